@@ -1,0 +1,21 @@
+# Entry points for a fresh Debian machine: `make test`, `make bench`.
+JOBS ?= $(shell nproc)
+WARN_AS_ERROR ?= $(if $(CI),ON,OFF)
+
+.PHONY: deps test bench clean
+
+deps:
+	tools/install-deps
+
+test: deps
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_WERROR=$(WARN_AS_ERROR)
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_WERROR=$(WARN_AS_ERROR)
+	cmake --build build/release -j $(JOBS)
+	for b in build/release/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,7 @@
+#include "core/noncopyable.h"
+
+namespace Qel {
+
+NonCopyable::~NonCopyable() = default;
+
+}  // namespace Qel
