@@ -1,0 +1,133 @@
+#include "strings/format.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace Qel {
+
+format_error::format_error(const std::string &message) : std::logic_error(message) {}
+format_error::~format_error() = default;
+
+namespace {
+
+// Decimal digits into a 32-bit field; digits that do not fit make the conversion malformed.
+bool parse_number(const char *&p, std::uint32_t &out) {
+  std::uint64_t value = 0;
+  while (*p >= '0' && *p <= '9') {
+    value = value * 10 + static_cast<unsigned>(*p - '0');
+    if (value > UINT32_MAX) return false;
+    ++p;
+  }
+  out = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+}  // namespace
+
+void FormatSpec::parse(const char *conversion) {
+  const char *p = conversion;
+  if (*p == '%') ++p;
+  for (;; ++p) {
+    if (*p == '#') {
+      showbase = true;
+      showpoint = true;
+    } else if (*p == '0') {
+      fill = '0';
+    } else if (*p == '-') {
+      align = LEFT;
+    } else if (*p == '+') {
+      showpos = true;
+    } else {
+      break;
+    }
+  }
+  if (align == LEFT) fill = ' ';
+  if (!parse_number(p, width)) throw format_error(conversion);
+  if (*p == '.') {
+    ++p;
+    if (!parse_number(p, precision)) throw format_error(conversion);
+  }
+  kind = NUMERIC;
+  switch (*p) {
+  case 'd':
+  case 'u': base = 10; break;
+  case 'i': base = 0; break;
+  case 'o': base = 8; break;
+  case 'x': base = 16; break;
+  case 'X': base = 16; uppercase = true; break;
+  case 'b': base = 2; break;
+  case 'p': base = 16; showbase = true; break;
+  case 'P': base = 16; showbase = true; uppercase = true; break;
+  case 'e': float_mode = SCIENTIFIC; break;
+  case 'E': float_mode = SCIENTIFIC; uppercase = true; break;
+  case 'f': float_mode = FIXED; break;
+  case 'F': float_mode = FIXED; uppercase = true; break;
+  case 'g': float_mode = GENERAL; break;
+  case 'G': float_mode = GENERAL; uppercase = true; break;
+  case 'c': kind = CHARACTER; break;
+  case 's': kind = STRING; break;
+  default: throw format_error(conversion);
+  }
+  if (p[1] != 0) throw format_error(conversion);
+}
+
+FormatState::FormatState(std::string f) : fmt(std::move(f)) {
+  result.reserve(fmt.size() + 16);
+  advance();
+}
+
+void FormatState::advance() {
+  const std::size_t size = fmt.size();
+  while (pos < size) {
+    const char *start = fmt.data() + pos;
+    const void *percent = std::memchr(start, '%', size - pos);
+    if (!percent) {
+      result.append(start, size - pos);
+      pos = size;
+      return;
+    }
+    std::size_t at = static_cast<std::size_t>(static_cast<const char *>(percent) - fmt.data());
+    result.append(start, at - pos);
+    if (at + 1 == size) throw format_error("Malformed format string");
+    if (fmt[at + 1] == '%') {
+      result += '%';
+      pos = at + 2;
+      continue;
+    }
+    pos = at + 1;
+    return;
+  }
+}
+
+FormatSpec FormatState::next_spec() {
+  const std::size_t size = fmt.size();
+  if (pos >= size) throw format_error("Too many arguments for format");
+  std::size_t end = pos;
+  while (end < size && !((fmt[end] >= 'A' && fmt[end] <= 'Z') || (fmt[end] >= 'a' && fmt[end] <= 'z')))
+    ++end;
+  if (end == size) throw format_error("Malformed format string");
+  // The conversion text is parsed as a NUL-terminated copy, so the letter must end it.
+  char local[32];
+  std::string heap;
+  const char *text;
+  std::size_t length = end + 1 - pos;
+  if (length < sizeof(local)) {
+    std::memcpy(local, fmt.data() + pos, length);
+    local[length] = 0;
+    text = local;
+  } else {
+    heap.assign(fmt, pos, length);
+    text = heap.c_str();
+  }
+  pos = end + 1;
+  FormatSpec spec;
+  spec.parse(text);
+  return spec;
+}
+
+const std::string &FormatState::get_result() const {
+  if (pos < fmt.size()) throw format_error("Too few arguments for format");
+  return result;
+}
+
+}  // namespace Qel
