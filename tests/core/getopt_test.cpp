@@ -65,10 +65,10 @@ const char *const USAGE = "demo [--help] [-f|--fullscreen[=SIZE]] [--no-music] [
 // "-p, --fps=NUM" (13); the help texts start two spaces after the longest.
 const char *const HELP =
     "Options:\n"
-    "      --help                   Displays this help\n"
-    "  -f, --fullscreen[=SIZE]      Start in fullscreen mode\n"
-    "      --no-music               Disable music playback\n"
-    "  -p, --fps=NUM                Run at NUM fps\n";
+    "      --help               Displays this help\n"
+    "  -f, --fullscreen[=SIZE]  Start in fullscreen mode\n"
+    "      --no-music           Disable music playback\n"
+    "  -p, --fps=NUM            Run at NUM fps\n";
 
 struct ParseCase {
   std::vector<const char *> words;
@@ -143,8 +143,9 @@ TEST(GetOpt, ParsesTheLauncherOptions) {
     EXPECT_EQ(l.f->get_seen_count(), c.fullscreen_seen) << label;
     EXPECT_EQ(l.fps, c.fps) << label;
     EXPECT_EQ(l.no_music, c.no_music) << label;
-    if (!*c.error)
+    if (!*c.error) {
       EXPECT_EQ(l.words, c.positional) << label;
+    }
   }
 }
 
@@ -180,11 +181,11 @@ TEST(GetOpt, UsageAndHelpTexts) {
   EXPECT_EQ(g.generate_usage("cmd", true), "cmd [options] <FILE>");
   EXPECT_EQ(g.generate_help(),
             "Options:\n"
-            "      --help                 Displays this help\n"
-            "  -f, --fullscreen[=SIZE]    Start in fullscreen mode\n"
+            "      --help               Displays this help\n"
+            "  -f, --fullscreen[=SIZE]  Start in fullscreen mode\n"
             "\n"
             "Arguments:\n"
-            "  <FILE>                     File to play\n");
+            "  <FILE>                   File to play\n");
 }
 
 TEST(GetOpt, HelpWithoutShortNamesHasNoIndent) {
@@ -211,11 +212,16 @@ TEST(GetOpt, HelpWithoutShortNamesHasNoIndent) {
 
 TEST(GetOpt, OptionalArgumentsInUsage) {
   GetOpt g;
-  std::string a;
-  std::vector<std::string> rest;
+  std::string a, b;
   g.add_argument("A", a, GetOpt::OPTIONAL_ARG);
-  g.add_argument("REST", ListStore(rest), GetOpt::REQUIRED_ARG);
-  EXPECT_EQ(g.generate_usage("x", true), "x [options] [<A>] <REST> ...");
+  g.add_argument("B", b, GetOpt::OPTIONAL_ARG);
+  EXPECT_EQ(g.generate_usage("x", true), "x [options] [<A>] [<B>]");
+
+  GetOpt h;
+  std::vector<std::string> rest;
+  h.add_argument("REST", ListStore(rest), GetOpt::OPTIONAL_ARG);
+  h.add_argument("B", b, GetOpt::REQUIRED_ARG);
+  EXPECT_EQ(h.generate_usage("x", true), "x [options] [<REST> ...] <B>");
 }
 
 struct ArgCase {
@@ -255,7 +261,8 @@ TEST(GetOpt, HandsPositionalWordsToArguments) {
         g.process(argv.size(), argv.data());
       } catch (const Qel::usage_error &e) {
         error = e.what();
-        EXPECT_EQ(e.help(), "Usage: cmd [--help] <FIRST> <MIDDLE> ... <LAST>");
+        EXPECT_EQ(e.help(), required ? "Usage: cmd [--help] <FIRST> <MIDDLE> ... <LAST>"
+                                     : "Usage: cmd [--help] <FIRST> [<MIDDLE> ...] <LAST>");
       }
       EXPECT_EQ(error, c.error) << required << " " << argv.size();
       EXPECT_EQ(first, c.first);
@@ -282,30 +289,41 @@ TEST(GetOpt, SurplusWordsAndOptionalArguments) {
   EXPECT_EQ(a, "p");
 }
 
-TEST(GetOpt, StoreFailuresNameTheArgumentOrOption) {
+TEST(GetOpt, TakesTheArgumentsOfMain) {
   GetOpt g;
-  int count = 0;
-  bool flag = true;
-  g.add_option(0, "flag", flag, GetOpt::OPTIONAL_ARG);
-  g.add_argument("COUNT", count, GetOpt::REQUIRED_ARG);
-  struct Case { std::vector<const char *> words; const char *error; int count; bool flag; };
+  bool quiet = false;
+  g.add_option('q', "quiet", quiet, GetOpt::NO_ARG);
+  char command[] = "cmd", word[] = "-q";
+  char *argv[] = {command, word, nullptr};
+  int argc = 2;
+  g.process(argc, argv);
+  EXPECT_TRUE(quiet);
+
+  GetOpt empty;
+  EXPECT_NO_THROW(empty.process(0, argv + 2));  // no command name at all
+}
+
+TEST(GetOpt, StoresConvertTheirTextsOrNameTheCulprit) {
+  struct Case { std::vector<const char *> words; bool flag_before; const char *error; int count; bool flag; };
   const Case cases[] = {
-    {{"cmd", "12"}, "", 12, true},
-    {{"cmd", "abc"}, "Invalid COUNT (conversion of 'abc' to integer (base-10))", 0, true},
-    {{"cmd", "--flag=off", "3"}, "", 3, false},
-    {{"cmd", "--flag=on", "3"}, "", 3, true},
-    {{"cmd", "--flag", "3"}, "", 3, true},
-    {{"cmd", "--flag=maybe", "3"}, "Invalid argument for --flag (conversion of 'maybe' to boolean)", 0, true},
+    {{"cmd", "12"}, false, "", 12, false},
+    {{"cmd", "abc"}, false, "Invalid COUNT (conversion of 'abc' to integer (base-10))", 0, false},
+    {{"cmd", "--flag=off", "3"}, true, "", 3, false},
+    {{"cmd", "--flag=yes", "3"}, false, "", 3, true},
+    {{"cmd", "--flag", "3"}, false, "", 3, true},  // a bool without a value becomes true
+    {{"cmd", "--flag=maybe", "3"}, true, "Invalid argument for --flag (conversion of 'maybe' to boolean)", 0,
+     true},
+    {{"cmd", "--flag=no", "x"}, true, "Invalid COUNT (conversion of 'x' to integer (base-10))", 0, false},
   };
   for (const auto &c : cases) {
-    count = 0;
-    flag = true;
-    GetOpt fresh;
-    fresh.add_option(0, "flag", flag, GetOpt::OPTIONAL_ARG);
-    fresh.add_argument("COUNT", count, GetOpt::REQUIRED_ARG);
+    int count = 0;
+    bool flag = c.flag_before;
+    GetOpt g;
+    g.add_option(0, "flag", flag, GetOpt::OPTIONAL_ARG);
+    g.add_argument("COUNT", count, GetOpt::REQUIRED_ARG);
     std::string error;
     try {
-      fresh.process(c.words.size(), c.words.data());
+      g.process(c.words.size(), c.words.data());
     } catch (const Qel::usage_error &e) {
       error = e.what();
     }
