@@ -1,8 +1,8 @@
 #include "strings/regex.h"
 
 #include <cstdint>
-#include <cstdio>
 
+#include "strings/format.h"
 #include "strings/regex_code.h"
 
 namespace Qel {
@@ -41,13 +41,6 @@ namespace RegexCode {
 
 namespace {
 
-template <typename... Args>
-std::string printf_text(const char *fmt, Args... args) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
-
 // The size of the instruction at pc, or 0 when its opcode is unknown or its operands
 // run past the end of the code.
 std::size_t instruction_size(const std::string &code, std::size_t pc) {
@@ -84,12 +77,12 @@ std::string listing(const std::string &code) {
   std::string result;
   for (std::size_t pc = 0; pc < code.size();) {
     std::size_t size = instruction_size(code, pc);
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(code[pc + i]); };
+    auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(code[pc + i])); };
     auto word = [&](std::size_t i) { return static_cast<unsigned>(byte(i) | byte(i + 1) << 8); };
 
     std::string bytes;
-    for (std::size_t i = 0; i < (size ? size : 1); ++i) bytes += printf_text(" %02X", byte(i));
-    result += printf_text("%3d:%-9s  ", static_cast<int>(pc), bytes.c_str());
+    for (std::size_t i = 0; i < (size ? size : 1); ++i) bytes += format(" %02X", byte(i));
+    result += format("%3d:%-9s  ", static_cast<int>(pc), bytes);
     if (bytes.size() > 9) result += "\n" + std::string(15, ' ');
 
     unsigned op = size ? byte(0) : 0;
@@ -97,15 +90,15 @@ std::string listing(const std::string &code) {
     case JUMP:
     case ND_JUMP: {
       int offset = static_cast<std::int16_t>(word(1));
-      result += printf_text(op == JUMP ? "JUMP %+d (%d)" : "ND_JUMP %+d (%d)", offset,
+      result += format(op == JUMP ? "JUMP %+d (%d)" : "ND_JUMP %+d (%d)", offset,
                             static_cast<int>(pc + 3) + offset);
       break;
     }
     case GROUP_BEGIN:
-      result += printf_text("GROUP_BEGIN %d", word(1));
+      result += format("GROUP_BEGIN %d", word(1));
       break;
     case GROUP_END:
-      result += printf_text("GROUP_END %d", word(1));
+      result += format("GROUP_END %d", word(1));
       break;
     case NEGATE:
       result += "NEGATE";
@@ -118,22 +111,22 @@ std::string listing(const std::string &code) {
       break;
     case MATCH_CHAR:
       if (byte(1) >= 0x20 && byte(1) <= 0x7E)
-        result += printf_text("MATCH_CHAR '%c'", byte(1));
+        result += format("MATCH_CHAR '%c'", static_cast<char>(byte(1)));
       else
-        result += printf_text("MATCH_CHAR %d", byte(1));
+        result += format("MATCH_CHAR %d", byte(1));
       break;
     case MATCH_RANGE:
-      result += printf_text("MATCH_RANGE %d-%d", byte(1), byte(2));
+      result += format("MATCH_RANGE %d-%d", byte(1), byte(2));
       break;
     case MATCH_MASK:
       result += "MATCH_MASK";
-      for (std::size_t i = 1; i < 33; ++i) result += printf_text(" %02X", byte(i));
+      for (std::size_t i = 1; i < 33; ++i) result += format(" %02X", byte(i));
       break;
     case MATCH_ANY:
       result += "MATCH_ANY";
       break;
     default:
-      result += printf_text("UNKNOWN %d", byte(0));
+      result += format("UNKNOWN %d", byte(0));
       size = 1;
       break;
     }
