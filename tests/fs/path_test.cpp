@@ -1,5 +1,6 @@
 #include "fs/path.h"
 
+#include "strings/format.h"
 #include "tests/fs/fs_helpers.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,8 @@ TEST(PathText, WritesItsTextToAStream) {
   std::ostringstream out;
   out << Path("usr\\lib/") << '|' << Path();
   EXPECT_EQ(out.str(), "./usr/lib|");
+  // Through the stream, so width and alignment apply as to any text.
+  EXPECT_EQ(Qel::format("%s %-6s|%4s", Path("a"), Path("/b//"), Path("/")), "./a /b    |   /");
 }
 
 TEST(PathSubpath, TakesComponentsFromStartForCount) {

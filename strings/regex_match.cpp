@@ -1,0 +1,282 @@
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/except.h"
+#include "strings/regex.h"
+#include "strings/regex_code.h"
+
+namespace Qel {
+
+RegMatch::RegMatch(const std::string &text, const std::vector<Group> &groups) : groups_(groups) {
+  for (Group &g : groups_) {
+    if (!g.matched) continue;
+    g.length = g.end - g.begin;
+    g.text.assign(text, g.begin, g.length);
+  }
+}
+
+const RegMatch::Group &RegMatch::group(unsigned i) const {
+  if (i >= groups_.size()) throw std::out_of_range("RegMatch::group");
+  return groups_[i];
+}
+
+namespace RegexCode {
+
+namespace {
+
+constexpr std::size_t NOT_MATCHED = SIZE_MAX;
+constexpr std::uint32_t NO_THREAD = UINT32_MAX;
+
+// A group record while matching; end is NOT_MATCHED until the group has taken part.
+struct Record {
+  std::size_t begin;
+  std::size_t end;
+};
+
+[[noreturn]] void invalid() { throw internal_error("invalid instruction in regex bytecode"); }
+
+// The threads waiting at one text position: each a code position and its records.
+// Threads with the same code position and the same records would do exactly the same
+// from here on, so a list keeps only the first of them. Besides saving work, this ends
+// loops over sub-expressions that match the empty string ('(a*)*'): their records stop
+// changing after a pass or two, and the repeated threads are dropped.
+struct ThreadList {
+  std::vector<std::uint32_t> pcs;
+  std::vector<Record> records;      // group_count per thread
+  std::vector<std::uint32_t> next;  // the previous thread at the same code position
+  std::vector<std::uint64_t> stamp;  // per code position: the generation of `head`
+  std::vector<std::uint32_t> head;   // per code position: the latest thread there
+  std::uint64_t generation = 0;
+
+  void reset(std::size_t code_size, std::uint64_t new_generation) {
+    pcs.clear();
+    records.clear();
+    next.clear();
+    if (stamp.size() < code_size) {
+      stamp.resize(code_size, 0);
+      head.resize(code_size, NO_THREAD);
+    }
+    generation = new_generation;
+  }
+  std::size_t size() const { return pcs.size(); }
+
+  void add(std::size_t pc, const Record *recs, unsigned groups) {
+    std::uint32_t previous = NO_THREAD;
+    if (stamp[pc] == generation) {
+      previous = head[pc];
+      for (std::uint32_t t = previous; t != NO_THREAD; t = next[t])
+        if (std::memcmp(&records[t * std::size_t{groups}], recs, groups * sizeof(Record)) == 0) return;
+    }
+    auto index = static_cast<std::uint32_t>(pcs.size());
+    stamp[pc] = generation;
+    head[pc] = index;
+    next.push_back(previous);
+    pcs.push_back(static_cast<std::uint32_t>(pc));
+    records.insert(records.end(), recs, recs + groups);
+  }
+};
+
+// Working state of one thread of the calling program, reused from call to call.
+struct Scratch {
+  ThreadList lists[2];
+  std::vector<Record> work;
+  std::vector<Record> best;
+  std::uint64_t generation = 0;
+};
+
+class Matcher {
+public:
+  Matcher(const std::string &code, unsigned groups, const std::string &text, Scratch &scratch)
+      : code_(code), groups_(groups), text_(text), s_(scratch) {}
+
+  bool from(std::size_t start);
+
+private:
+  void step(std::size_t p, ThreadList &current, ThreadList &following);
+  void offer(const Record *candidate);
+  unsigned operand(std::size_t pc) const {
+    if (pc + 3 > code_.size()) invalid();
+    return static_cast<unsigned char>(code_[pc + 1]) | static_cast<unsigned char>(code_[pc + 2]) << 8;
+  }
+  std::size_t jump_target(std::size_t pc) const {
+    auto target = static_cast<std::int64_t>(pc + 3) + static_cast<std::int16_t>(operand(pc));
+    if (target < 0 || target > static_cast<std::int64_t>(code_.size())) invalid();
+    return static_cast<std::size_t>(target);
+  }
+  unsigned group(std::size_t pc) const {
+    unsigned g = operand(pc);
+    if (g >= groups_) invalid();
+    return g;
+  }
+
+  const std::string &code_;
+  const unsigned groups_;
+  const std::string &text_;
+  Scratch &s_;
+  bool result_ = false;
+};
+
+bool Matcher::from(std::size_t start) {
+  ThreadList *current = &s_.lists[0], *following = &s_.lists[1];
+  current->reset(code_.size(), ++s_.generation);
+  std::vector<Record> cleared(groups_, Record{0, NOT_MATCHED});
+  if (!code_.empty()) current->add(0, cleared.data(), groups_);
+  result_ = false;
+  for (std::size_t p = start; current->size(); ++p) {
+    following->reset(code_.size(), ++s_.generation);
+    step(p, *current, *following);
+    if (p == text_.size()) break;
+    std::swap(current, following);
+  }
+  return result_;
+}
+
+// Runs every thread of current at text position p, including those it adds on the way;
+// threads that pass a character test go on in following.
+void Matcher::step(std::size_t p, ThreadList &current, ThreadList &following) {
+  const std::size_t code_size = code_.size();
+  const bool at_end = p == text_.size();
+  const unsigned ch = at_end ? 0 : static_cast<unsigned char>(text_[p]);
+  Record *work = s_.work.data();
+
+  for (std::size_t t = 0; t < current.size(); ++t) {
+    std::size_t pc = current.pcs[t];
+    std::memcpy(work, &current.records[t * std::size_t{groups_}], groups_ * sizeof(Record));
+    bool negate = false;
+    while (pc < code_size) {
+      bool passed;
+      std::size_t length;
+      switch (static_cast<unsigned char>(code_[pc])) {
+      case JUMP:
+        pc = jump_target(pc);
+        continue;
+      case ND_JUMP: {
+        std::size_t target = jump_target(pc);
+        if (target < code_size) current.add(target, work, groups_);
+        pc += 3;
+        continue;
+      }
+      case GROUP_BEGIN: {
+        Record &r = work[group(pc)];
+        if (r.end == NOT_MATCHED) r.begin = p;
+        pc += 3;
+        continue;
+      }
+      case GROUP_END: {
+        unsigned g = group(pc);
+        if (work[g].end == NOT_MATCHED) {
+          work[g].end = p;
+          if (g == 0) {
+            offer(work);
+            result_ = true;
+          }
+        }
+        pc += 3;
+        continue;
+      }
+      case NEGATE:
+        negate = true;
+        ++pc;
+        continue;
+      case MATCH_BEGIN:
+      case MATCH_END:
+        if ((code_[pc] == MATCH_BEGIN ? p == 0 : at_end) == negate) {
+          pc = code_size;  // failed: the thread ends
+          continue;
+        }
+        negate = false;
+        ++pc;
+        continue;
+      case MATCH_CHAR:
+        if (pc + 2 > code_size) invalid();
+        passed = !at_end && ch == static_cast<unsigned char>(code_[pc + 1]);
+        length = 2;
+        break;
+      case MATCH_RANGE:
+        if (pc + 3 > code_size) invalid();
+        passed = !at_end && ch >= static_cast<unsigned char>(code_[pc + 1]) &&
+                 ch <= static_cast<unsigned char>(code_[pc + 2]);
+        length = 3;
+        break;
+      case MATCH_MASK:
+        if (pc + 33 > code_size) invalid();
+        passed = !at_end && (static_cast<unsigned char>(code_[pc + 1 + ch / 8]) >> (ch % 8) & 1);
+        length = 33;
+        break;
+      case MATCH_ANY:
+        passed = !at_end;
+        length = 1;
+        break;
+      default:
+        invalid();
+      }
+      // A character test ends the thread's step; after a pass it goes on at p + 1, where
+      // there is no p + 1 at the end of the text.
+      if (passed != negate && !at_end && pc + length < code_size) following.add(pc + length, work, groups_);
+      break;
+    }
+  }
+}
+
+// Keeps the better of the candidate and the best so far: compared group by group, a
+// group that took part beats one that did not, then the earlier begin, then the later end.
+void Matcher::offer(const Record *candidate) {
+  Record *best = s_.best.data();
+  for (unsigned g = 0; g < groups_; ++g) {
+    const Record &x = candidate[g], &y = best[g];
+    bool x_matched = x.end != NOT_MATCHED, y_matched = y.end != NOT_MATCHED;
+    if (!x_matched && !y_matched) continue;
+    bool x_better = x_matched && (!y_matched || x.begin < y.begin || (x.begin == y.begin && x.end > y.end));
+    bool y_better = y_matched && (!x_matched || y.begin < x.begin || (y.begin == x.begin && y.end > x.end));
+    if (x_better) {
+      std::memcpy(best, candidate, groups_ * sizeof(Record));
+      return;
+    }
+    if (y_better) return;
+  }
+}
+
+}  // namespace
+
+RegMatch run(const std::string &code, unsigned group_count, const std::string &text) {
+  if (text.empty()) return RegMatch();
+  if (group_count == 0) invalid();
+
+  thread_local Scratch scratch;
+  scratch.work.resize(group_count);
+  scratch.best.assign(group_count, Record{0, NOT_MATCHED});
+  Matcher matcher(code, group_count, text, scratch);
+
+  // A start is hopeless when the first test after GROUP_BEGIN 0 fails there, so skip to
+  // the starts where it can pass; the compiler always puts GROUP_BEGIN 0 first.
+  int first = -1;
+  if (code.size() > 4 && static_cast<unsigned char>(code[0]) == GROUP_BEGIN && code[1] == 0 && code[2] == 0)
+    first = static_cast<unsigned char>(code[3]);
+  std::size_t last = text.size();
+  if (first == MATCH_BEGIN) last = 1;
+
+  for (std::size_t start = 0; start < last; ++start) {
+    if (first == MATCH_CHAR) {
+      const void *found = std::memchr(text.data() + start, code[4], text.size() - start);
+      if (!found) break;
+      start = static_cast<const char *>(found) - text.data();
+    }
+    if (!matcher.from(start)) continue;
+    std::vector<RegMatch::Group> groups(group_count);
+    for (unsigned g = 0; g < group_count; ++g) {
+      const Record &r = scratch.best[g];
+      if (r.end == NOT_MATCHED) continue;
+      groups[g].matched = true;
+      groups[g].begin = r.begin;
+      groups[g].end = r.end;
+    }
+    return RegMatch(text, groups);
+  }
+  return RegMatch();
+}
+
+}  // namespace RegexCode
+
+}  // namespace Qel
