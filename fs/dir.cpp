@@ -2,6 +2,7 @@
 
 #include "core/except.h"
 #include "fs/stat.h"
+#include "strings/regex.h"
 #include "strings/utils.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <deque>
 #include <dirent.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,7 +85,12 @@ void remove_tree(const Path &path) {
   rmdir(path);
 }
 
-std::vector<std::string> list_directory(const Path &path) {
+std::vector<std::string> list_directory(const Path &path, const std::string &pattern) {
+  // Compiled first, so a bad pattern fails before the directory is opened.
+  std::optional<Regex> regex;
+  if (!pattern.empty())
+    regex.emplace(pattern);
+
   std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(path.c_str()), ::closedir);
   if (!dir)
     throw system_error("opendir");
@@ -99,10 +106,14 @@ std::vector<std::string> list_directory(const Path &path) {
       break;
     }
     std::string name = entry->d_name;
-    if (name != "." && name != "..")
+    if (name != "." && name != ".." && (!regex || regex->match(name)))
       names.push_back(name);
   }
   return names;
+}
+
+std::vector<std::string> list_directory(const Path &path) {
+  return list_directory(path, std::string());
 }
 
 Path real_path(const Path &path) {

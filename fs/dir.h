@@ -35,7 +35,9 @@ void make_directories(const Path &path, int mode);
 // Removes a directory with everything below it. Symbolic links are removed, never
 // followed.
 void remove_tree(const Path &path);
-// Names of the entries (without "." and "..") in the system's order.
+// Names of the entries (without "." and "..") in the system's order. A non-empty
+// pattern keeps only names it matches somewhere; anchor it to match whole names.
+std::vector<std::string> list_directory(const Path &path, const std::string &pattern);
 std::vector<std::string> list_directory(const Path &path);
 // The absolute path with every symbolic link resolved (at most 64 per call) and no
 // "." or ".." left. Components that do not exist are kept as they are.

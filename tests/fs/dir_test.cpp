@@ -2,6 +2,7 @@
 
 #include "core/except.h"
 #include "fs/stat.h"
+#include "strings/regex.h"
 #include "tests/fs/fs_helpers.h"
 
 #include <gtest/gtest.h>
@@ -146,14 +147,39 @@ TEST_F(InTempDir, MakeDirectoriesStopsAtAFile) {
   EXPECT_EQ(Qel::FS::stat(Path("x/y/f")).get_type(), Qel::FS::REGULAR);
 }
 
-TEST_F(InTempDir, ListDirectoryGivesEveryEntry) {
+TEST_F(InTempDir, ListDirectoryFiltersByPattern) {
   QelTest::make_dir("d");
-  for (const char *name : {"d/x.qdc", "d/y.txt", "d/.hidden"})
+  for (const char *name : {"d/x.qdc", "d/y.txt", "d/.hidden", "d/qdc"})
     QelTest::write_file(name, "");
-  QelTest::make_dir("d/sub");
-  EXPECT_EQ(sorted(Qel::FS::list_directory(Path("d"))), (Strings{".hidden", "sub", "x.qdc", "y.txt"}));
+  QelTest::make_dir("d/sub.qdc");
+  EXPECT_EQ(sorted(Qel::FS::list_directory(Path("d"), "\\.qdc$")), (Strings{"sub.qdc", "x.qdc"}));
+  EXPECT_EQ(sorted(Qel::FS::list_directory(Path("d"))), (Strings{".hidden", "qdc", "sub.qdc", "x.qdc", "y.txt"}));
+  EXPECT_EQ(sorted(Qel::FS::list_directory(Path("d"), "")), sorted(Qel::FS::list_directory(Path("d"))));
+  // The pattern matches anywhere in the name unless anchored.
+  EXPECT_EQ(sorted(Qel::FS::list_directory(Path("d"), "dc")), (Strings{"qdc", "sub.qdc", "x.qdc"}));
+  EXPECT_EQ(sorted(Qel::FS::list_directory(Path("d"), "id")), (Strings{".hidden"}));
+  EXPECT_EQ(sorted(Qel::FS::list_directory(Path("d"), "^qdc$")), (Strings{"qdc"}));
   QelTest::make_dir("empty");
   EXPECT_TRUE(Qel::FS::list_directory(Path("empty")).empty());
+}
+
+TEST_F(InTempDir, ListDirectoryAgreesWithPythonListdir) {
+  QelTest::make_dir("many");
+  for (int i = 0; i < 300; ++i)
+    QelTest::write_file("many/n" + std::to_string(i * 7919 % 1000) + (i % 3 ? ".qdc" : ".png"), "");
+  Strings want = QelTest::run_python(
+      "import os, re\n"
+      "for n in sorted(os.listdir('many')):\n"
+      "    print(n)\n"
+      "print('--')\n"
+      "for n in sorted(n for n in os.listdir('many') if re.search(r'^n1.*\\.png$', n)):\n"
+      "    print(n)\n",
+      {});
+  Strings all = sorted(Qel::FS::list_directory(Path("many")));
+  all.push_back("--");
+  Strings filtered = sorted(Qel::FS::list_directory(Path("many"), "^n1.*\\.png$"));
+  all.insert(all.end(), filtered.begin(), filtered.end());
+  EXPECT_EQ(all, want);
 }
 
 TEST_F(InTempDir, ListDirectoryErrors) {
@@ -162,6 +188,8 @@ TEST_F(InTempDir, ListDirectoryErrors) {
                       "file");
   expect_system_error([] { Qel::FS::list_directory(Path("missing")); },
                       std::string("opendir: ") + std::strerror(ENOENT), "missing");
+  // A bad pattern fails before the directory is looked at.
+  EXPECT_THROW(Qel::FS::list_directory(Path("missing"), "(x"), Qel::bad_regex);
 }
 
 TEST_F(InTempDir, RemoveTreeRemovesLinksNotTheirTargets) {
