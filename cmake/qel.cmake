@@ -2,6 +2,8 @@
 
 # Every library made so far, in dependency order (later ones depend on earlier ones).
 set(QEL_LIBRARIES "" CACHE INTERNAL "")
+# The outside libraries they use, gathered as they are made.
+set(QEL_EXTERNAL_LIBRARIES "" CACHE INTERNAL "")
 
 # qel_library(<name> DIRS <folder>... LIBS <dependency>...)
 # Builds the .cpp files directly in each folder (not its subfolders) into one static library.
@@ -13,7 +15,10 @@ function(qel_library name)
     list(APPEND sources ${found})
   endforeach()
   add_library(${name} STATIC ${sources})
-  target_link_libraries(${name} PUBLIC ${QEL_LIBRARIES} ${ARG_LIBS})
+  # Earlier project libraries are not linked here: programs take every one of them whole
+  # (qel_link_all), and a plain link beside the whole one would repeat their objects.
+  set(QEL_EXTERNAL_LIBRARIES ${QEL_EXTERNAL_LIBRARIES} ${ARG_LIBS} CACHE INTERNAL "")
+  target_link_libraries(${name} PUBLIC ${QEL_EXTERNAL_LIBRARIES})
   set(QEL_LIBRARIES ${QEL_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 

@@ -1,6 +1,8 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <sigc++/adaptors/bind.h>
+#include <sigc++/functors/mem_fun.h>
 #include <X11/Xlib.h>
 #include "graphics/display.h"
 #include "graphics/error_dialog.h"

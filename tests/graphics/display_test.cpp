@@ -14,7 +14,7 @@
 #include "graphics/x11/window_private.h"
 #include "tests/graphics/x_server_lock.h"
 
-using namespace Qel::Graphics;
+namespace G = Qel::Graphics;
 
 namespace {
 
@@ -23,13 +23,13 @@ const std::string destroy_failed = "Request X_DestroyWindow failed with BadWindo
 
 void clear_error_queue() {
   try {
-    Display::check_error();
+    G::Display::check_error();
   } catch (const std::runtime_error &) {
   }
 }
 
 struct DisplayTest: testing::Test {
-  Display display;
+  G::Display display;
   ::Display *x = display.get_private().display;
 
   void SetUp() override { clear_error_queue(); }
@@ -42,7 +42,7 @@ TEST(DisplayOpen, ANameWithoutServerThrows) {
   struct stat st;
   ASSERT_NE(::stat("/tmp/.X11-unix/X59999", &st), 0) << "a server runs on :59999";
   try {
-    Display d(":59999");
+    G::Display d(":59999");
     FAIL() << "no exception";
   } catch (const std::runtime_error &e) {
     EXPECT_STREQ(e.what(), "XOpenDisplay");
@@ -52,8 +52,8 @@ TEST(DisplayOpen, ANameWithoutServerThrows) {
 TEST(DisplayOpen, MakesAnErrorDialogTheReporterWhileItLives) {
   Qel::Debug::ErrorReporter *before = Qel::Debug::get_error_reporter();
   {
-    Display display;
-    auto *dialog = dynamic_cast<ErrorDialog *>(Qel::Debug::get_error_reporter());
+    G::Display display;
+    auto *dialog = dynamic_cast<G::ErrorDialog *>(Qel::Debug::get_error_reporter());
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(dialog->report_uncaught_exception(std::runtime_error("boom")));
   }
@@ -104,7 +104,7 @@ TEST_F(DisplayTest, ARequestMissingFromTheDatabaseShowsItsNumber) {
   XRRFreeScreenResources(res);
   testing::internal::GetCapturedStderr();
   try {
-    Display::check_error();
+    G::Display::check_error();
     FAIL() << "no exception";
   } catch (const std::runtime_error &e) {
     EXPECT_EQ(e.what(), "Request " + std::to_string(opcode) +
@@ -142,13 +142,13 @@ struct Sent {
 };
 
 struct EventPump: DisplayTest {
-  Window first{display, 64, 48};
-  Window second{display, 64, 48};
+  G::Window first{display, 64, 48};
+  G::Window second{display, 64, 48};
   std::vector<Key> got[2];
 
   void SetUp() override {
     DisplayTest::SetUp();
-    Window *windows[] = {&first, &second};
+    G::Window *windows[] = {&first, &second};
     for (int i = 0; i < 2; ++i)
       windows[i]->signal_input_event.connect([this, i](const XEvent &e) {
         got[i].push_back({e.type, e.xkey.keycode});
@@ -217,7 +217,7 @@ TEST_F(EventPump, AReleaseThatEndsTheBatchIsDelivered) {
 }
 
 TEST_F(EventPump, DropsEventsOfAWindowThatIsGone) {
-  auto third = std::make_unique<Window>(display, 32, 32);
+  auto third = std::make_unique<G::Window>(display, 32, 32);
   ::Window id = third->get_private().window;
   XEvent e = {};
   e.xkey.type = KeyPress;

@@ -5,9 +5,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include "graphics/display.h"
+#include "graphics/x11/display_private.h"
 #include "tests/graphics/x_server_lock.h"
 
-using namespace Qel::Graphics;
+namespace G = Qel::Graphics;
 
 namespace {
 
@@ -45,19 +46,19 @@ struct Server {
 
 TEST(Monitors, ReadsTheXvfbScreen) {
   XServerLock lock;
-  Display display;
+  G::Display display;
   ::Display *x = display.get_private().display;
   ASSERT_FALSE(display.get_monitors().empty());
-  const Monitor *primary = display.get_primary_monitor();
+  const G::Monitor *primary = display.get_primary_monitor();
   ASSERT_TRUE(primary);
-  const VideoMode &desktop = display.get_desktop_mode();
+  const G::VideoMode &desktop = display.get_desktop_mode();
   EXPECT_EQ(desktop.monitor, primary);
   // Xvfb shows its one screen through its one output.
   EXPECT_EQ(desktop.width, static_cast<unsigned>(DisplayWidth(x, DefaultScreen(x))));
   EXPECT_EQ(desktop.height, static_cast<unsigned>(DisplayHeight(x, DefaultScreen(x))));
   // Xvfb's modes carry no timings.
   EXPECT_EQ(desktop.rate, 0.0f);
-  for (const VideoMode &m: display.get_video_modes())
+  for (const G::VideoMode &m: display.get_video_modes())
     EXPECT_TRUE(std::isfinite(m.rate));
   EXPECT_EQ(display.find_mode(desktop.width, desktop.height), &desktop);
   EXPECT_EQ(primary->current_settings.mode, &desktop);
@@ -81,23 +82,23 @@ TEST(Monitors, SwitchesToAnAddedModeAndBack) {
   XSync(server.x, False);
 
   {
-    Display display;
+    G::Display display;
     ASSERT_TRUE(display.find_mode(800, 600));
     EXPECT_EQ(display.find_mode(800, 600)->monitor, display.get_primary_monitor());
 
-    display.set_mode(VideoMode(800, 600), true);
+    display.set_mode(G::VideoMode(800, 600), true);
     EXPECT_EQ(server.crtc_mode_and_width(), std::make_pair(added, 800u));
     EXPECT_EQ(display.get_primary_monitor()->current_settings.mode, display.find_mode(800, 600));
-    EXPECT_NO_THROW(Display::check_error());
+    EXPECT_NO_THROW(G::Display::check_error());
 
     display.restore_mode();
     EXPECT_EQ(server.crtc_mode_and_width(), std::make_pair(desktop_mode, desktop_width));
-    EXPECT_NO_THROW(Display::check_error());
+    EXPECT_NO_THROW(G::Display::check_error());
 
     try {
-      display.set_mode(VideoMode(801, 601), false);
+      display.set_mode(G::VideoMode(801, 601), false);
       ADD_FAILURE() << "no exception";
-    } catch (const unsupported_video_mode &e) {
+    } catch (const G::unsupported_video_mode &e) {
       EXPECT_STREQ(e.what(), "801x601");
     }
   }
@@ -126,13 +127,13 @@ TEST(Monitors, TakesTheNameFromTheEdid) {
   XSync(server.x, False);
 
   {
-    Display display;
+    G::Display display;
     ASSERT_FALSE(display.get_monitors().empty());
     EXPECT_EQ(display.get_primary_monitor()->name, "Qel Probe");
   }
 
   XRRDeleteOutputProperty(server.x, server.output(), atom);
   XSync(server.x, False);
-  Display display;
+  G::Display display;
   EXPECT_EQ(display.get_primary_monitor()->name, "screen");  // Xvfb's output name
 }
