@@ -1,5 +1,6 @@
 #include "strings/format.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -24,7 +25,14 @@ bool parse_number(const char *&p, std::uint32_t &out) {
 
 }  // namespace
 
-void FormatSpec::parse(const char *conversion) {
+void FormatSpec::parse(const char *conversion) { parse_range(conversion, conversion + std::strlen(conversion)); }
+
+// The conversion text is [conversion, end); a NUL inside it ends it, as for parse().
+void FormatSpec::parse_range(const char *conversion, const char *end) {
+  auto malformed = [&] {
+    return format_error(std::string(conversion, static_cast<std::size_t>(
+                                                    std::find(conversion, end, '\0') - conversion)));
+  };
   const char *p = conversion;
   if (*p == '%') ++p;
   for (;; ++p) {
@@ -42,13 +50,13 @@ void FormatSpec::parse(const char *conversion) {
     }
   }
   if (align == LEFT) fill = ' ';
-  if (!parse_number(p, width)) throw format_error(conversion);
+  if (!parse_number(p, width)) throw malformed();
   if (*p == '.') {
     ++p;
-    if (!parse_number(p, precision)) throw format_error(conversion);
+    if (!parse_number(p, precision)) throw malformed();
   }
   kind = NUMERIC;
-  switch (*p) {
+  switch (p < end ? *p : 0) {
   case 'd':
   case 'u': base = 10; break;
   case 'i': base = 0; break;
@@ -66,9 +74,9 @@ void FormatSpec::parse(const char *conversion) {
   case 'G': float_mode = GENERAL; uppercase = true; break;
   case 'c': kind = CHARACTER; break;
   case 's': kind = STRING; break;
-  default: throw format_error(conversion);
+  default: throw malformed();
   }
-  if (p[1] != 0) throw format_error(conversion);
+  if (p + 1 != end) throw malformed();
 }
 
 FormatState::FormatState(std::string f) : fmt(std::move(f)) {
@@ -78,18 +86,17 @@ FormatState::FormatState(std::string f) : fmt(std::move(f)) {
 
 void FormatState::advance() {
   const std::size_t size = fmt.size();
+  const char *data = fmt.data();
   while (pos < size) {
-    const char *start = fmt.data() + pos;
-    const void *percent = std::memchr(start, '%', size - pos);
-    if (!percent) {
-      result.append(start, size - pos);
+    std::size_t at = pos;
+    while (at < size && data[at] != '%') ++at;
+    result.append(data + pos, at - pos);
+    if (at == size) {
       pos = size;
       return;
     }
-    std::size_t at = static_cast<std::size_t>(static_cast<const char *>(percent) - fmt.data());
-    result.append(start, at - pos);
     if (at + 1 == size) throw format_error("Malformed format string");
-    if (fmt[at + 1] == '%') {
+    if (data[at + 1] == '%') {
       result += '%';
       pos = at + 2;
       continue;
@@ -106,22 +113,10 @@ FormatSpec FormatState::next_spec() {
   while (end < size && !((fmt[end] >= 'A' && fmt[end] <= 'Z') || (fmt[end] >= 'a' && fmt[end] <= 'z')))
     ++end;
   if (end == size) throw format_error("Malformed format string");
-  // The conversion text is parsed as a NUL-terminated copy, so the letter must end it.
-  char local[32];
-  std::string heap;
-  const char *text;
-  std::size_t length = end + 1 - pos;
-  if (length < sizeof(local)) {
-    std::memcpy(local, fmt.data() + pos, length);
-    local[length] = 0;
-    text = local;
-  } else {
-    heap.assign(fmt, pos, length);
-    text = heap.c_str();
-  }
+  const char *text = fmt.data() + pos;
   pos = end + 1;
   FormatSpec spec;
-  spec.parse(text);
+  spec.parse_range(text, fmt.data() + pos);
   return spec;
 }
 

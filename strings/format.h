@@ -39,6 +39,9 @@ public:
   const std::string &get_result() const;
 
 private:
+  template <typename... Args>
+  friend std::string format(std::string fmt, const Args &...args);
+
   void advance();
   FormatSpec next_spec();
 
@@ -52,7 +55,8 @@ template <typename... Args>
 std::string format(std::string fmt, const Args &...args) {
   FormatState state(std::move(fmt));
   (state(args), ...);
-  return state.get_result();
+  state.get_result();  // throws while a conversion is left
+  return std::move(state.result);
 }
 
 }  // namespace Qel

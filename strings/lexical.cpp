@@ -98,6 +98,28 @@ const std::string &LexicalBuffer::get_text() const {
 
 void LexicalBuffer::write_text(const char *t, std::size_t length) { set_text(std::string(t, length)); }
 
+namespace {
+
+template <unsigned Base, typename U>
+char *put_digits(char *p, U v, const char *digits) {
+  do {
+    *--p = digits[v % Base];
+    v /= Base;
+  } while (v);
+  return p;
+}
+
+template <typename U>
+char *put_digits(char *p, U v, const char *digits, unsigned base) {
+  do {
+    *--p = digits[v % base];
+    v /= base;
+  } while (v);
+  return p;
+}
+
+}  // namespace
+
 // Built backwards in a scratch array: digits, zero fill, prefix, sign.
 template <typename U>
 void LexicalBuffer::write_integer(U magnitude, bool negative, unsigned bits) {
@@ -122,11 +144,14 @@ void LexicalBuffer::write_integer(U magnitude, bool negative, unsigned bits) {
   }
   char *end = scratch + scratch_size;
   char *p = end;
-  U v = magnitude;
-  do {
-    *--p = digits[v % base];
-    v /= base;
-  } while (v);
+  // Constant divisors for the usual bases turn the divisions into multiplications.
+  switch (base) {
+  case 10: p = put_digits<10>(p, magnitude, digits); break;
+  case 16: p = put_digits<16>(p, magnitude, digits); break;
+  case 8: p = put_digits<8>(p, magnitude, digits); break;
+  case 2: p = put_digits<2>(p, magnitude, digits); break;
+  default: p = put_digits(p, magnitude, digits, base); break;
+  }
 
   char sign = negative ? '-' : (spec.showpos ? '+' : 0);
   std::size_t prefix_length = 0;

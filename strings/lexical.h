@@ -51,6 +51,7 @@ struct FormatSpec {
   // Applies a conversion text (see strings/format.h); throws Qel::format_error when the
   // text is malformed, with the text as the message.
   void parse(const char *conversion);
+  void parse_range(const char *conversion, const char *end);
 
   // Replaces the stream's format flags as a whole, then sets its fill, width and precision.
   void apply(std::ostream &stream) const;
@@ -114,8 +115,6 @@ private:
   template <typename U> void write_integer(U magnitude, bool negative, unsigned bits);
   void write_floating(long double value);
   void write_text(const char *text, std::size_t length);
-  template <typename T> void read_integer(T &value) const;
-  void read_floating(long double &value) const;
 
   FormatSpec spec;
   bool filled = false;
@@ -136,6 +135,10 @@ inline constexpr bool is_basic =
     std::is_same_v<T, long long> || std::is_same_v<T, unsigned long long> || std::is_same_v<T, bool> ||
     std::is_same_v<T, float> || std::is_same_v<T, double> || std::is_same_v<T, long double> ||
     std::is_same_v<T, std::string>;
+
+// Parses a whole text into a basic value; LexicalBuffer::read runs it on the buffer's text.
+template <typename T>
+void read_text(const std::string &text, const FormatSpec &spec, T &value);
 
 template <typename T>
 void write_through_stream(LexicalBuffer &buffer, const T &value) {
@@ -197,9 +200,14 @@ std::string lexical_cast(const Value &value, const FormatSpec &spec = FormatSpec
 template <typename Target>
   requires(!std::is_same_v<Target, std::string>)
 Target lexical_cast(const std::string &text, const FormatSpec &spec = FormatSpec()) {
-  LexicalBuffer buffer(text, spec);
   Target value{};
-  read_value(buffer, value);
+  if constexpr (lexical_detail::is_basic<Target>) {
+    // The buffer would only hold a copy of the text.
+    lexical_detail::read_text(text, spec, value);
+  } else {
+    LexicalBuffer buffer(text, spec);
+    read_value(buffer, value);
+  }
   return value;
 }
 

@@ -20,6 +20,18 @@ long double power_of_ten(std::int64_t r) {
   return powl(10.0L, static_cast<long double>(r));
 }
 
+// The integer part of v. The plain conversion switches the x87 rounding mode on every call;
+// fisttp (SSE3, on every x86-64 this runs on) truncates without touching it.
+inline int truncate(long double v) {
+#if defined(__x86_64__)
+  int result;
+  __asm__("fisttpl %0" : "=m"(result) : "t"(v) : "st");
+  return result;
+#else
+  return static_cast<int>(v);
+#endif
+}
+
 }  // namespace
 
 void LexicalBuffer::write(float value) { write_floating(value); }
@@ -131,33 +143,42 @@ void LexicalBuffer::write_floating(long double value) {
     }
   }
 
-  // Scratch: digits, point, exponent (a sign and up to 19 digits).
-  std::string body;
-  body.reserve(static_cast<std::size_t>(d) + 24);
+  // Scratch: sign, zero fill, digits, point, exponent (a sign and up to 19 digits). Small
+  // conversions stay on the stack.
+  const std::size_t scratch_size = static_cast<std::size_t>(d) + 32 + spec.width;
+  char local[96];
+  std::string heap;
+  char *scratch = local;
+  if (scratch_size > sizeof local) {
+    heap.resize(scratch_size);
+    scratch = heap.data();
+  }
+  // The body starts after room for the sign and the zero fill.
+  char *const body = scratch + 1 + spec.width;
+  char *out = body;
   for (std::int64_t pos = 0; pos < d; ++pos) {
-    if (pos == i) body += '.';
+    if (pos == i) *out++ = '.';
     if (z > 0) {
-      body += '0';
+      *out++ = '0';
       --z;
       continue;
     }
-    int digit = static_cast<int>(v);
+    int digit = truncate(v);
     if (digit < 0) digit = 0;
     if (digit > 9) digit = 9;
-    body += static_cast<char>('0' + digit);
+    *out++ = static_cast<char>('0' + digit);
     v = (v - digit) * 10;
   }
   if (i >= d) {
-    if (spec.showpoint) body += '.';
+    if (spec.showpoint) *out++ = '.';
   } else if (mode == FormatSpec::GENERAL && !spec.showpoint) {
-    std::size_t last = body.find_last_not_of('0');
-    body.erase(last + 1);
-    if (body.back() == '.') body.pop_back();
+    while (out[-1] == '0') --out;
+    if (out[-1] == '.') --out;
   }
 
   if (x) {
-    body += spec.uppercase ? 'E' : 'e';
-    body += n < 0 ? '-' : '+';
+    *out++ = spec.uppercase ? 'E' : 'e';
+    *out++ = n < 0 ? '-' : '+';
     std::uint64_t e = n < 0 ? static_cast<std::uint64_t>(-n) : static_cast<std::uint64_t>(n);
     char digits[20];
     int count = 0;
@@ -166,19 +187,15 @@ void LexicalBuffer::write_floating(long double value) {
       e /= 10;
     } while (e);
     if (count < 2) digits[count++] = '0';
-    while (count) body += digits[--count];
+    while (count) *out++ = digits[--count];
   }
 
-  std::size_t length = body.size() + (sign ? 1 : 0);
-  std::size_t zeros = 0;
-  if (spec.fill == '0' && length < spec.width) zeros = spec.width - length;
-
-  std::string result;
-  result.reserve(length + zeros);
-  if (sign) result += sign;
-  result.append(zeros, '0');
-  result += body;
-  set_text(std::move(result));
+  char *start = body;
+  std::size_t length = static_cast<std::size_t>(out - body) + (sign ? 1 : 0);
+  if (spec.fill == '0')
+    for (; length < spec.width; ++length) *--start = '0';
+  if (sign) *--start = sign;
+  write_text(start, static_cast<std::size_t>(out - start));
 }
 
 }  // namespace Qel

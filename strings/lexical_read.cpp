@@ -19,11 +19,50 @@ template <typename U>
   throw lexical_error(format(message, text, number));
 }
 
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
+unsigned digit_value(char c) {
+  unsigned d = static_cast<unsigned char>(c) - unsigned('0');
+  if (d < 10) return d;
+  unsigned letter = (static_cast<unsigned char>(c) | 0x20u) - unsigned('a');
+  return letter < 6 ? letter + 10 : 99;
+}
+
+// The digits [p, end) in a base fixed at compile time (Base 0: the run-time base). The
+// magnitude is built in the unsigned type against the largest value T can take, so overflow
+// is found without overflowing; as many digits as can never overflow go unchecked.
+template <typename U>
+constexpr std::size_t digits_that_fit(U limit, unsigned base) {
+  std::size_t count = 0;
+  for (U room = limit; room >= base; room = static_cast<U>(room / base)) ++count;
+  return count;
+}
+
+template <typename T, unsigned Base>
+std::make_unsigned_t<T> parse_digits(const char *p, const char *end, const std::string &text,
+                                     unsigned runtime_base = Base) {
+  using U = std::make_unsigned_t<T>;
+  constexpr U limit = static_cast<U>(std::numeric_limits<T>::max());
+  constexpr unsigned bits = sizeof(T) * 8;
+  constexpr std::size_t fixed_safe_digits = Base ? digits_that_fit(limit, Base) : 0;
+  const unsigned base = Base ? Base : runtime_base;
+  const std::size_t safe_digits = Base ? fixed_safe_digits : digits_that_fit(limit, base);
+  const U cutoff = static_cast<U>(limit / base);
+  const unsigned last_digit = static_cast<unsigned>(limit % base);
+
+  U value = 0;
+  const char *safe_end = static_cast<std::size_t>(end - p) > safe_digits ? p + safe_digits : end;
+  for (; p != safe_end; ++p) {
+    unsigned digit = digit_value(*p);
+    if (digit >= base) fail("conversion of '%s' to integer (base-%d)", text, base);
+    value = static_cast<U>(value * base + digit);
+  }
+  for (; p != end; ++p) {
+    unsigned digit = digit_value(*p);
+    if (digit >= base) fail("conversion of '%s' to integer (base-%d)", text, base);
+    if (value > cutoff || (value == cutoff && digit > last_digit))
+      fail("conversion of '%s' to %d-bit integer", text, bits);
+    value = static_cast<U>(value * base + digit);
+  }
+  return value;
 }
 
 // Reads an integer of type T from text under the given base (0: from the prefix). The
@@ -32,7 +71,6 @@ int digit_value(char c) {
 template <typename T>
 T parse_integer(const std::string &text, unsigned spec_base) {
   using U = std::make_unsigned_t<T>;
-  constexpr unsigned bits = sizeof(T) * 8;
   if (text.empty()) throw lexical_error("conversion of '' to integer");
   const char *p = text.data();
   const char *end = p + text.size();
@@ -66,67 +104,19 @@ T parse_integer(const std::string &text, unsigned spec_base) {
     }
   }
 
-  constexpr U limit = static_cast<U>(std::numeric_limits<T>::max());
-  U value = 0;
-  for (; p != end; ++p) {
-    unsigned digit = static_cast<unsigned>(digit_value(*p));
-    if (digit >= base) fail("conversion of '%s' to integer (base-%d)", text, base);
-    if (value > (limit - digit) / base) fail("conversion of '%s' to %d-bit integer", text, bits);
-    value = static_cast<U>(value * base + digit);
+  U value;
+  switch (base) {
+  case 10: value = parse_digits<T, 10>(p, end, text); break;
+  case 16: value = parse_digits<T, 16>(p, end, text); break;
+  case 8: value = parse_digits<T, 8>(p, end, text); break;
+  case 2: value = parse_digits<T, 2>(p, end, text); break;
+  default: value = parse_digits<T, 0>(p, end, text, base); break;
   }
   if (negative) return static_cast<T>(-static_cast<T>(value));
   return static_cast<T>(value);
 }
 
-}  // namespace
-
-template <typename T>
-void LexicalBuffer::read_integer(T &value) const {
-  value = parse_integer<T>(get_text(), spec.base);
-}
-
-void LexicalBuffer::read(signed char &value) const { read_integer(value); }
-void LexicalBuffer::read(unsigned char &value) const { read_integer(value); }
-void LexicalBuffer::read(short &value) const { read_integer(value); }
-void LexicalBuffer::read(unsigned short &value) const { read_integer(value); }
-void LexicalBuffer::read(int &value) const { read_integer(value); }
-void LexicalBuffer::read(unsigned int &value) const { read_integer(value); }
-void LexicalBuffer::read(long &value) const { read_integer(value); }
-void LexicalBuffer::read(unsigned long &value) const { read_integer(value); }
-void LexicalBuffer::read(long long &value) const { read_integer(value); }
-void LexicalBuffer::read(unsigned long long &value) const { read_integer(value); }
-
-void LexicalBuffer::read(char &value) const {
-  const std::string &t = get_text();
-  if (spec.kind == FormatSpec::NUMERIC) {
-    value = static_cast<char>(parse_integer<signed char>(t, spec.base));
-    return;
-  }
-  if (t.empty()) throw lexical_error("conversion of '' to character");
-  if (t.size() != 1) fail("conversion of '%s' to character", t);
-  value = t[0];
-}
-
-void LexicalBuffer::read(bool &value) const {
-  const std::string &t = get_text();
-  if (t == "1" || t == "true" || t == "yes" || t == "on")
-    value = true;
-  else if (t == "0" || t == "false" || t == "no" || t == "off")
-    value = false;
-  else if (t.empty())
-    throw lexical_error("conversion of '' to boolean");
-  else
-    fail("conversion of '%s' to boolean", t);
-}
-
-void LexicalBuffer::read(std::string &value) const {
-  const std::string &t = get_text();
-  if (spec.kind == FormatSpec::NUMERIC) throw format_mismatch("string conversion with numeric format");
-  value = t;
-}
-
-void LexicalBuffer::read_floating(long double &value) const {
-  const std::string &t = get_text();
+long double parse_floating(const std::string &t) {
   if (t.empty()) throw lexical_error("conversion of '' to floating-point");
   const char *p = t.data();
   const char *end = p + t.size();
@@ -137,6 +127,10 @@ void LexicalBuffer::read_floating(long double &value) const {
     if (p == end) fail("conversion of '%s' to floating-point", t);
   }
 
+  // While the digits fit 64 bits the long double accumulator would be exact: keep them in an
+  // integer, which is faster and gives the same value.
+  std::uint64_t whole = 0;
+  bool exact = true;
   long double accumulator = 0;
   // 64 bits: a scale of many fraction digits plus a large exponent cannot overflow it.
   std::int64_t scale = 0;
@@ -144,7 +138,13 @@ void LexicalBuffer::read_floating(long double &value) const {
   for (; p != end; ++p) {
     char c = *p;
     if (c >= '0' && c <= '9') {
-      accumulator = accumulator * 10 + (c - '0');
+      if (exact && whole < UINT64_MAX / 10 - 1) {
+        whole = whole * 10 + static_cast<unsigned>(c - '0');
+      } else {
+        if (exact) accumulator = static_cast<long double>(whole);
+        exact = false;
+        accumulator = accumulator * 10 + (c - '0');
+      }
       if (point) --scale;
     } else if (c == '.') {
       if (point) fail("conversion of '%s' to floating-point", t);
@@ -157,24 +157,85 @@ void LexicalBuffer::read_floating(long double &value) const {
     }
   }
 
+  if (exact) accumulator = static_cast<long double>(whole);
   // One multiplication or division per unit; a zero or infinite accumulator stays so.
   for (; scale > 0 && accumulator != 0 && !std::isinf(accumulator); --scale) accumulator *= 10;
   for (; scale < 0 && accumulator != 0; ++scale) accumulator /= 10;
-  value = negative ? -accumulator : accumulator;
+  return negative ? -accumulator : accumulator;
 }
 
-void LexicalBuffer::read(float &value) const {
-  long double v;
-  read_floating(v);
-  value = static_cast<float>(v);
+}  // namespace
+
+namespace lexical_detail {
+
+template <typename T>
+void read_text(const std::string &text, const FormatSpec &spec, T &value) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    if (spec.kind == FormatSpec::NUMERIC) throw format_mismatch("string conversion with numeric format");
+    value = text;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (text == "1" || text == "true" || text == "yes" || text == "on")
+      value = true;
+    else if (text == "0" || text == "false" || text == "no" || text == "off")
+      value = false;
+    else if (text.empty())
+      throw lexical_error("conversion of '' to boolean");
+    else
+      fail("conversion of '%s' to boolean", text);
+  } else if constexpr (std::is_same_v<T, char>) {
+    if (spec.kind == FormatSpec::NUMERIC) {
+      value = static_cast<char>(parse_integer<signed char>(text, spec.base));
+      return;
+    }
+    if (text.empty()) throw lexical_error("conversion of '' to character");
+    if (text.size() != 1) fail("conversion of '%s' to character", text);
+    value = text[0];
+  } else if constexpr (std::is_floating_point_v<T>) {
+    value = static_cast<T>(parse_floating(text));
+  } else {
+    value = parse_integer<T>(text, spec.base);
+  }
 }
 
-void LexicalBuffer::read(double &value) const {
-  long double v;
-  read_floating(v);
-  value = static_cast<double>(v);
-}
+#define QEL_READ_TEXT(T) template void read_text(const std::string &, const FormatSpec &, T &);
+QEL_READ_TEXT(std::string)
+QEL_READ_TEXT(bool)
+QEL_READ_TEXT(char)
+QEL_READ_TEXT(signed char)
+QEL_READ_TEXT(unsigned char)
+QEL_READ_TEXT(short)
+QEL_READ_TEXT(unsigned short)
+QEL_READ_TEXT(int)
+QEL_READ_TEXT(unsigned int)
+QEL_READ_TEXT(long)
+QEL_READ_TEXT(unsigned long)
+QEL_READ_TEXT(long long)
+QEL_READ_TEXT(unsigned long long)
+QEL_READ_TEXT(float)
+QEL_READ_TEXT(double)
+QEL_READ_TEXT(long double)
+#undef QEL_READ_TEXT
 
-void LexicalBuffer::read(long double &value) const { read_floating(value); }
+}  // namespace lexical_detail
+
+#define QEL_READ(T) \
+  void LexicalBuffer::read(T &value) const { lexical_detail::read_text(get_text(), spec, value); }
+QEL_READ(std::string)
+QEL_READ(bool)
+QEL_READ(char)
+QEL_READ(signed char)
+QEL_READ(unsigned char)
+QEL_READ(short)
+QEL_READ(unsigned short)
+QEL_READ(int)
+QEL_READ(unsigned int)
+QEL_READ(long)
+QEL_READ(unsigned long)
+QEL_READ(long long)
+QEL_READ(unsigned long long)
+QEL_READ(float)
+QEL_READ(double)
+QEL_READ(long double)
+#undef QEL_READ
 
 }  // namespace Qel
