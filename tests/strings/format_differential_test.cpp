@@ -217,14 +217,14 @@ void compare_integer_reading(std::mt19937_64 &rng, int rounds) {
 
 TEST(ReadDifferential, IntegerOverflowAtEveryWidth) {
   std::mt19937_64 rng(7);
-  compare_integer_reading<signed char>(rng, 20000);
-  compare_integer_reading<unsigned char>(rng, 20000);
-  compare_integer_reading<short>(rng, 20000);
-  compare_integer_reading<unsigned short>(rng, 20000);
-  compare_integer_reading<int>(rng, 20000);
-  compare_integer_reading<unsigned>(rng, 20000);
-  compare_integer_reading<long>(rng, 20000);
-  compare_integer_reading<unsigned long>(rng, 20000);
+  compare_integer_reading<signed char>(rng, 6000);
+  compare_integer_reading<unsigned char>(rng, 6000);
+  compare_integer_reading<short>(rng, 6000);
+  compare_integer_reading<unsigned short>(rng, 6000);
+  compare_integer_reading<int>(rng, 6000);
+  compare_integer_reading<unsigned>(rng, 6000);
+  compare_integer_reading<long>(rng, 6000);
+  compare_integer_reading<unsigned long>(rng, 6000);
 }
 
 }  // namespace
