@@ -135,21 +135,21 @@ TEST(Time, InterruptedSleepSleepsTheRemainder) {
   ASSERT_EQ(sigaction(SIGUSR1, &action, &old_action), 0);
   signals_seen = 0;
 
-  // One signal after 50 ms of a 100 ms sleep: the sleep ends near 100 ms, not 150.
+  // One signal halfway through a 400 ms sleep: the sleep ends near 400 ms, not 600.
   pthread_t sleeper = pthread_self();
   std::thread pest([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     pthread_kill(sleeper, SIGUSR1);
   });
   std::int64_t start = micros_of(CLOCK_MONOTONIC);
-  Qel::Time::sleep(100000);
+  Qel::Time::sleep(400000);
   std::int64_t slept = micros_of(CLOCK_MONOTONIC) - start;
   pest.join();
   sigaction(SIGUSR1, &old_action, nullptr);
 
   EXPECT_EQ(signals_seen, 1);
-  EXPECT_GE(slept, 100000);
-  EXPECT_LT(slept, 140000);
+  EXPECT_GE(slept, 400000);
+  EXPECT_LT(slept, 550000);
 }
 
 }  // namespace
