@@ -30,6 +30,7 @@ public:
   RegMatch() = default;
   // Takes the records; sets length and text of each matched one from the text.
   RegMatch(const std::string &text, const std::vector<Group> &groups);
+  RegMatch(const std::string &text, std::vector<Group> &&groups);
 
   // True after a successful match.
   explicit operator bool() const { return !groups_.empty(); }
@@ -39,6 +40,8 @@ public:
   const Group &group(unsigned i) const;
 
 private:
+  void fill(const std::string &text);
+
   std::vector<Group> groups_;
 };
 

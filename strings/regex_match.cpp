@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -9,7 +10,11 @@
 
 namespace Qel {
 
-RegMatch::RegMatch(const std::string &text, const std::vector<Group> &groups) : groups_(groups) {
+RegMatch::RegMatch(const std::string &text, const std::vector<Group> &groups) : groups_(groups) { fill(text); }
+
+RegMatch::RegMatch(const std::string &text, std::vector<Group> &&groups) : groups_(std::move(groups)) { fill(text); }
+
+void RegMatch::fill(const std::string &text) {
   for (Group &g : groups_) {
     if (!g.matched) continue;
     g.length = g.end - g.begin;
@@ -35,6 +40,33 @@ struct Record {
   std::size_t end;
 };
 
+// Patterns have few groups: copies and comparisons of a fixed small size are inlined,
+// where a call to memcpy would cost more than the copy.
+inline void copy_records(Record *to, const Record *from, unsigned groups) {
+  switch (groups) {
+  case 1:
+    std::memcpy(to, from, 1 * sizeof(Record));
+    return;
+  case 2:
+    std::memcpy(to, from, 2 * sizeof(Record));
+    return;
+  case 3:
+    std::memcpy(to, from, 3 * sizeof(Record));
+    return;
+  case 4:
+    std::memcpy(to, from, 4 * sizeof(Record));
+    return;
+  default:
+    std::memcpy(to, from, groups * sizeof(Record));
+  }
+}
+
+inline bool same_records(const Record *a, const Record *b, unsigned groups) {
+  for (unsigned g = 0; g < groups; ++g)
+    if (a[g].begin != b[g].begin || a[g].end != b[g].end) return false;
+  return true;
+}
+
 [[noreturn]] void invalid() { throw internal_error("invalid instruction in regex bytecode"); }
 
 // The threads waiting at one text position: each a code position and its records.
@@ -43,44 +75,58 @@ struct Record {
 // loops over sub-expressions that match the empty string ('(a*)*'): their records stop
 // changing after a pass or two, and the repeated threads are dropped.
 struct ThreadList {
+  // The arrays only grow; count says how much of them is in use.
   std::vector<std::uint32_t> pcs;
-  std::vector<Record> records;      // group_count per thread
-  std::vector<std::uint32_t> next;  // the previous thread at the same code position
+  std::vector<std::uint32_t> next;   // the previous thread at the same code position
+  std::vector<Record> records;       // `groups` per thread
   std::vector<std::uint64_t> stamp;  // per code position: the generation of `head`
   std::vector<std::uint32_t> head;   // per code position: the latest thread there
   std::uint64_t generation = 0;
+  std::size_t count = 0, capacity = 0;
+  unsigned groups = 0;
 
-  void reset(std::size_t code_size, std::uint64_t new_generation) {
-    pcs.clear();
-    records.clear();
-    next.clear();
+  void reset(std::size_t code_size, unsigned group_count, std::uint64_t new_generation) {
     if (stamp.size() < code_size) {
       stamp.resize(code_size, 0);
       head.resize(code_size, NO_THREAD);
     }
+    if (groups != group_count) {
+      groups = group_count;
+      capacity = std::min(pcs.size(), records.size() / groups);
+    }
+    count = 0;
     generation = new_generation;
   }
-  std::size_t size() const { return pcs.size(); }
+  std::size_t size() const { return count; }
 
-  void add(std::size_t pc, const Record *recs, unsigned groups) {
+  [[gnu::always_inline]] void add(std::size_t pc, const Record *recs) {
     std::uint32_t previous = NO_THREAD;
     if (stamp[pc] == generation) {
       previous = head[pc];
       for (std::uint32_t t = previous; t != NO_THREAD; t = next[t])
-        if (std::memcmp(&records[t * std::size_t{groups}], recs, groups * sizeof(Record)) == 0) return;
+        if (same_records(&records[t * std::size_t{groups}], recs, groups)) return;
     }
-    auto index = static_cast<std::uint32_t>(pcs.size());
+    if (count == capacity) grow();
     stamp[pc] = generation;
-    head[pc] = index;
-    next.push_back(previous);
-    pcs.push_back(static_cast<std::uint32_t>(pc));
-    records.insert(records.end(), recs, recs + groups);
+    head[pc] = static_cast<std::uint32_t>(count);
+    next[count] = previous;
+    pcs[count] = static_cast<std::uint32_t>(pc);
+    copy_records(&records[count * std::size_t{groups}], recs, groups);
+    ++count;
+  }
+
+  [[gnu::noinline]] void grow() {
+    capacity = std::max<std::size_t>(16, 2 * capacity);
+    pcs.resize(std::max(pcs.size(), capacity));
+    next.resize(std::max(next.size(), capacity));
+    records.resize(std::max(records.size(), capacity * groups));
   }
 };
 
 // Working state of one thread of the calling program, reused from call to call.
 struct Scratch {
   ThreadList lists[2];
+  std::vector<Record> cleared;
   std::vector<Record> work;
   std::vector<Record> best;
   std::uint64_t generation = 0;
@@ -120,12 +166,11 @@ private:
 
 bool Matcher::from(std::size_t start) {
   ThreadList *current = &s_.lists[0], *following = &s_.lists[1];
-  current->reset(code_.size(), ++s_.generation);
-  std::vector<Record> cleared(groups_, Record{0, NOT_MATCHED});
-  if (!code_.empty()) current->add(0, cleared.data(), groups_);
+  current->reset(code_.size(), groups_, ++s_.generation);
+  if (!code_.empty()) current->add(0, s_.cleared.data());
   result_ = false;
   for (std::size_t p = start; current->size(); ++p) {
-    following->reset(code_.size(), ++s_.generation);
+    following->reset(code_.size(), groups_, ++s_.generation);
     step(p, *current, *following);
     if (p == text_.size()) break;
     std::swap(current, following);
@@ -136,38 +181,53 @@ bool Matcher::from(std::size_t start) {
 // Runs every thread of current at text position p, including those it adds on the way;
 // threads that pass a character test go on in following.
 void Matcher::step(std::size_t p, ThreadList &current, ThreadList &following) {
+  const auto *code = reinterpret_cast<const unsigned char *>(code_.data());
   const std::size_t code_size = code_.size();
   const bool at_end = p == text_.size();
   const unsigned ch = at_end ? 0 : static_cast<unsigned char>(text_[p]);
   Record *work = s_.work.data();
+  const unsigned groups = groups_;
 
-  for (std::size_t t = 0; t < current.size(); ++t) {
+  for (std::size_t t = 0; t < current.count; ++t) {
     std::size_t pc = current.pcs[t];
-    std::memcpy(work, &current.records[t * std::size_t{groups_}], groups_ * sizeof(Record));
+    // The thread reads its records where they lie until it changes one; adding to
+    // current may move them, so they are looked up afresh each time.
+    bool copied = false;
+    auto records = [&]() -> Record * { return copied ? work : &current.records[t * std::size_t{groups}]; };
+    auto writable = [&]() {
+      if (!copied) copy_records(work, &current.records[t * std::size_t{groups}], groups);
+      copied = true;
+      return work;
+    };
     bool negate = false;
     while (pc < code_size) {
       bool passed;
       std::size_t length;
-      switch (static_cast<unsigned char>(code_[pc])) {
+      switch (code[pc]) {
       case JUMP:
         pc = jump_target(pc);
         continue;
       case ND_JUMP: {
         std::size_t target = jump_target(pc);
-        if (target < code_size) current.add(target, work, groups_);
+        if (target < code_size) {
+          // Records about to move while they are copied are copied aside first.
+          if (!copied && current.count == current.capacity) writable();
+          current.add(target, records());
+        }
         pc += 3;
         continue;
       }
       case GROUP_BEGIN: {
-        Record &r = work[group(pc)];
-        if (r.end == NOT_MATCHED) r.begin = p;
+        unsigned g = group(pc);
+        const Record &r = records()[g];
+        if (r.end == NOT_MATCHED && r.begin != p) writable()[g].begin = p;
         pc += 3;
         continue;
       }
       case GROUP_END: {
         unsigned g = group(pc);
-        if (work[g].end == NOT_MATCHED) {
-          work[g].end = p;
+        if (records()[g].end == NOT_MATCHED) {
+          writable()[g].end = p;
           if (g == 0) {
             offer(work);
             result_ = true;
@@ -182,7 +242,7 @@ void Matcher::step(std::size_t p, ThreadList &current, ThreadList &following) {
         continue;
       case MATCH_BEGIN:
       case MATCH_END:
-        if ((code_[pc] == MATCH_BEGIN ? p == 0 : at_end) == negate) {
+        if ((code[pc] == MATCH_BEGIN ? p == 0 : at_end) == negate) {
           pc = code_size;  // failed: the thread ends
           continue;
         }
@@ -191,18 +251,17 @@ void Matcher::step(std::size_t p, ThreadList &current, ThreadList &following) {
         continue;
       case MATCH_CHAR:
         if (pc + 2 > code_size) invalid();
-        passed = !at_end && ch == static_cast<unsigned char>(code_[pc + 1]);
+        passed = !at_end && ch == code[pc + 1];
         length = 2;
         break;
       case MATCH_RANGE:
         if (pc + 3 > code_size) invalid();
-        passed = !at_end && ch >= static_cast<unsigned char>(code_[pc + 1]) &&
-                 ch <= static_cast<unsigned char>(code_[pc + 2]);
+        passed = !at_end && ch >= code[pc + 1] && ch <= code[pc + 2];
         length = 3;
         break;
       case MATCH_MASK:
         if (pc + 33 > code_size) invalid();
-        passed = !at_end && (static_cast<unsigned char>(code_[pc + 1 + ch / 8]) >> (ch % 8) & 1);
+        passed = !at_end && (code[pc + 1 + ch / 8] >> (ch % 8) & 1);
         length = 33;
         break;
       case MATCH_ANY:
@@ -214,7 +273,7 @@ void Matcher::step(std::size_t p, ThreadList &current, ThreadList &following) {
       }
       // A character test ends the thread's step; after a pass it goes on at p + 1, where
       // there is no p + 1 at the end of the text.
-      if (passed != negate && !at_end && pc + length < code_size) following.add(pc + length, work, groups_);
+      if (passed != negate && !at_end && pc + length < code_size) following.add(pc + length, records());
       break;
     }
   }
@@ -231,7 +290,7 @@ void Matcher::offer(const Record *candidate) {
     bool x_better = x_matched && (!y_matched || x.begin < y.begin || (x.begin == y.begin && x.end > y.end));
     bool y_better = y_matched && (!x_matched || y.begin < x.begin || (y.begin == x.begin && y.end > x.end));
     if (x_better) {
-      std::memcpy(best, candidate, groups_ * sizeof(Record));
+      copy_records(best, candidate, groups_);
       return;
     }
     if (y_better) return;
@@ -245,6 +304,7 @@ RegMatch run(const std::string &code, unsigned group_count, const std::string &t
   if (group_count == 0) invalid();
 
   thread_local Scratch scratch;
+  scratch.cleared.assign(group_count, Record{0, NOT_MATCHED});
   scratch.work.resize(group_count);
   scratch.best.assign(group_count, Record{0, NOT_MATCHED});
   Matcher matcher(code, group_count, text, scratch);
@@ -272,7 +332,7 @@ RegMatch run(const std::string &code, unsigned group_count, const std::string &t
       groups[g].begin = r.begin;
       groups[g].end = r.end;
     }
-    return RegMatch(text, groups);
+    return RegMatch(text, std::move(groups));
   }
   return RegMatch();
 }
