@@ -11,6 +11,7 @@
 #include "graphics/x11/randr.h"
 #include "graphics/x11/window_private.h"
 #include "strings/format.h"
+#include "strings/lexical.h"
 
 namespace Qel::Graphics {
 
@@ -32,7 +33,7 @@ int x_error_handler(::Display *display, XErrorEvent *event) {
   try {
     char text[128];
     XGetErrorText(display, event->error_code, text, sizeof(text));
-    std::string code = std::to_string(event->request_code);
+    std::string code = lexical_cast<std::string>(static_cast<int>(event->request_code));
     char request[128];
     XGetErrorDatabaseText(display, "XRequest", code.c_str(), code.c_str(), request, sizeof(request));
     std::string message = format("Request %s failed with %s [%08X]", std::string(request),
