@@ -1,6 +1,5 @@
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <sigc++/adaptors/bind.h>
 #include <sigc++/functors/mem_fun.h>
 #include <X11/Xlib.h>
@@ -10,6 +9,7 @@
 #include "graphics/x11/display_private.h"
 #include "graphics/x11/randr.h"
 #include "graphics/x11/window_private.h"
+#include "io/console.h"
 #include "strings/format.h"
 #include "strings/lexical.h"
 
@@ -22,10 +22,12 @@ namespace {
 bool error_pending = false;
 std::string error_message;
 
+// Taken during static initialisation, so it exists whenever libX11 reports an error.
+IO::Console &error_console = IO::Console::instance(2);
+
 void write_error_console(const std::string &text) {
-  // One write per message, so that lines of concurrent writers never interleave.
-  ssize_t written = ::write(2, text.data(), text.size());
-  (void)written;
+  // One write per message, so that the lines of other writers never cut into it.
+  error_console.do_write(text.data(), text.size());
 }
 
 int x_error_handler(::Display *display, XErrorEvent *event) {
@@ -41,7 +43,7 @@ int x_error_handler(::Display *display, XErrorEvent *event) {
     if (error_pending)
       write_error_console(format("Discarding error: %s\n", message));
     else {
-      write_error_console(message + "\n");
+      write_error_console(format("%s\n", message));
       error_message = message;
       error_pending = true;
     }
