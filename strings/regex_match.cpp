@@ -132,6 +132,42 @@ struct Scratch {
   std::uint64_t generation = 0;
 };
 
+// The size of the character test at pc, or 0 when there is none there (or it is cut off).
+inline std::size_t test_size(const unsigned char *code, std::size_t pc, std::size_t code_size) {
+  std::size_t size;
+  switch (code[pc]) {
+  case MATCH_CHAR:
+    size = 2;
+    break;
+  case MATCH_RANGE:
+    size = 3;
+    break;
+  case MATCH_MASK:
+    size = 33;
+    break;
+  case MATCH_ANY:
+    size = 1;
+    break;
+  default:
+    return 0;
+  }
+  return pc + size <= code_size ? size : 0;
+}
+
+// The outcome of the character test at pc on ch, without negation.
+inline bool test(const unsigned char *code, std::size_t pc, unsigned ch) {
+  switch (code[pc]) {
+  case MATCH_CHAR:
+    return ch == code[pc + 1];
+  case MATCH_RANGE:
+    return ch >= code[pc + 1] && ch <= code[pc + 2];
+  case MATCH_MASK:
+    return code[pc + 1 + ch / 8] >> (ch % 8) & 1;
+  default:
+    return true;
+  }
+}
+
 class Matcher {
 public:
   Matcher(const std::string &code, unsigned groups, const std::string &text, Scratch &scratch)
@@ -209,7 +245,17 @@ void Matcher::step(std::size_t p, ThreadList &current, ThreadList &following) {
         continue;
       case ND_JUMP: {
         std::size_t target = jump_target(pc);
-        if (target < code_size) {
+        if (target >= code_size) {
+          pc += 3;
+          continue;
+        }
+        // A new thread at a character test would do nothing but the test: take the
+        // test now and hand a passing thread straight to the next position.
+        std::size_t size = test_size(code, target, code_size);
+        if (size) {
+          if (!at_end && test(code, target, ch) && target + size < code_size)
+            following.add(target + size, records());
+        } else {
           // Records about to move while they are copied are copied aside first.
           if (!copied && current.count == current.capacity) writable();
           current.add(target, records());
@@ -250,23 +296,12 @@ void Matcher::step(std::size_t p, ThreadList &current, ThreadList &following) {
         ++pc;
         continue;
       case MATCH_CHAR:
-        if (pc + 2 > code_size) invalid();
-        passed = !at_end && ch == code[pc + 1];
-        length = 2;
-        break;
       case MATCH_RANGE:
-        if (pc + 3 > code_size) invalid();
-        passed = !at_end && ch >= code[pc + 1] && ch <= code[pc + 2];
-        length = 3;
-        break;
       case MATCH_MASK:
-        if (pc + 33 > code_size) invalid();
-        passed = !at_end && (code[pc + 1 + ch / 8] >> (ch % 8) & 1);
-        length = 33;
-        break;
       case MATCH_ANY:
-        passed = !at_end;
-        length = 1;
+        length = test_size(code, pc, code_size);
+        if (!length) invalid();
+        passed = !at_end && test(code, pc, ch);
         break;
       default:
         invalid();
