@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/demangle.h"
+#include "strings/utils.h"
 
 namespace Qel {
 
@@ -55,5 +56,13 @@ system_error::~system_error() = default;
 type_mismatch::type_mismatch(const std::type_info &expected, const std::type_info &actual)
     : std::runtime_error("expected: " + type_name(expected) + "\nactual: " + type_name(actual)) {}
 type_mismatch::~type_mismatch() = default;
+
+key_error::~key_error() = default;
+
+std::string key_error::make_what(const std::type_info &type, const std::string &text) {
+  if (type == typeid(std::string))
+    return '"' + c_escape(text, true) + '"';
+  return type_name(type) + '(' + text + ')';
+}
 
 }  // namespace Qel

@@ -1,9 +1,13 @@
 #ifndef QEL_CORE_EXCEPT_H
 #define QEL_CORE_EXCEPT_H
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
+
+#include "strings/lexical.h"
 
 namespace Qel {
 
@@ -71,6 +75,42 @@ class type_mismatch : public std::runtime_error {
 public:
   type_mismatch(const std::type_info &expected, const std::type_info &actual);
   ~type_mismatch() override;
+};
+
+namespace except_detail {
+
+// Whether a key can be written as text at all; keys that cannot are shown as
+// "<cannot display value>" instead of failing to compile.
+template <typename K>
+inline constexpr bool has_text_form =
+    std::is_enum_v<K> || std::is_null_pointer_v<K> ||
+    requires(LexicalBuffer &buffer, const K &key) { buffer << key; } ||
+    requires(std::ostream &stream, const K &key) { stream << key; };
+
+}  // namespace except_detail
+
+// A key missing from a map (or already present where it must not be). A std::string key
+// reads as an escaped, quoted string; any other key as "<type>(<value>)".
+class key_error : public std::runtime_error {
+public:
+  template <typename K>
+    requires(!std::is_base_of_v<key_error, K>)
+  explicit key_error(const K &key) : std::runtime_error(make_what(typeid(K), key_text(key))) {}
+  ~key_error() override;
+
+  static std::string make_what(const std::type_info &type, const std::string &text);
+
+private:
+  template <typename K>
+  static std::string key_text(const K &key) {
+    if constexpr (except_detail::has_text_form<K>) {
+      try {
+        return lexical_cast<std::string>(key);
+      } catch (const lexical_error &) {
+      }
+    }
+    return "<cannot display value>";
+  }
 };
 
 }  // namespace Qel
