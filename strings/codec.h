@@ -135,6 +135,27 @@ protected:
   explicit StandardCodec(ErrorMode mode) : Codec(mode) {}
 };
 
+// Declares a codec class whose encoder and decoder hold nothing but their error mode.
+#define QEL_STATELESS_CODEC(Class, name)                                                    \
+  class Class : public StandardCodec<Class> {                                                 \
+  public:                                                                                     \
+    class Encoder : public Codec::Encoder {                                                   \
+    public:                                                                                   \
+      explicit Encoder(ErrorMode mode = THROW) : Codec::Encoder(mode) {}                     \
+      using Codec::Encoder::encode;                                                           \
+      void encode_char(UnicodeChar ch, std::string &out) override;                            \
+      void transliterate(UnicodeChar ch, std::string &out) override;                          \
+    };                                                                                        \
+    class Decoder : public Codec::Decoder {                                                   \
+    public:                                                                                   \
+      explicit Decoder(ErrorMode mode = THROW) : Codec::Decoder(mode) {}                     \
+      using Codec::Decoder::decode;                                                           \
+      UnicodeChar decode_char(const std::string &in, std::string::const_iterator &i) override; \
+    };                                                                                        \
+    explicit Class(ErrorMode mode = DEFAULT) : StandardCodec(mode) {}                        \
+    const char *get_name() const override { return name; }                                    \
+  }
+
 // A new codec by name ("UTF-8", "latin1:ignore", "cp1252:trans"); the caller owns it.
 Codec *create_codec(const std::string &name);
 

@@ -8,26 +8,7 @@
 namespace Qel::StringCodec {
 
 // JIS X 0208: two bytes per character, row then cell, each 0x21 to 0x7E.
-class JisX0208 : public StandardCodec<JisX0208> {
-public:
-  class Encoder : public Codec::Encoder {
-  public:
-    explicit Encoder(ErrorMode mode = THROW) : Codec::Encoder(mode) {}
-    using Codec::Encoder::encode;
-    void encode_char(UnicodeChar ch, std::string &out) override;
-    void transliterate(UnicodeChar ch, std::string &out) override;
-  };
-
-  class Decoder : public Codec::Decoder {
-  public:
-    explicit Decoder(ErrorMode mode = THROW) : Codec::Decoder(mode) {}
-    using Codec::Decoder::decode;
-    UnicodeChar decode_char(const std::string &in, std::string::const_iterator &i) override;
-  };
-
-  explicit JisX0208(ErrorMode mode = DEFAULT) : StandardCodec(mode) {}
-  const char *get_name() const override { return "JIS X 0208"; }
-};
+QEL_STATELESS_CODEC(JisX0208, "JIS X 0208");
 
 // ISO-2022-JP: ASCII, the JIS X 0201 Roman set and JIS X 0208, switched by escape sequences.
 class Iso2022Jp : public StandardCodec<Iso2022Jp> {
