@@ -30,3 +30,16 @@ function(qel_link_all target)
   # Backtraces name the program's own functions only when its symbols are exported.
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
 endfunction()
+
+# qel_program(<name> [NO_ENTRY] <source>...)
+# A program of the system: its sources, every project library linked whole and the
+# entry point that starts the registered application. NO_ENTRY leaves the entry point out
+# for a program that brings its own main.
+function(qel_program name)
+  cmake_parse_arguments(ARG "NO_ENTRY" "" "" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  qel_link_all(${name})
+  if(NOT ARG_NO_ENTRY)
+    target_link_libraries(${name} PRIVATE qel_entry)
+  endif()
+endfunction()

@@ -1,0 +1,160 @@
+#include "tests/core/subprocess_helpers.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char **environ;
+
+namespace QelTest {
+
+namespace {
+
+[[noreturn]] void fail(const std::string &what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+std::vector<char *> pointers(const std::vector<std::string> &texts) {
+  std::vector<char *> result;
+  for (const std::string &text : texts)
+    result.push_back(const_cast<char *>(text.c_str()));
+  result.push_back(nullptr);
+  return result;
+}
+
+// Reads both pipes until both are closed, so neither child stream can block.
+void drain(int out_fd, int err_fd, std::string &out, std::string &err) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string *sinks[2] = {&out, &err};
+  int open_count = 2;
+  char buffer[4096];
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      fail("poll");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+        continue;
+      ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, got);
+      } else if (got == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ProgramResult run_program(const ProgramRun &run) {
+  int out_pipe[2], err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) < 0 || pipe2(err_pipe, O_CLOEXEC) < 0)
+    fail("pipe2");
+  std::vector<char *> argv = pointers(run.args);
+  std::vector<char *> envp;
+  if (!run.env.empty())
+    envp = pointers(run.env);
+
+  pid_t pid = fork();
+  if (pid < 0)
+    fail("fork");
+  if (pid == 0) {
+    // Only async-signal-safe calls between fork and exec.
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    if (!run.cwd.empty() && chdir(run.cwd.c_str()) < 0)
+      _exit(250);
+    execve(run.program.c_str(), argv.data(), envp.empty() ? environ : envp.data());
+    _exit(251);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+
+  ProgramResult result;
+  drain(out_pipe[0], err_pipe[0], result.out, result.err);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR)
+      fail("waitpid");
+  if (WIFEXITED(status))
+    result.exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.signal = WTERMSIG(status);
+  return result;
+}
+
+std::string test_program(const std::string &name) {
+  return std::string(QEL_TEST_PROGRAMS) + "/" + name;
+}
+
+std::vector<std::string> environment_with(const std::string &name, const std::string &value) {
+  std::vector<std::string> env;
+  std::string prefix = name + "=";
+  for (char **entry = environ; *entry; ++entry)
+    if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0)
+      env.push_back(*entry);
+  env.push_back(prefix + value);
+  return env;
+}
+
+std::string system_real_path(const std::string &path) {
+  char buffer[PATH_MAX];
+  if (!realpath(path.c_str(), buffer))
+    fail("realpath " + path);
+  return buffer;
+}
+
+ScratchDir::ScratchDir() {
+  const char *tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qel-test-XXXXXX";
+  if (!mkdtemp(pattern.data()))
+    fail("mkdtemp");
+  dir = system_real_path(pattern);
+}
+
+ScratchDir::~ScratchDir() {
+  auto remove_entry = [](const char *path, const struct stat *, int, FTW *) {
+    ::remove(path);
+    return 0;
+  };
+  nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+void make_directory(const std::string &path) {
+  if (mkdir(path.c_str(), 0755) < 0)
+    fail("mkdir " + path);
+}
+
+void copy_file(const std::string &from, const std::string &to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary);
+  out << in.rdbuf();
+  if (!in || !out)
+    throw std::runtime_error("copying " + from + " to " + to + " failed");
+  out.close();
+  if (chmod(to.c_str(), 0755) < 0)
+    fail("chmod " + to);
+}
+
+void make_symbolic_link(const std::string &target, const std::string &link) {
+  if (symlink(target.c_str(), link.c_str()) < 0)
+    fail("symlink " + link);
+}
+
+}  // namespace QelTest

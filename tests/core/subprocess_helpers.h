@@ -1,0 +1,60 @@
+#ifndef QEL_TESTS_CORE_SUBPROCESS_HELPERS_H
+#define QEL_TESTS_CORE_SUBPROCESS_HELPERS_H
+
+#include <string>
+#include <vector>
+
+namespace QelTest {
+
+// How to start a program: its file, its whole argument vector (argv[0] included, so a
+// test can choose the start-up command freely), its environment and directory.
+struct ProgramRun {
+  std::string program;
+  std::vector<std::string> args;
+  std::vector<std::string> env;  // empty: the test's own environment
+  std::string cwd;               // empty: the test's own directory
+};
+
+struct ProgramResult {
+  int exit_code = -1;  // -1 when a signal ended the program
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program to its end, collecting both output streams.
+ProgramResult run_program(const ProgramRun &run);
+
+// The path of a test program built from tests/<folder>/programs/<name>.cpp.
+std::string test_program(const std::string &name);
+
+// The test's environment with one variable set to the value.
+std::vector<std::string> environment_with(const std::string &name, const std::string &value);
+
+// realpath(3) of an existing path.
+std::string system_real_path(const std::string &path);
+
+// A fresh directory (its real path, so expectations need no link resolving), removed
+// with everything in it when the object goes away.
+class ScratchDir {
+public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir &) = delete;
+  ScratchDir &operator=(const ScratchDir &) = delete;
+
+  const std::string &str() const { return dir; }
+  std::string operator/(const std::string &name) const { return dir + "/" + name; }
+
+private:
+  std::string dir;
+};
+
+// Each throws std::runtime_error on failure.
+void make_directory(const std::string &path);
+void copy_file(const std::string &from, const std::string &to);
+void make_symbolic_link(const std::string &target, const std::string &link);
+
+}  // namespace QelTest
+
+#endif
