@@ -58,6 +58,15 @@ TEST(ApplicationRun, WithoutRegisteredClassSaysSoAndReturns126) {
   EXPECT_EQ(r.out, "");
 }
 
+TEST(ApplicationRun, ExitCodeSurvivesAClosedStandardError) {
+  ProgramRun none{test_program("app_none"), {"app_none"}, {}, {}, true};
+  EXPECT_EQ(run_program(none).exit_code, 126);
+  ProgramRun frame{test_program("app_frame"), {"app_frame", "throw", "lost"}, {}, {}, true};
+  ProgramResult r = run_program(frame);
+  EXPECT_EQ(r.exit_code, 124);
+  EXPECT_EQ(r.out, "tick\ndestroyed\n");
+}
+
 struct ReportCase {
   const char *scenario;
   const char *message;

@@ -77,7 +77,10 @@ ProgramResult run_program(const ProgramRun &run) {
   if (pid == 0) {
     // Only async-signal-safe calls between fork and exec.
     dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
+    if (run.close_err)
+      close(2);
+    else
+      dup2(err_pipe[1], 2);
     if (!run.cwd.empty() && chdir(run.cwd.c_str()) < 0)
       _exit(250);
     execve(run.program.c_str(), argv.data(), envp.empty() ? environ : envp.data());

@@ -13,6 +13,7 @@ struct ProgramRun {
   std::vector<std::string> args;
   std::vector<std::string> env;  // empty: the test's own environment
   std::string cwd;               // empty: the test's own directory
+  bool close_err = false;        // start it with standard error closed
 };
 
 struct ProgramResult {

@@ -108,7 +108,7 @@ TEST_F(Locations, ProgramDirectoryIsKeptPerCommand) {
   EXPECT_EQ(kept, Path("/opt/demo/bin"));
 }
 
-TEST(InstallationDirectories, NeedTheStartupCommand) {
+TEST(ProgramLocations, InstallationDirectoriesNeedTheStartupCommand) {
   // This test program never runs the application frame.
   for (auto function : {Qel::FS::get_config_directory, Qel::FS::get_data_directory,
                         Qel::FS::get_library_directory}) {
