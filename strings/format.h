@@ -38,12 +38,15 @@ public:
   // Throws format_error "Too few arguments for format" while a conversion is left.
   const std::string &get_result() const;
 
+  // Copies literal text (with "%%" as '%') up to the next conversion or the end.
+  void advance();
+  // Cuts out the next conversion and returns its spec; "Too many arguments for format" when
+  // none is left.
+  FormatSpec next_spec();
+
 private:
   template <typename... Args>
   friend std::string format(std::string fmt, const Args &...args);
-
-  void advance();
-  FormatSpec next_spec();
 
   std::string fmt;
   std::size_t pos = 0;

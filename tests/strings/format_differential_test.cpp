@@ -156,7 +156,7 @@ std::string random_float_text(std::mt19937_64 &rng) {
   }
   if (rng() % 4) {
     text += rng() % 2 ? 'e' : 'E';
-    int exponent = static_cast<int>(rng() % 600) - 300;
+    int exponent = static_cast<int>(rng() % 680) - 340;
     if (exponent >= 0 && rng() % 2) text += '+';
     text += std::to_string(exponent);
   }
@@ -172,15 +172,11 @@ TEST(ReadDifferential, FloatsAgreeWithStrtodWithinOneUlp) {
   for (int round = 0; round < 200000; ++round) {
     std::string text = random_float_text(rng);
     double theirs = std::strtod(text.c_str(), nullptr);
-    // Beyond the normal range strtod's subnormals and our long double scaling round differently.
-    if (theirs != 0 && (std::fabs(theirs) < std::numeric_limits<double>::min() || std::isinf(theirs))) continue;
     double ours = Qel::lexical_cast<double>(text);
     ASSERT_TRUE(within_one_ulp(ours, theirs)) << text << ": " << ours << " vs " << theirs;
     float ours_f = Qel::lexical_cast<float>(text);
     float theirs_f = std::strtof(text.c_str(), nullptr);
-    if (std::fabs(theirs_f) >= std::numeric_limits<float>::min() && !std::isinf(theirs_f)) {
-      ASSERT_TRUE(ours_f == theirs_f || std::nextafter(ours_f, theirs_f) == theirs_f) << text;
-    }
+    ASSERT_TRUE(ours_f == theirs_f || std::nextafter(ours_f, theirs_f) == theirs_f) << text;
   }
 }
 

@@ -126,3 +126,28 @@ TEST(LexicalCast, RoundTripsAtEveryWidth) {
   EXPECT_EQ(lexical_cast<std::string>(std::string("as is")), "as is");
   EXPECT_EQ(lexical_cast<std::string>("  spaced  "), "  spaced  ");
 }
+
+TEST(FormatState, StepsThroughConversionsAndCopiesIndependently) {
+  Qel::FormatState state("a%%b%3dc%sd");
+  state(7);
+  Qel::FormatState copy = state;
+  state("x");
+  copy("yz");
+  EXPECT_EQ(state.get_result(), "a%b  7cxd");
+  EXPECT_EQ(copy.get_result(), "a%b  7cyzd");
+  EXPECT_THROW(state(1), Qel::format_error);
+  EXPECT_EQ(Qel::format(""), "");
+  EXPECT_EQ(Qel::format("%%%%"), "%%");
+}
+
+TEST(FormatState, PartialTextIsDroppedOnFailure) {
+  Qel::FormatState state("%d and %d");
+  state(1);
+  EXPECT_THROW(state.get_result(), Qel::format_error);
+  try {
+    Qel::format("%d %d %d", 1, "two", 3);
+    FAIL();
+  } catch (const Qel::format_mismatch &e) {
+    EXPECT_STREQ(e.what(), "string conversion with numeric format");
+  }
+}
