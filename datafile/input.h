@@ -1,0 +1,63 @@
+#ifndef QEL_DATAFILE_INPUT_H
+#define QEL_DATAFILE_INPUT_H
+
+#include "io/base.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Qel::IO {
+class ZlibCompressed;
+}
+
+namespace Qel::DataFile {
+
+// The bytes of a data file, one at a time, with one byte of look-ahead and a count of
+// the lines read so far. Every syntax reads through it.
+class Input {
+public:
+  // Reads the stream without owning it.
+  explicit Input(IO::Base &stream);
+  ~Input();
+  Input(const Input &) = delete;
+  Input &operator=(const Input &) = delete;
+
+  // The next byte (0 to 255), consumed, or -1 at the end.
+  int get() {
+    int byte = lookahead;
+    if (byte >= 0)
+      lookahead = -1;
+    else
+      byte = stream->get();
+    if (byte == '\n')
+      ++line;
+    return byte;
+  }
+  // The next byte (0 to 255) without consuming it, or -1 at the end.
+  int peek() {
+    if (lookahead < 0)
+      lookahead = stream->get();
+    return lookahead;
+  }
+
+  // Reads the rest of the stream through a zlib decompressor. A byte already peeked was
+  // read before the switch and still comes first. Once only: a second call throws
+  // already_called.
+  void set_decompress();
+  bool is_decompressing() const { return decompressor != nullptr; }
+
+  // No byte held back and the stream has reported its end.
+  bool exhausted() const { return lookahead < 0 && stream->at_end(); }
+  // 1 on the first line; counts every byte 10 taken with get.
+  std::int32_t get_line() const { return line; }
+
+private:
+  IO::Base *stream;
+  std::unique_ptr<IO::ZlibCompressed> decompressor;
+  std::int32_t line = 1;
+  std::int32_t lookahead = -1;
+};
+
+}  // namespace Qel::DataFile
+
+#endif

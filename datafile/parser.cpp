@@ -1,0 +1,116 @@
+#include "datafile/parser.h"
+
+#include "core/except.h"
+#include "datafile/except.h"
+#include "datafile/parser_mode.h"
+#include "datafile/text_parser.h"
+#include "strings/format.h"
+
+#include <stdexcept>
+
+namespace Qel::DataFile {
+
+namespace {
+
+// Stands in for a syntax whose reader this build lacks; the failure is located like any other.
+class MissingSyntax : public ParserMode {
+public:
+  MissingSyntax(Input &input, const std::string &source, const char *reader)
+      : ParserMode(input, source), reader(reader) {}
+
+  Statement parse_statement() override { throw unsupported(reader); }
+
+private:
+  const char *reader;
+};
+
+}  // namespace
+
+Parser::Parser(IO::Base &stream, const std::string &source_name)
+    : in(stream), main_source(source_name), source(source_name) {
+  int first = in.peek();
+  set_syntax(first == '[' || first == '{' ? Syntax::JSON : Syntax::TEXT);
+}
+
+Parser::~Parser() = default;
+
+// The one place where a syntax's reader is chosen.
+void Parser::set_syntax(Syntax syntax) {
+  mode.reset();
+  switch (syntax) {
+  case Syntax::TEXT:
+    mode = std::make_unique<TextParser>(in, source);
+    break;
+  case Syntax::JSON:
+    mode = std::make_unique<MissingSyntax>(in, source, "JsonParser");
+    break;
+  case Syntax::BINARY:
+    mode = std::make_unique<MissingSyntax>(in, source, "BinaryParser");
+    break;
+  }
+}
+
+Statement Parser::parse(bool raw) {
+  for (;;) {
+    if (!good)
+      throw std::logic_error("Parser::parse() !good");
+    Statement statement;
+    try {
+      statement = mode->parse_statement();
+      if (statement.keyword.size() >= 2 && statement.keyword.compare(0, 2, "__") == 0) {
+        statement.control = true;
+        process_control_statement(statement);
+      }
+    } catch (const data_error &) {
+      good = false;
+      throw;
+    } catch (const std::exception &error) {
+      good = false;
+      throw data_error(source, in.get_line(), error);
+    }
+    if (raw || !statement.control)
+      return statement;
+    if (!good)
+      return Statement();
+  }
+}
+
+void Parser::process_control_statement(const Statement &statement) {
+  const std::string &keyword = statement.keyword;
+  if (keyword == "__bin") {
+    set_syntax(Syntax::BINARY);
+    // Line feeds that end the "__bin" line are not binary data.
+    while (in.peek() == '\n')
+      in.get();
+  } else if (keyword == "__text") {
+    set_syntax(Syntax::TEXT);
+  } else if (keyword == "__src") {
+    if (statement.args.empty())
+      throw type_mismatch(typeid(std::string), typeid(void));
+    const std::string &part = statement.args.front().value.value<std::string>();
+    source = part.empty() ? main_source : format("%s[%s]", main_source, part);
+  } else if (keyword == "__end") {
+    good = false;
+  } else if (keyword == "__z") {
+    if (in.is_decompressing())
+      throw data_error(source, in.get_line(), "__z: the input is already compressed");
+    in.set_decompress();
+  } else {
+    mode->process_control_statement(statement);
+  }
+}
+
+const KeywordDefinition *Parser::peek_keyword(std::uint32_t level) {
+  if (!good)
+    return nullptr;
+  // TODO(binary syntax): a peeked "__" keyword is read with parse_statement, acted on like
+  // in parse, and the peek repeated while the parser stays good.
+  return mode->peek_keyword(level);
+}
+
+bool Parser::load_directly(std::uint32_t level, Loader &loader, const LoaderAction &action) {
+  peek_keyword(level);
+  return mode->load_directly(level, loader, action);
+}
+
+}  // namespace Qel::DataFile
