@@ -1,4 +1,5 @@
 #include "graphics/window.h"
+#include "core/application.h"
 #include "graphics/display.h"
 #include "graphics/x11/window_private.h"
 
@@ -29,6 +30,9 @@ void Window::init() {
     platform_init();
     display.add_window(*this);
     Display::check_error();
+    const std::string &title = Application::get_name();
+    if (!title.empty())
+      set_title(title);
   } catch (...) {
     // Nothing may keep pointing at a window that never finished construction.
     display.remove_window(*this);

@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
+#include "core/application.h"
 #include "graphics/display.h"
 #include "graphics/window.h"
 #include "graphics/x11/display_private.h"
@@ -90,6 +91,20 @@ TEST_F(WindowTest, APlainWindowHasFixedSizeHintsAndTheDeleteProtocol) {
   // No user position: the window manager places the window.
   EXPECT_FALSE(contains(hints, "location")) << hints;
   EXPECT_TRUE(contains(xwininfo(w), "Override Redirect State: no"));
+}
+
+TEST_F(WindowTest, TheTitleIsTheApplicationName) {
+  {
+    // No application object made in this test program yet: no name, no title.
+    ASSERT_EQ(Qel::Application::get_name(), "");
+    G::Window w(display, 100, 100, false);
+    EXPECT_TRUE(contains(xprop(w, "WM_NAME"), "not found"));
+    w.set_title("Halvorin");
+    EXPECT_EQ(xprop(w, "WM_NAME"), "WM_NAME(STRING) = \"Halvorin\"\n");
+  }
+  Qel::Application app("probe");
+  G::Window w(display, 100, 100, false);
+  EXPECT_EQ(xprop(w, "WM_NAME"), "WM_NAME(STRING) = \"probe\"\n");
 }
 
 TEST_F(WindowTest, AResizableWindowSetsNoSizeHints) {
