@@ -1,6 +1,7 @@
 #include "datafile/parser.h"
 
 #include "core/except.h"
+#include "datafile/binary_parser.h"
 #include "datafile/except.h"
 #include "datafile/parser_mode.h"
 #include "datafile/text_parser.h"
@@ -45,7 +46,7 @@ void Parser::set_syntax(Syntax syntax) {
     mode = std::make_unique<MissingSyntax>(in, source, "JsonParser");
     break;
   case Syntax::BINARY:
-    mode = std::make_unique<MissingSyntax>(in, source, "BinaryParser");
+    mode = std::make_unique<BinaryParser>(in, source);
     break;
   }
 }
@@ -103,9 +104,16 @@ void Parser::process_control_statement(const Statement &statement) {
 const KeywordDefinition *Parser::peek_keyword(std::uint32_t level) {
   if (!good)
     return nullptr;
-  // TODO(binary syntax): a peeked "__" keyword is read with parse_statement, acted on like
-  // in parse, and the peek repeated while the parser stays good.
-  return mode->peek_keyword(level);
+  // Control statements are acted on here, so the caller only ever sees ordinary keywords.
+  while (good) {
+    const KeywordDefinition *definition = mode->peek_keyword(level);
+    if (!definition || definition->keyword.compare(0, 2, "__") != 0)
+      return definition;
+    Statement statement = mode->parse_statement();
+    statement.control = true;
+    process_control_statement(statement);
+  }
+  return nullptr;
 }
 
 bool Parser::load_directly(std::uint32_t level, Loader &loader, const LoaderAction &action) {

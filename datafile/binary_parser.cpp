@@ -1,0 +1,288 @@
+#include "datafile/binary_parser.h"
+
+#include "core/except.h"
+#include "datafile/argument_store.h"
+#include "datafile/except.h"
+#include "datafile/loader.h"
+#include "strings/format.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace Qel::DataFile {
+
+namespace {
+
+// Strings are read in pieces of this size, so a length field larger than the input
+// fails at the end of the input instead of reserving the whole length first.
+constexpr std::size_t string_chunk = 65536;
+
+template <typename T>
+const T &control_argument(const Statement &statement, std::size_t index) {
+  if (index >= statement.args.size())
+    throw type_mismatch(typeid(T), typeid(void));
+  return statement.args[index].value.value<T>();
+}
+
+std::shared_ptr<const KeywordDefinition> builtin(const char *keyword, const char *signature) {
+  return std::make_shared<const KeywordDefinition>(keyword, signature);
+}
+
+}  // namespace
+
+BinaryParser::FloatLayout::FloatLayout(int bits)
+    : exponent(static_cast<int>(std::log(static_cast<double>(bits)) * 4.3281 - 7)),
+      fraction(bits - exponent - 1) {}
+
+BinaryParser::BinaryParser(Input &input, const std::string &source) : ParserMode(input, source) {
+  keywords[-1] = builtin("__kwd", "iss");
+  keywords[-2] = builtin("__str", "is");
+  keywords[-3] = builtin("__flt", "i");
+}
+
+BinaryParser::~BinaryParser() = default;
+
+int BinaryParser::read_byte() {
+  int byte = in->get();
+  if (byte < 0)
+    throw parse_error("");
+  return byte;
+}
+
+long BinaryParser::read_int() {
+  // Unsigned arithmetic keeps the low 64 bits of overlong numbers without overflow.
+  std::uint64_t value = 0;
+  int bits = 0;
+  for (;;) {
+    int byte = read_byte();
+    value = (value << 7) | static_cast<std::uint64_t>(byte & 0x7F);
+    bits = std::min(bits + 7, 64);
+    if (!(byte & 0x80))
+      break;
+  }
+  if (bits < 64) {
+    const std::uint64_t sign = std::uint64_t(1) << (bits - 1);
+    value = (value ^ sign) - sign;
+  }
+  return static_cast<long>(value);
+}
+
+std::int32_t BinaryParser::read_count() {
+  auto count = static_cast<std::int32_t>(static_cast<std::uint64_t>(read_int()));
+  if (count < 0)
+    throw syntax_error(format("%d", count));
+  return count;
+}
+
+bool BinaryParser::read_bool() { return read_byte() != 0; }
+
+std::string BinaryParser::read_string() {
+  auto length = static_cast<std::int32_t>(static_cast<std::uint64_t>(read_int()));
+  if (length < 0) {
+    const std::uint32_t number = 0u - static_cast<std::uint32_t>(length);
+    auto found = strings.find(number);
+    if (found == strings.end())
+      throw key_error(number);
+    return found->second;
+  }
+  std::string text;
+  for (std::size_t left = static_cast<std::size_t>(length); left > 0;) {
+    const std::size_t piece = std::min(left, string_chunk);
+    const std::size_t start = text.size();
+    text.resize(start + piece);
+    for (std::size_t i = 0; i < piece; ++i)
+      text[start + i] = static_cast<char>(read_byte());
+    left -= piece;
+  }
+  return text;
+}
+
+std::string BinaryParser::read_symbol() {
+  const auto number = static_cast<std::uint32_t>(static_cast<std::uint64_t>(read_int()));
+  auto found = strings.find(number);
+  if (found == strings.end())
+    throw key_error(number);
+  return found->second;
+}
+
+BinaryParser::SplitFloat BinaryParser::split_float(std::uint64_t bits, FloatLayout layout) {
+  const int e = layout.exponent;
+  const int m = layout.fraction;
+  const std::uint64_t all_ones = (std::uint64_t(1) << e) - 1;
+  const std::uint64_t exponent = (bits >> m) & all_ones;
+  SplitFloat result;
+  result.special = exponent == all_ones;
+  result.negative = e + m < 64 && (bits >> (e + m)) != 0;
+  if (exponent != 0 && !result.special)
+    result.fraction = ((bits & ((std::uint64_t(1) << m) - 1)) | (std::uint64_t(1) << m)) << (63 - m);
+  result.exponent = static_cast<int>(exponent) - static_cast<int>(all_ones >> 1);
+  return result;
+}
+
+double BinaryParser::compose_float(const SplitFloat &value) {
+  constexpr int m = 52;
+  constexpr int all_ones = 2047;
+  const std::uint64_t sign = value.negative ? std::uint64_t(1) << 63 : 0;
+  const std::uint64_t cut = ((value.fraction >> (62 - m)) + 1) >> 1;
+  const long biased = static_cast<long>(value.exponent) + (all_ones >> 1) + ((cut >> m) > 1 ? 1 : 0);
+  if (value.special || biased >= all_ones)
+    return std::bit_cast<double>(sign | (std::uint64_t(all_ones) << m));
+  if (value.fraction == 0 || biased <= 0)
+    return 0.0;
+  return std::bit_cast<double>(sign | (static_cast<std::uint64_t>(biased) << m) |
+                               (cut & ((std::uint64_t(1) << m) - 1)));
+}
+
+double BinaryParser::read_float() {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < (float_precision + 7) / 8; ++i)
+    bits = (bits << 8) | static_cast<std::uint64_t>(read_byte());
+  return compose_float(split_float(bits, FloatLayout(float_precision)));
+}
+
+const std::shared_ptr<const KeywordDefinition> &BinaryParser::definition_of(std::int32_t number) const {
+  auto found = keywords.find(number);
+  if (found == keywords.end())
+    throw key_error(number);
+  return found->second;
+}
+
+Statement BinaryParser::parse_statement() { return parse_statement(0); }
+
+Statement BinaryParser::parse_statement(std::uint32_t depth) {
+  std::shared_ptr<const KeywordDefinition> definition = std::move(peeked);
+  peeked.reset();
+  if (!definition) {
+    // Only the top level may end here; inside a block the statement is cut short.
+    if (depth == 0 && in->peek() < 0)
+      return Statement();
+    definition = definition_of(static_cast<std::int32_t>(static_cast<std::uint64_t>(read_int())));
+  }
+  Statement statement;
+  statement.keyword = definition->keyword;
+  statement.valid = true;
+  statement.source = *src;
+  statement.args.reserve(definition->signature.size());
+  for (char letter : definition->signature) {
+    switch (letter) {
+    case 'i':
+      statement.args.emplace_back('i', read_int());
+      break;
+    case 'f':
+      statement.args.emplace_back('f', read_float());
+      break;
+    case 'b':
+      statement.args.emplace_back('b', read_bool());
+      break;
+    case 's':
+      statement.args.emplace_back('s', read_string());
+      break;
+    case 'e':
+      statement.args.emplace_back('e', Symbol{read_symbol()});
+      break;
+    default:
+      break;
+    }
+  }
+  const std::uint32_t remembered = levels.empty() ? 0 : levels.back();
+  const std::int32_t count = read_count();
+  if (count > 0 && depth >= max_depth)
+    throw nesting_error(format("blocks nested deeper than %d", max_depth));
+  for (std::int32_t i = 0; i < count; ++i)
+    statement.sub.push_back(parse_statement(depth + 1));
+  if (remembered != 0)
+    levels.back() = remembered - 1;
+  return statement;
+}
+
+void BinaryParser::process_control_statement(const Statement &statement) {
+  const std::string &keyword = statement.keyword;
+  if (keyword == "__kwd") {
+    const long number = control_argument<long>(statement, 0);
+    const std::string &name = control_argument<std::string>(statement, 1);
+    const std::string &signature = control_argument<std::string>(statement, 2);
+    if (number < 1 || number > std::numeric_limits<std::int32_t>::max())
+      throw bad_definition("__kwd");
+    if (signature.find_first_not_of("befis") != std::string::npos)
+      throw bad_definition("__kwd");
+    keywords[static_cast<std::int32_t>(number)] = std::make_shared<const KeywordDefinition>(name, signature);
+  } else if (keyword == "__str") {
+    const long number = control_argument<long>(statement, 0);
+    const std::string &text = control_argument<std::string>(statement, 1);
+    if (number < 1 || number > std::numeric_limits<std::uint32_t>::max())
+      throw bad_definition("__str");
+    strings[static_cast<std::uint32_t>(number)] = text;
+  } else if (keyword == "__flt") {
+    const long bits = control_argument<long>(statement, 0);
+    // Below 8 bits the layout leaves fewer than two exponent bits; above 64 no double fits.
+    if (bits < 8 || bits > 64)
+      throw bad_definition("__flt");
+    float_precision = static_cast<std::int32_t>(bits);
+  }
+}
+
+const KeywordDefinition *BinaryParser::peek_keyword(std::uint32_t level) {
+  if (levels.size() < level)
+    throw nesting_error("bad level");
+  while (levels.size() > level) {
+    // Deeper levels still open: skip what their actions left unread.
+    for (std::uint32_t left = levels.back(); left > 0; --left)
+      parse_statement(static_cast<std::uint32_t>(levels.size()));
+    peeked.reset();
+    levels.pop_back();
+  }
+  if (!levels.empty() && levels.back() == 0) {
+    peeked.reset();
+    return nullptr;
+  }
+  if (peeked)
+    return peeked.get();
+  if (in->peek() < 0) {
+    if (levels.empty())
+      return nullptr;
+    throw parse_error("");
+  }
+  peeked = definition_of(static_cast<std::int32_t>(static_cast<std::uint64_t>(read_int())));
+  return peeked.get();
+}
+
+bool BinaryParser::load_directly(std::uint32_t level, Loader &loader, const LoaderAction &action) {
+  if (!peeked && !peek_keyword(level))
+    return false;
+  if (levels.size() >= max_depth)
+    throw nesting_error(format("blocks nested deeper than %d", max_depth));
+  const std::shared_ptr<const KeywordDefinition> definition = std::move(peeked);
+  peeked.reset();
+  ArgumentStore store(*definition);
+  const std::string &signature = definition->signature;
+  for (std::size_t i = 0; i < signature.size(); ++i) {
+    switch (signature[i]) {
+    case 'b':
+      store.set_bool(i, read_bool());
+      break;
+    case 'e':
+      store.string_slot(i) = read_symbol();
+      break;
+    case 'f':
+      store.set_float(i, read_float());
+      break;
+    case 'i':
+      store.set_int(i, read_int());
+      break;
+    case 's':
+      store.string_slot(i) = read_string();
+      break;
+    default:
+      break;
+    }
+  }
+  if (!levels.empty())
+    --levels.back();
+  levels.push_back(static_cast<std::uint32_t>(read_count()));
+  action.execute(loader, store);
+  return true;
+}
+
+}  // namespace Qel::DataFile
