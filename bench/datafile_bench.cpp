@@ -1,116 +1,120 @@
-// Parsing a 20 MB text data file against nlohmann-json parsing the same content as JSON.
-
+// Binary against text parsing of the same generated statements, and dispatch through a
+// loader with a dozen keywords.
+#include "datafile/argument_store.h"
+#include "datafile/loader.h"
 #include "datafile/parser.h"
 #include "io/memory.h"
+#include "strings/format.h"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
-#include <cstdio>
-#include <random>
+#include <cstring>
 #include <string>
+
+using namespace Qel::DataFile;
 
 namespace {
 
-// Resource-like statements: named blocks with vertices, colours, flags, strings and
-// nested material blocks. The same content goes into both texts; in JSON a statement is
-// an object {"keyword": arguments} (one value or an array) and a block is an array of them.
-struct Documents {
-  std::string text;
-  std::string json;
-};
+constexpr int statements = 20000;
 
-class Writer {
-public:
-  explicit Writer(Documents &docs) : docs(docs) {}
+void varint(std::string &out, long value) {
+  int groups = 1;
+  while (groups < 9 && (value < -(1L << (7 * groups - 1)) || value >= (1L << (7 * groups - 1))))
+    ++groups;
+  for (int g = groups - 1; g >= 0; --g)
+    out += static_cast<char>(((static_cast<unsigned long>(value) >> (g * 7)) & 0x7F) | (g ? 0x80 : 0));
+}
 
-  void open(const std::string &keyword, const std::string &arg) {
-    docs.text += keyword + " " + arg + " {\n";
-    docs.json += separator() + "{\"" + keyword + "\": [" + arg + ", [";
-    first = true;
-  }
-  void close() {
-    docs.text += "};\n";
-    docs.json += "]]}";
-    first = false;
-  }
-  template <typename... Args>
-  void statement(const std::string &keyword, const Args &...args) {
-    std::string text_args, json_args;
-    ((text_args += " " + args, json_args += (json_args.empty() ? "" : ", ") + args), ...);
-    docs.text += keyword + text_args + ";\n";
-    docs.json += separator() + "{\"" + keyword + "\": " + (sizeof...(args) == 1 ? json_args : "[" + json_args + "]") + "}";
-  }
+void string_arg(std::string &out, const std::string &text) {
+  varint(out, static_cast<long>(text.size()));
+  out += text;
+}
 
-private:
-  std::string separator() {
-    std::string s = first ? "" : ", ";
-    first = false;
-    return s;
-  }
-
-  Documents &docs;
-  bool first = true;
-};
-
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f", value);
+const std::string &text_file() {
+  static const std::string text = [] {
+    std::string t;
+    for (int i = 0; i < statements; ++i)
+      t += Qel::format("vertex%d %d %g %g \"name%d\";\n", i % 12, i, i * 0.5, -i * 0.25, i);
+    return t;
+  }();
   return text;
 }
 
-const Documents &documents() {
-  static const Documents docs = [] {
-    Documents docs;
-    docs.json = "[";
-    Writer out(docs);
-    std::mt19937 random(42);
-    std::uniform_real_distribution<double> coordinate(-100.0, 100.0);
-    std::uniform_int_distribution<int> small(0, 4096);
-    for (int mesh = 0; docs.text.size() < 20u << 20; ++mesh) {
-      out.open("mesh", "\"mesh_" + std::to_string(mesh) + "\"");
-      out.statement("vertex_count", std::to_string(small(random)));
-      for (int v = 0; v < 24; ++v)
-        out.statement("vertex", number(coordinate(random)), number(coordinate(random)), number(coordinate(random)));
-      out.open("material", "\"stone_" + std::to_string(mesh % 17) + "\"");
-      out.statement("diffuse", number(coordinate(random) / 100), number(0.5), number(0.25), std::string("1.0"));
-      out.statement("shininess", std::to_string(small(random)));
-      out.statement("texture", std::string("\"textures/stone_wall_diffuse.png\""));
-      out.close();
-      out.statement("enabled", std::string("true"));
-      out.close();
+const std::string &binary_file() {
+  static const std::string bytes = [] {
+    std::string b = "__bin;\n";
+    for (int k = 0; k < 12; ++k) {
+      varint(b, -1);
+      varint(b, k + 1);
+      string_arg(b, Qel::format("vertex%d", k));
+      string_arg(b, "iffs");
+      varint(b, 0);
     }
-    docs.json += "]";
-    return docs;
+    varint(b, -3);
+    varint(b, 64);
+    varint(b, 0);
+    for (int i = 0; i < statements; ++i) {
+      varint(b, i % 12 + 1);
+      varint(b, i);
+      for (double v : {i * 0.5, -i * 0.25}) {
+        unsigned long bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int s = 56; s >= 0; s -= 8)
+          b += static_cast<char>((bits >> s) & 0xFF);
+      }
+      string_arg(b, Qel::format("name%d", i));
+      varint(b, 0);
+    }
+    return b;
   }();
-  return docs;
+  return bytes;
 }
 
-void BM_ParseDataFile_Qel(benchmark::State &state) {
-  const std::string &text = documents().text;
+void parse_all(benchmark::State &state, const std::string &data) {
   for (auto _ : state) {
-    Qel::IO::Memory stream(text.data(), text.size());
-    Qel::DataFile::Parser parser(stream, "bench.mesh");
-    std::size_t count = 0;
-    while (parser.parse().valid)
-      ++count;
+    Qel::IO::Memory stream(data.data(), data.size());
+    Parser parser(stream, "bench");
+    long count = 0;
+    while (parser)
+      count += parser.parse().valid;
     benchmark::DoNotOptimize(count);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-  state.counters["bytes"] = static_cast<double>(text.size());
+  state.SetBytesProcessed(static_cast<long>(state.iterations() * data.size()));
+  state.counters["statements/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * statements,
+                                                      benchmark::Counter::kIsRate);
 }
 
-void BM_ParseDataFile_peer(benchmark::State &state) {
-  const std::string &json = documents().json;
+void BM_ParseBinary_Qel(benchmark::State &state) { parse_all(state, binary_file()); }
+void BM_ParseText_peer(benchmark::State &state) { parse_all(state, text_file()); }
+
+struct SumAction : LoaderAction {
+  void execute(Loader &, const Statement &s) const override { sum += s.args[0].get<long>(); }
+  void execute(Loader &, const ArgumentStore &a) const override { sum += a.get<long>(0); }
+  std::string get_signature() const override { return "iffs"; }
+  static inline long sum = 0;
+};
+
+void load_all(benchmark::State &state, const std::string &data) {
+  Loader loader;
+  for (int k = 0; k < 12; ++k)
+    loader.add_keyword(Qel::format("vertex%d", k), new SumAction);
   for (auto _ : state) {
-    nlohmann::json document = nlohmann::json::parse(json);
-    benchmark::DoNotOptimize(document.size());
+    Qel::IO::Memory stream(data.data(), data.size());
+    Parser parser(stream, "bench");
+    loader.load(parser);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json.size()));
-  state.counters["bytes"] = static_cast<double>(json.size());
+  benchmark::DoNotOptimize(SumAction::sum);
+  state.SetBytesProcessed(static_cast<long>(state.iterations() * data.size()));
+  state.counters["statements/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * statements,
+                                                      benchmark::Counter::kIsRate);
 }
+
+void BM_LoadBinaryDirect_Qel(benchmark::State &state) { load_all(state, binary_file()); }
+void BM_LoadText_peer(benchmark::State &state) { load_all(state, text_file()); }
 
 }  // namespace
 
-BENCHMARK(BM_ParseDataFile_Qel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseDataFile_peer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseBinary_Qel);
+BENCHMARK(BM_ParseText_peer);
+BENCHMARK(BM_LoadBinaryDirect_Qel);
+BENCHMARK(BM_LoadText_peer);
