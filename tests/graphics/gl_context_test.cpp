@@ -182,6 +182,25 @@ TEST_F(GLContextTest, TheDefaultVersionMakesAPlainContextEvenWithCoreProfileSet)
   EXPECT_NE(current_gl_version().find("Compatibility"), std::string::npos) << current_gl_version();
 }
 
+TEST_F(GLContextTest, ForwardCompatibilityIsAskedForWithTheFlags) {
+  G::GLOptions o = with_version(G::GLVersion(3, 3));
+  o.forward_compatible = true;
+  {
+    G::GLContext context(window, o);
+    GLint flags = 0;
+    glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    EXPECT_TRUE(flags & GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT) << flags;
+  }
+  // Without a version the flags go alone, which asks for a forward-compatible 1.0:
+  // GLX_ARB_create_context refuses that with BadMatch.
+  o.gl_version = G::GLVersion::DEFAULT;
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(G::GLContext(window, o), G::unsupported_gl_mode);
+  std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("BadMatch"), std::string::npos) << printed;
+  EXPECT_NO_THROW(display.tick());
+}
+
 TEST_F(GLContextTest, MultisampleGivesTheSamplesAskedFor) {
   G::GLOptions o;
   o.multisample = 4;
