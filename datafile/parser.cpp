@@ -3,6 +3,7 @@
 #include "core/except.h"
 #include "datafile/binary_parser.h"
 #include "datafile/except.h"
+#include "datafile/json_parser.h"
 #include "datafile/parser_mode.h"
 #include "datafile/text_parser.h"
 #include "strings/format.h"
@@ -43,7 +44,7 @@ void Parser::set_syntax(Syntax syntax) {
     mode = std::make_unique<TextParser>(in, source);
     break;
   case Syntax::JSON:
-    mode = std::make_unique<MissingSyntax>(in, source, "JsonParser");
+    mode = std::make_unique<JsonParser>(in, source);
     break;
   case Syntax::BINARY:
     mode = std::make_unique<BinaryParser>(in, source);

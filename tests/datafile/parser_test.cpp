@@ -133,11 +133,11 @@ TEST(Parser, FailuresAreLocatedAndFinal) {
   }
 }
 
-// The hooks for the other syntaxes: chosen by the first byte, or by "__bin" after the line
+// The other syntaxes: JSON chosen by the first byte, binary by "__bin" after the line
 // feeds that end its line.
-TEST(Parser, OtherSyntaxesAreChosenButNotYetRead) {
-  EXPECT_EQ(parse_failure("{\"a\": 1}"), "x.tex:1: Qel::unsupported (JsonParser)");
-  EXPECT_EQ(parse_failure("[]"), "x.tex:1: Qel::unsupported (JsonParser)");
+TEST(Parser, OtherSyntaxesAreChosenByTheFirstByteOrBin) {
+  EXPECT_EQ(dump_all(parse_text("{\"a\": 1}")), "a i:1;");
+  EXPECT_EQ(dump_all(parse_text("[]")), "");
   EXPECT_EQ(parse_failure(" {}"), "x.tex:1: Qel::DataFile::syntax_error (at '{')");
   TextFile binary("a;\n__bin;\n\n\n");
   EXPECT_EQ(located(binary.parser, true), (std::vector<std::string>{"x.tex:1 a", "x.tex:2 control __bin"}));
