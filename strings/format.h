@@ -17,11 +17,11 @@ public:
 };
 
 // The progress of one format() call: literal text is copied up to the next conversion, each
-// argument is written under the spec of its own conversion.
+// argument is written under the FormatSpec of its own conversion.
 //
 // Conversions: '%', flags ('#' base prefix and point, '0' zero fill, '-' left, '+' sign),
 // a width, '.' and a precision, then one letter: d u i o x X b p P e E f F g G c s. The
-// letter picks the spec; the argument's type picks the writer. "%%" is a literal '%'.
+// letter picks the FormatSpec; the argument's type picks the writer. "%%" is a literal '%'.
 class FormatState {
 public:
   explicit FormatState(std::string fmt);

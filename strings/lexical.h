@@ -68,7 +68,7 @@ public:
 
   const FormatSpec &get_spec() const { return spec; }
 
-  // Stores a finished text, padded to the spec's width with its fill on the side of its
+  // Stores a finished text, padded to the FormatSpec's width with its fill on the side of its
   // alignment. Converters of other types end here.
   void set_text(const std::string &text);
   void set_text(std::string &&text);

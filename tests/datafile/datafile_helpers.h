@@ -1,7 +1,9 @@
 #ifndef QEL_TESTS_DATAFILE_DATAFILE_HELPERS_H
 #define QEL_TESTS_DATAFILE_DATAFILE_HELPERS_H
 
+#include "datafile/parser.h"
 #include "datafile/statement.h"
+#include "io/memory.h"
 
 #include <string>
 #include <vector>
@@ -22,6 +24,16 @@ std::vector<Qel::DataFile::Statement> parse_text(const std::string &text, const 
 
 // The message of the exception that parsing the text throws, or "no error".
 std::string parse_failure(const std::string &text, const std::string &source = "x.tex");
+
+// A parser over its own copy of a document.
+struct ParsedFile {
+  explicit ParsedFile(std::string content, const std::string &name)
+      : text(std::move(content)), stream(text.data(), text.size()), parser(stream, name) {}
+
+  std::string text;
+  Qel::IO::Memory stream;
+  Qel::DataFile::Parser parser;
+};
 
 }  // namespace QelTest
 

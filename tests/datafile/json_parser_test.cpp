@@ -27,13 +27,8 @@ using QelTest::parse_text;
 namespace {
 
 // A parser over its own copy of a document.
-struct JsonFile {
-  explicit JsonFile(std::string content, const std::string &name = "x.json")
-      : text(std::move(content)), stream(text.data(), text.size()), parser(stream, name) {}
-
-  std::string text;
-  Qel::IO::Memory stream;
-  Parser parser;
+struct JsonFile : QelTest::ParsedFile {
+  explicit JsonFile(std::string content, const std::string &name = "x.json") : ParsedFile(std::move(content), name) {}
 };
 
 std::string parse_json(const std::string &text) { return dump_all(parse_text(text, "x.json")); }

@@ -21,14 +21,9 @@ using QelTest::parse_text;
 
 namespace {
 
-// A parser over its own copy of a text.
-struct TextFile {
-  explicit TextFile(std::string content, const std::string &name = "x.tex")
-      : text(std::move(content)), stream(text.data(), text.size()), parser(stream, name) {}
-
-  std::string text;
-  Qel::IO::Memory stream;
-  Parser parser;
+// A parser over its own copy of a document.
+struct TextFile : QelTest::ParsedFile {
+  explicit TextFile(std::string content, const std::string &name = "x.tex") : ParsedFile(std::move(content), name) {}
 };
 
 // Statements with their locations, read raw or not.

@@ -109,7 +109,7 @@ const OutcomeCase lexical_cases[] = {
          with_kind(FormatSpec::NUMERIC)),
     CAST("format_mismatch: string conversion with numeric format", "text", with_kind(FormatSpec::NUMERIC)),
     CAST("logic_error", static_cast<const char *>(nullptr), FormatSpec()),
-    // Enumerations go through the stream: a number in the spec's base, padded by the stream.
+    // Enumerations go through the stream: a number in the FormatSpec's base, padded by the stream.
     CAST("3", RED, FormatSpec()),
     CAST("1a", GREEN, FormatSpec("x")),
     CAST("0x1a", GREEN, FormatSpec("#x")),
