@@ -27,30 +27,31 @@ SeekOffset sys_seek(const NativeHandle &handle, SeekOffset offset, SeekType orig
   return ret;
 }
 
-std::size_t sys_read(const NativeHandle &handle, char *buffer, std::size_t size) {
+namespace {
+
+// Runs a read or write again when a signal interrupts it; one that would block gives 0.
+template <typename Call>
+std::size_t retry_interrupted(Call call, const char *name) {
   for (;;) {
-    ssize_t ret = ::read(handle.get(), buffer, size);
+    const ssize_t ret = call();
     if (ret >= 0)
       return ret;
     if (errno == EINTR)
       continue;
     if (errno == EAGAIN)
       return 0;
-    throw system_error("read");
+    throw system_error(name);
   }
 }
 
+}  // namespace
+
+std::size_t sys_read(const NativeHandle &handle, char *buffer, std::size_t size) {
+  return retry_interrupted([&] { return ::read(handle.get(), buffer, size); }, "read");
+}
+
 std::size_t sys_write(const NativeHandle &handle, const char *data, std::size_t size) {
-  for (;;) {
-    ssize_t ret = ::write(handle.get(), data, size);
-    if (ret >= 0)
-      return ret;
-    if (errno == EINTR)
-      continue;
-    if (errno == EAGAIN)
-      return 0;
-    throw system_error("write");
-  }
+  return retry_interrupted([&] { return ::write(handle.get(), data, size); }, "write");
 }
 
 void sys_close(NativeHandle &handle) {
