@@ -2,6 +2,7 @@
 #define QEL_DATAFILE_ARGUMENT_STORE_H
 
 #include "datafile/keyword_definition.h"
+#include "datafile/statement.h"
 #include "strings/lexical.h"
 
 #include <cstddef>
@@ -68,7 +69,8 @@ T ArgumentStore::get(std::size_t index) const {
   } else if constexpr (std::is_integral_v<T>) {
     long value;
     std::memcpy(&value, slot, sizeof value);
-    return static_cast<T>(value);
+    // The same range check as a parsed argument's, so -1 never passes as a size here either.
+    return Value('i', value).get<T>();
   } else if constexpr (std::is_same_v<T, std::string>) {
     return string_slot(index);
   } else {

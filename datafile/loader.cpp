@@ -85,6 +85,13 @@ void Loader::set_actions(ActionMap &table) {
     init_actions();
 }
 
+void Loader::rebind_actions(ActionMap &table) {
+  if (actions == &own_actions)
+    throw std::logic_error("actions already set");
+  actions = nullptr;
+  set_actions(table);
+}
+
 void Loader::add_auxiliary_loader(Loader &loader) { aux_loaders.push_back(&loader); }
 
 bool Loader::has_action(std::string_view keyword, std::string_view signature) const {

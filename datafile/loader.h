@@ -83,6 +83,18 @@ public:
   const Statement &get_statement() const;
 
 protected:
+  // The table shared by all loaders of class Self, created empty on first use; a loader
+  // class binds it with set_actions(shared_actions<Self>()) in its constructors.
+  template <typename Self>
+  static ActionMap &shared_actions() {
+    static ActionMap table;
+    return table;
+  }
+  // For DerivedObjectLoader: trades the shared table a base loader's constructor bound for
+  // the derived class's own, filling it through init_actions when empty. A loader that
+  // filled its own table through add_keyword keeps "actions already set".
+  void rebind_actions(ActionMap &table);
+
   // Fills a shared table on its first use; an override calls its base's first.
   virtual void init_actions();
   // Called once the loader has applied a file or block.
