@@ -108,11 +108,12 @@ void Collection::add_item(const std::string &name, const CollectionItemTypeBase 
   auto [stored, added] = items.try_emplace(name, value);
   if (!added)
     throw key_error(name);
-  if (!type)
-    return;
   try {
-    type->notify_item(name, stored->second);
+    index.emplace(stored->first, &stored->second);
+    if (type)
+      type->notify_item(name, stored->second);
   } catch (...) {
+    index.erase(stored->first);
     items.erase(stored);
     throw;
   }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace Qel::IO {
@@ -99,8 +100,8 @@ private:
   using ItemMap = std::map<std::string, Variant, std::less<>>;
 
   Variant *find_stored(std::string_view name) {
-    auto i = items.find(name);
-    return i == items.end() ? nullptr : &i->second;
+    auto i = index.find(name);
+    return i == index.end() ? nullptr : i->second;
   }
   // 0 unavailable (or held with another class), 1 held, 2 loadable from a source.
   int get_status(const std::string &name, const CollectionItemTypeBase &type) const;
@@ -111,6 +112,8 @@ private:
 
   std::vector<std::unique_ptr<CollectionItemTypeBase>> types;
   ItemMap items;
+  // The same items by hash, for look-ups: keys view the names held in `items`.
+  std::unordered_map<std::string_view, Variant *> index;
   std::vector<CollectionSource *> sources;
   Collection *fallback = nullptr;
   // Names being made or loaded right now, to catch items that refer to themselves.

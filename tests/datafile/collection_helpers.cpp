@@ -1,6 +1,8 @@
 #include "tests/datafile/collection_helpers.h"
 
+#include "datafile/argument_store.h"
 #include "datafile/collection_item_type.h"
+#include "datafile/keyword_definition.h"
 #include "datafile/parser.h"
 #include "io/memory.h"
 
@@ -11,28 +13,38 @@ namespace QelTest {
 
 using namespace Qel::DataFile;
 
-void CallAction::execute(Loader &loader, const Statement &statement) const { func(loader, statement); }
+void CallAction::execute(Loader &loader, const Statement &statement) const { func(loader, statement.args); }
 
-void CallAction::execute(Loader &, const ArgumentStore &) const {
-  throw std::logic_error("CallAction runs from statements only");
+void CallAction::execute(Loader &loader, const ArgumentStore &arguments) const {
+  const std::string &letters = arguments.get_definition().signature;
+  std::vector<Value> args;
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    if (letters[i] == 'i')
+      args.emplace_back('i', arguments.get<long>(i));
+    else if (letters[i] == 's')
+      args.emplace_back('s', arguments.get<std::string>(i));
+    else
+      throw std::logic_error("CallAction takes integers and strings only");
+  }
+  func(loader, args);
 }
 
 Widget::Loader::Loader(Widget &widget, Collection &collection) : widget(widget), collection(collection) {
-  add_keyword("size", new CallAction("i", [](Qel::DataFile::Loader &l, const Statement &st) {
-                static_cast<Loader &>(l).widget.size = st.args[0].get<long>();
+  add_keyword("size", new CallAction("i", [](Qel::DataFile::Loader &l, const std::vector<Value> &args) {
+                static_cast<Loader &>(l).widget.size = args[0].get<long>();
               }));
-  add_keyword("ref", new CallAction("s", [](Qel::DataFile::Loader &l, const Statement &st) {
+  add_keyword("ref", new CallAction("s", [](Qel::DataFile::Loader &l, const std::vector<Value> &args) {
                 auto &self = static_cast<Loader &>(l);
-                self.widget.ref = &self.collection.get<Widget>(st.args[0].get<std::string>());
+                self.widget.ref = &self.collection.get<Widget>(args[0].get<std::string>());
               }));
-  add_keyword("fail", new CallAction("", [](Qel::DataFile::Loader &, const Statement &) {
+  add_keyword("fail", new CallAction("", [](Qel::DataFile::Loader &, const std::vector<Value> &) {
                 throw std::runtime_error("told to fail");
               }));
 }
 
 Gadget::Loader::Loader(Gadget &gadget) : gadget(gadget) {
-  add_keyword("label", new CallAction("s", [](Qel::DataFile::Loader &l, const Statement &st) {
-                static_cast<Loader &>(l).gadget.label = st.args[0].get<std::string>();
+  add_keyword("label", new CallAction("s", [](Qel::DataFile::Loader &l, const std::vector<Value> &args) {
+                static_cast<Loader &>(l).gadget.label = args[0].get<std::string>();
               }));
 }
 

@@ -13,10 +13,11 @@
 
 namespace QelTest {
 
-// An action that hands the running statement to a function.
+// An action that hands the statement's arguments to a function, from a Statement or an
+// ArgumentStore alike.
 class CallAction : public Qel::DataFile::LoaderAction {
 public:
-  using Func = std::function<void(Qel::DataFile::Loader &, const Qel::DataFile::Statement &)>;
+  using Func = std::function<void(Qel::DataFile::Loader &, const std::vector<Qel::DataFile::Value> &)>;
   CallAction(std::string signature, Func func) : signature(std::move(signature)), func(std::move(func)) {}
   void execute(Qel::DataFile::Loader &loader, const Qel::DataFile::Statement &statement) const override;
   void execute(Qel::DataFile::Loader &loader, const Qel::DataFile::ArgumentStore &arguments) const override;

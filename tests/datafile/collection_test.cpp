@@ -4,6 +4,7 @@
 #include "datafile/except.h"
 #include "datafile/parser.h"
 #include "io/memory.h"
+#include "tests/datafile/binary_helpers.h"
 #include "tests/datafile/collection_helpers.h"
 #include "tests/datafile/loader_helpers.h"
 
@@ -16,6 +17,7 @@
 
 using namespace Qel::DataFile;
 using Qel::Variant;
+using QelTest::BinaryWriter;
 using QelTest::Circle;
 using QelTest::failure;
 using QelTest::FakeSource;
@@ -344,6 +346,92 @@ TEST_F(Sources, LoadItemsLoadsWhatTheSourcesOfferOnce) {
   EXPECT_EQ(coll.get<Widget>("a.w").size, 1);
   EXPECT_EQ(log, (std::vector<std::string>{"first.get_names(widget)", "first.load(a.w)", "second.get_names(widget)",
                                            "second.load(b.w)"}));
+}
+
+
+TEST_F(Sources, BinaryCollectionFileLoadsItsBlocksDirectly) {
+  BinaryWriter w;
+  w.kwd(1, "widget", "s").kwd(2, "size", "i").kwd(3, "ref", "s");
+  w.varint(1).string("a.w").varint(1);
+  w.varint(2).varint(5).varint(0);
+  w.varint(1).string("b.w").varint(1);
+  w.varint(3).string("a.w").varint(0);
+  load_collection_file(coll, w.bytes, "c.bin");
+  EXPECT_EQ(coll.get<Widget>("a.w").size, 5);
+  EXPECT_EQ(coll.get<Widget>("b.w").ref, &coll.get<Widget>("a.w"));
+}
+
+// This collection K falls back on F, which may fall back on G in turn.
+struct Fallback : ::testing::Test {
+  std::vector<std::string> log;
+  FakeSource own{"own", log};
+  FakeSource theirs{"theirs", log};
+  Collection coll;
+  Collection fallback;
+
+  Fallback() {
+    coll.add_type<Widget>().suffix(".w");
+    coll.add_source(own);
+    fallback.add_type<Gadget>();
+    fallback.add_type<Widget>().suffix(".w");
+    fallback.add_source(theirs);
+    coll.set_fallback(&fallback);
+  }
+};
+
+TEST_F(Fallback, ItemOnlyTheFallbackHasIsLoadedThere) {
+  theirs.files["a.w"] = "size 3;";
+  EXPECT_EQ(coll.get<Widget>("a.w").size, 3);
+  EXPECT_EQ(coll.find_item("a.w", nullptr), nullptr);
+  EXPECT_NE(fallback.find_item("a.w", nullptr), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"own.load(a.w)", "theirs.is_loadable(a.w)", "theirs.load(a.w)"}));
+
+  log.clear();
+  EXPECT_EQ(&coll.get<Widget>("a.w"), &fallback.get<Widget>("a.w"));
+  EXPECT_EQ(log, (std::vector<std::string>{"own.load(a.w)"}));
+}
+
+TEST_F(Fallback, OwnSourcesWin) {
+  own.files["a.w"] = "size 1;";
+  theirs.files["a.w"] = "size 2;";
+  EXPECT_EQ(coll.get<Widget>("a.w").size, 1);
+  EXPECT_EQ(theirs.calls(), 0);
+}
+
+TEST_F(Fallback, ItemOfAnotherClassThereHidesTheName) {
+  fallback.add("a.w", new Gadget);
+  theirs.files["a.w"] = "size 2;";
+  EXPECT_EQ(coll.find<Widget>("a.w"), nullptr);
+  EXPECT_EQ(theirs.calls(), 0);
+}
+
+TEST_F(Fallback, HeldThereIsHandedOut) {
+  auto *w = new Widget;
+  fallback.add("a.w", w);
+  EXPECT_EQ(coll.find<Widget>("a.w"), w);
+  EXPECT_EQ(theirs.calls(), 0);
+}
+
+TEST_F(Fallback, WithoutACompatibleTypeThereItIsNotAsked) {
+  Collection bare;
+  bare.add_type<Gadget>();
+  coll.set_fallback(&bare);
+  EXPECT_EQ(coll.find<Widget>("a.w"), nullptr);
+  coll.set_fallback(nullptr);
+  EXPECT_EQ(coll.find<Widget>("a.w"), nullptr);
+}
+
+TEST_F(Fallback, ChainsReachTheCollectionThatHasTheName) {
+  std::vector<std::string> far_log;
+  FakeSource far_source("far", far_log);
+  far_source.files["a.w"] = "size 9;";
+  Collection far;
+  far.add_type<Widget>();
+  far.add_source(far_source);
+  fallback.set_fallback(&far);
+  EXPECT_EQ(coll.get<Widget>("a.w").size, 9);
+  EXPECT_NE(far.find_item("a.w", nullptr), nullptr);
+  EXPECT_EQ(fallback.find_item("a.w", nullptr), nullptr);
 }
 
 }  // namespace
