@@ -1,4 +1,5 @@
 #include "datafile/argument_store.h"
+#include "datafile/collection.h"
 #include "datafile/except.h"
 #include "datafile/keyword_definition.h"
 #include "datafile/loader_actions.h"
@@ -42,21 +43,13 @@ const char *mode_name(Mode mode) {
   return names[static_cast<int>(mode)];
 }
 
-// A named part kept in a shelf, the way a collection keeps its items.
+// A collection item; "washer" is made on demand by its type's creator.
 struct Part {
   std::string name;
 };
 
-struct Shelf {
-  std::map<std::string, Part> parts;
-  template <typename U>
-  U &get(const std::string &name) {
-    auto found = parts.find(name);
-    if (found == parts.end())
-      throw Qel::key_error(name);
-    return found->second;
-  }
-};
+// Another item class, never a Part.
+struct Gadget {};
 
 // Uses every action template; each keyword leaves a trace in the widget.
 struct Widget {
@@ -83,9 +76,9 @@ struct Widget {
   void set_green(float v) { green = v; }
 };
 
-class Widget::Loader : public CollectionObjectLoader<Widget, Shelf> {
+class Widget::Loader : public CollectionObjectLoader<Widget> {
 public:
-  explicit Loader(Widget &w, Shelf *shelf = nullptr) : CollectionObjectLoader(w, shelf) {
+  explicit Loader(Widget &w, Collection *c = nullptr) : CollectionObjectLoader(w, c) {
     set_actions(shared_actions<Loader>());
   }
 
@@ -218,13 +211,19 @@ const char *widget_expected =
     " green=0 entries= mirrored=no part=none}";
 
 struct ActionsFixture : ::testing::Test {
-  Shelf shelf;
-  void SetUp() override { shelf.parts["bolt"] = Part{"bolt"}; }
+  Collection coll;
+  Part *bolt = new Part{"bolt"};
+  void SetUp() override {
+    coll.add_type<Part>().creator([](const std::string &name) { return name == "washer" ? new Part{name} : nullptr; });
+    coll.add_type<Gadget>();
+    coll.add<Part>("bolt", bolt);
+    coll.add<Gadget>("gizmo", new Gadget);
+  }
 
   Widget load(const std::string &content, const std::string &source) {
     ParsedFile file(content, source);
     Widget w;
-    Widget::Loader loader(w, &shelf);
+    Widget::Loader loader(w, &coll);
     loader.load(file.parser);
     return w;
   }
@@ -235,8 +234,8 @@ TEST_F(ActionsFixture, TextAndBinaryGiveTheSameObject) {
   EXPECT_EQ(describe(from_text), widget_expected);
   Widget from_binary = load(widget_binary(), "w.bin");
   EXPECT_EQ(describe(from_binary), widget_expected);
-  EXPECT_EQ(from_text.part, &shelf.parts.at("bolt"));
-  EXPECT_EQ(from_binary.part, &shelf.parts.at("bolt"));
+  EXPECT_EQ(from_text.part, bolt);
+  EXPECT_EQ(from_binary.part, bolt);
 }
 
 TEST_F(ActionsFixture, RepeatedLettersTakeAnyNumberOfArguments) {
@@ -279,6 +278,17 @@ TEST_F(ActionsFixture, BadArgumentsAreLocatedErrors) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(failure([&] { load(c.text, "b.txt"); }), c.want) << c.text;
+  const std::string mismatch = failure([&] { load("part \"gizmo\";", "b.txt"); });
+  EXPECT_EQ(mismatch.substr(0, mismatch.find('(')), "b.txt:1: Qel::type_mismatch ") << mismatch;
+  EXPECT_NE(mismatch.find("actual: Qel::RefPtr<(anonymous namespace)::Gadget>"), std::string::npos) << mismatch;
+}
+
+TEST_F(ActionsFixture, ItemPointerMadeOnDemand) {
+  Widget w = load("part \"washer\";", "d.txt");
+  ASSERT_NE(w.part, nullptr);
+  EXPECT_EQ(w.part->name, "washer");
+  // Kept by the collection from then on.
+  EXPECT_EQ(&coll.get<Part>("washer"), w.part);
 }
 
 TEST_F(ActionsFixture, BinaryIntegersAreRangeCheckedLikeText) {

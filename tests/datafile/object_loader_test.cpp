@@ -1,3 +1,4 @@
+#include "datafile/collection.h"
 #include "datafile/dynamic_object_loader.h"
 #include "datafile/except.h"
 #include "datafile/loader_actions.h"
@@ -339,6 +340,46 @@ TEST_F(DynamicFixture, StoringNeedsATypeAndKeepsTheObjectWhenRefused) {
   std::unique_ptr<Shape> kept(loader.get_object());
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(dynamic_cast<Circle &>(*kept).radius, 5);
+}
+
+// The same over a real collection: the object is added under its own class's item type.
+class CollectedShapeLoader : public DynamicObjectLoader<Shape> {
+public:
+  using DynamicObjectLoader::DynamicObjectLoader;
+
+private:
+  const TypeRegistry &get_type_registry() const override {
+    static const TypeRegistry &registry = []() -> const TypeRegistry & {
+      static TypeRegistry r;
+      r.register_type<Circle>("circle");
+      r.register_type<Ring>("ring");
+      return r;
+    }();
+    return registry;
+  }
+};
+
+TEST(DynamicObjectLoader, StoresIntoACollectionUnderTheCreatedClass) {
+  const int live_before = Shape::live;
+  {
+    Collection coll;
+    coll.add_type<Circle>();
+    coll.add_type<Ring>();
+    CollectedShapeLoader loader(&coll);
+    ParsedFile file("type ring; radius 2; inner 1;", "c.txt");
+    loader.load(file.parser);
+    loader.store_object(coll, "r");
+    EXPECT_EQ(describe(coll.get<Ring>("r")), " scale=1 radius=2 inner=1");
+    EXPECT_EQ(loader.get_object(), nullptr);
+
+    // A taken name: the collection refuses, the loader keeps the object and deletes it.
+    CollectedShapeLoader again(&coll);
+    ParsedFile second("type circle;", "c.txt");
+    again.load(second.parser);
+    EXPECT_EQ(failure([&] { again.store_object(coll, "r"); }), "\"r\"");
+    EXPECT_EQ(Shape::live, live_before + 2);
+  }
+  EXPECT_EQ(Shape::live, live_before);
 }
 
 }  // namespace
