@@ -7,8 +7,8 @@
 #include "core/except.h"
 #include "core/refptr.h"
 #include "core/variant.h"
-#include "datafile/argument_store.h"
 #include "datafile/loader.h"
+#include "datafile/loader_actions.h"
 #include "datafile/parser.h"
 #include "datafile/statement.h"
 
@@ -165,7 +165,8 @@ class LoadableCollectionItemType : public CollectionItemType<T> {
 public:
   void add_to_loader(Collection::Loader &loader) const override {
     if (!this->get_keyword().empty())
-      loader.add_keyword(this->get_keyword(), new ItemAction);
+      loader.add_keyword(this->get_keyword(),
+                         new LoaderFunc1<Collection::Loader, const std::string &>(&Collection::Loader::load_item<T>));
   }
   void load_item(Collection &collection, Parser &parser, const std::string &name) const override {
     std::unique_ptr<T> item(new T);
@@ -174,19 +175,6 @@ public:
     collection.add<T>(name, item.get());
     item.release();
   }
-
-private:
-  // "<keyword> <name> { ... }" in a collection file.
-  class ItemAction : public LoaderAction {
-  public:
-    void execute(DataFile::Loader &loader, const Statement &statement) const override {
-      dynamic_cast<Collection::Loader &>(loader).template load_item<T>(statement.args[0].get<std::string>());
-    }
-    void execute(DataFile::Loader &loader, const ArgumentStore &arguments) const override {
-      dynamic_cast<Collection::Loader &>(loader).template load_item<T>(arguments.get<std::string>(0));
-    }
-    std::string get_signature() const override { return "s"; }
-  };
 };
 
 // Typed operations of Collection.

@@ -1,8 +1,7 @@
 #include "tests/datafile/collection_helpers.h"
 
-#include "datafile/argument_store.h"
 #include "datafile/collection_item_type.h"
-#include "datafile/keyword_definition.h"
+#include "datafile/loader_actions.h"
 #include "datafile/parser.h"
 #include "io/memory.h"
 
@@ -13,40 +12,23 @@ namespace QelTest {
 
 using namespace Qel::DataFile;
 
-void CallAction::execute(Loader &loader, const Statement &statement) const { func(loader, statement.args); }
+Widget::Loader::Loader(Widget &widget) : CollectionObjectLoader(widget) { set_actions(shared_actions<Loader>()); }
 
-void CallAction::execute(Loader &loader, const ArgumentStore &arguments) const {
-  const std::string &letters = arguments.get_definition().signature;
-  std::vector<Value> args;
-  for (std::size_t i = 0; i < letters.size(); ++i) {
-    if (letters[i] == 'i')
-      args.emplace_back('i', arguments.get<long>(i));
-    else if (letters[i] == 's')
-      args.emplace_back('s', arguments.get<std::string>(i));
-    else
-      throw std::logic_error("CallAction takes integers and strings only");
-  }
-  func(loader, args);
+Widget::Loader::Loader(Widget &widget, Collection &collection) : CollectionObjectLoader(widget, collection) {
+  set_actions(shared_actions<Loader>());
 }
 
-Widget::Loader::Loader(Widget &widget, Collection &collection) : widget(widget), collection(collection) {
-  add_keyword("size", new CallAction("i", [](Qel::DataFile::Loader &l, const std::vector<Value> &args) {
-                static_cast<Loader &>(l).widget.size = args[0].get<long>();
-              }));
-  add_keyword("ref", new CallAction("s", [](Qel::DataFile::Loader &l, const std::vector<Value> &args) {
-                auto &self = static_cast<Loader &>(l);
-                self.widget.ref = &self.collection.get<Widget>(args[0].get<std::string>());
-              }));
-  add_keyword("fail", new CallAction("", [](Qel::DataFile::Loader &, const std::vector<Value> &) {
-                throw std::runtime_error("told to fail");
-              }));
+void Widget::Loader::init_actions() {
+  add_keyword("size", new LoadValue1<Widget, long>(&Widget::size));
+  add_keyword("ref", new LoadValue1<Widget, Widget *>(&Widget::ref));
+  add_keyword("fail", new LoaderFunc0<Loader>(&Loader::fail));
 }
 
-Gadget::Loader::Loader(Gadget &gadget) : gadget(gadget) {
-  add_keyword("label", new CallAction("s", [](Qel::DataFile::Loader &l, const std::vector<Value> &args) {
-                static_cast<Loader &>(l).gadget.label = args[0].get<std::string>();
-              }));
-}
+void Widget::Loader::fail() { throw std::runtime_error("told to fail"); }
+
+Gadget::Loader::Loader(Gadget &gadget) : ObjectLoader(gadget) { set_actions(shared_actions<Loader>()); }
+
+void Gadget::Loader::init_actions() { add_keyword("label", new LoadValue1<Gadget, std::string>(&Gadget::label)); }
 
 bool FakeSource::is_loadable(const CollectionItemTypeBase &, const std::string &item) const {
   log.push_back(name + ".is_loadable(" + item + ")");

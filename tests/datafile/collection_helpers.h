@@ -3,30 +3,13 @@
 
 #include "datafile/collection.h"
 #include "datafile/collection_source.h"
-#include "datafile/loader.h"
-#include "datafile/statement.h"
+#include "datafile/object_loader.h"
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace QelTest {
-
-// An action that hands the statement's arguments to a function, from a Statement or an
-// ArgumentStore alike.
-class CallAction : public Qel::DataFile::LoaderAction {
-public:
-  using Func = std::function<void(Qel::DataFile::Loader &, const std::vector<Qel::DataFile::Value> &)>;
-  CallAction(std::string signature, Func func) : signature(std::move(signature)), func(std::move(func)) {}
-  void execute(Qel::DataFile::Loader &loader, const Qel::DataFile::Statement &statement) const override;
-  void execute(Qel::DataFile::Loader &loader, const Qel::DataFile::ArgumentStore &arguments) const override;
-  std::string get_signature() const override { return signature; }
-
-private:
-  std::string signature;
-  Func func;
-};
 
 // Counts the objects alive of a class, so tests can see deletions.
 template <typename T>
@@ -55,11 +38,16 @@ struct Widget : Counted<Widget> {
   long size = 0;
   Widget *ref = nullptr;
 
-  class Loader : public Qel::DataFile::Loader {
+  class Loader : public Qel::DataFile::CollectionObjectLoader<Widget> {
   public:
+    explicit Loader(Widget &widget);
     Loader(Widget &widget, Qel::DataFile::Collection &collection);
-    Widget &widget;
-    Qel::DataFile::Collection &collection;
+
+  protected:
+    void init_actions() override;
+
+  private:
+    void fail();
   };
 };
 
@@ -67,10 +55,12 @@ struct Widget : Counted<Widget> {
 struct Gadget {
   std::string label;
 
-  class Loader : public Qel::DataFile::Loader {
+  class Loader : public Qel::DataFile::ObjectLoader<Gadget> {
   public:
     explicit Loader(Gadget &gadget);
-    Gadget &gadget;
+
+  protected:
+    void init_actions() override;
   };
 };
 

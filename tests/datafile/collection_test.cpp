@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -135,6 +137,52 @@ TEST_F(Sources, ItemsNamingEachOtherAreARecursionNamingTheName) {
 TEST_F(Sources, AnItemNamingItselfIsARecursion) {
   first.files["a.w"] = "ref \"a.w\";";
   EXPECT_THROW(coll.get<Widget>("a.w"), data_error);
+}
+
+// Like a pack whose index maps several names to one collection file: asking for any of them
+// loads the whole file.
+class WholeFileSource : public Qel::DataFile::CollectionSource {
+public:
+  std::string text;
+  std::vector<std::string> members;
+  int loads = 0;
+
+  bool is_loadable(const CollectionItemTypeBase &, const std::string &name) const override { return has(name); }
+  std::list<std::string> get_names(const CollectionItemTypeBase &) const override {
+    return {members.begin(), members.end()};
+  }
+  void load(Collection &coll, const CollectionItemTypeBase &, const std::string &name) override {
+    if (!has(name))
+      return;
+    ++loads;
+    Qel::IO::Memory stream(text.data(), text.size());
+    Parser parser(stream, "pack/items.coll");
+    Collection::Loader loader(coll);
+    loader.load(parser);
+  }
+  Qel::IO::Seekable *open(const std::string &) override { return nullptr; }
+
+private:
+  bool has(const std::string &name) const { return std::find(members.begin(), members.end(), name) != members.end(); }
+};
+
+TEST(CollectionRecursion, PackedItemNamingALaterItemOfItsFileIsARecursion) {
+  WholeFileSource pack;
+  pack.text = "widget \"x1\" {\n ref \"x2\";\n};\nwidget \"x2\" { size 1; };\n";
+  pack.members = {"x1", "x2"};
+  Collection coll;
+  coll.add_type<Widget>().keyword("widget");
+  coll.add_source(pack);
+  const std::string message = failure([&] { coll.get<Widget>("x1"); });
+  EXPECT_EQ(message.substr(0, message.find('\n')), "x2: recursive reference: the item is already being loaded");
+  EXPECT_EQ(pack.loads, 2);
+  EXPECT_EQ(coll.find_item("x1", nullptr), nullptr);
+
+  // In the other order the file loads once and whole.
+  pack.text = "widget \"x2\" { size 1; };\nwidget \"x1\" { ref \"x2\"; };\n";
+  pack.loads = 0;
+  EXPECT_EQ(coll.get<Widget>("x1").ref, &coll.get<Widget>("x2"));
+  EXPECT_EQ(pack.loads, 1);
 }
 
 // A creator that asks the collection for the name it is making.
