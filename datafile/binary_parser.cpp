@@ -30,6 +30,26 @@ std::shared_ptr<const KeywordDefinition> builtin(const char *keyword, const char
   return std::make_shared<const KeywordDefinition>(keyword, signature);
 }
 
+// Where read_arguments puts the values: the arguments of a Statement...
+struct StatementArguments {
+  std::vector<Value> &args;
+  void set_bool(std::size_t, bool value) { args.emplace_back('b', value); }
+  void set_int(std::size_t, long value) { args.emplace_back('i', value); }
+  void set_float(std::size_t, double value) { args.emplace_back('f', value); }
+  void set_string(std::size_t, std::string &&value) { args.emplace_back('s', std::move(value)); }
+  void set_symbol(std::size_t, std::string &&value) { args.emplace_back('e', Symbol{std::move(value)}); }
+};
+
+// ...or the slots of an ArgumentStore.
+struct StoreArguments {
+  ArgumentStore &store;
+  void set_bool(std::size_t index, bool value) { store.set_bool(index, value); }
+  void set_int(std::size_t index, long value) { store.set_int(index, value); }
+  void set_float(std::size_t index, double value) { store.set_float(index, value); }
+  void set_string(std::size_t index, std::string &&value) { store.string_slot(index) = std::move(value); }
+  void set_symbol(std::size_t index, std::string &&value) { store.string_slot(index) = std::move(value); }
+};
+
 }  // namespace
 
 BinaryParser::FloatLayout::FloatLayout(int bits)
@@ -37,14 +57,14 @@ BinaryParser::FloatLayout::FloatLayout(int bits)
       fraction(bits - exponent - 1) {}
 
 BinaryParser::BinaryParser(Input &input, const std::string &source) : ParserMode(input, source) {
-  keywords[-1] = builtin("__kwd", "iss");
-  keywords[-2] = builtin("__str", "is");
-  keywords[-3] = builtin("__flt", "i");
+  keyword_entry(-1) = builtin("__kwd", "iss");
+  keyword_entry(-2) = builtin("__str", "is");
+  keyword_entry(-3) = builtin("__flt", "i");
 }
 
 BinaryParser::~BinaryParser() = default;
 
-int BinaryParser::read_byte() {
+inline int BinaryParser::read_byte() {
   int byte = in->get();
   if (byte < 0)
     throw parse_error("");
@@ -52,11 +72,15 @@ int BinaryParser::read_byte() {
 }
 
 long BinaryParser::read_int() {
+  int byte = read_byte();
+  // Most numbers fit one byte: -64 to 63.
+  if (!(byte & 0x80))
+    return static_cast<long>((byte ^ 0x40) - 0x40);
   // Unsigned arithmetic keeps the low 64 bits of overlong numbers without overflow.
-  std::uint64_t value = 0;
-  int bits = 0;
+  std::uint64_t value = static_cast<std::uint64_t>(byte & 0x7F);
+  int bits = 7;
   for (;;) {
-    int byte = read_byte();
+    byte = read_byte();
     value = (value << 7) | static_cast<std::uint64_t>(byte & 0x7F);
     bits = std::min(bits + 7, 64);
     if (!(byte & 0x80))
@@ -92,8 +116,8 @@ std::string BinaryParser::read_string() {
     const std::size_t piece = std::min(left, string_chunk);
     const std::size_t start = text.size();
     text.resize(start + piece);
-    for (std::size_t i = 0; i < piece; ++i)
-      text[start + i] = static_cast<char>(read_byte());
+    if (in->read(text.data() + start, piece) < piece)
+      throw parse_error("");
     left -= piece;
   }
   return text;
@@ -135,18 +159,85 @@ double BinaryParser::compose_float(const SplitFloat &value) {
                                (cut & ((std::uint64_t(1) << m) - 1)));
 }
 
-double BinaryParser::read_float() {
+std::size_t BinaryParser::read_floats(const std::string &signature, std::size_t first, double *values) {
+  std::size_t count = 1;
+  while (count < float_run && first + count < signature.size() && signature[first + count] == 'f')
+    ++count;
+  const std::size_t size = float_bytes;
+  unsigned char bytes[float_run * 8];
+  if (in->read(reinterpret_cast<char *>(bytes), count * size) < count * size)
+    throw parse_error("");
+  for (std::size_t k = 0; k < count; ++k)
+    values[k] = decode_float(bytes + k * size);
+  return count;
+}
+
+double BinaryParser::decode_float(const unsigned char *bytes) const {
   std::uint64_t bits = 0;
-  for (int i = 0; i < (float_precision + 7) / 8; ++i)
-    bits = (bits << 8) | static_cast<std::uint64_t>(read_byte());
-  return compose_float(split_float(bits, FloatLayout(float_precision)));
+  for (std::size_t i = 0; i < float_bytes; ++i)
+    bits = (bits << 8) | bytes[i];
+  // The common precisions are IEEE layouts: only the departures need the general path.
+  if (float_precision == 64) {
+    const std::uint64_t exponent = bits >> 52 & 0x7FF;
+    if (exponent != 0 && exponent != 0x7FF)
+      return std::bit_cast<double>(bits);
+  } else if (float_precision == 32) {
+    const std::uint64_t exponent = bits >> 23 & 0xFF;
+    if (exponent != 0 && exponent != 0xFF)
+      return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+  }
+  return compose_float(split_float(bits, float_layout));
 }
 
 const std::shared_ptr<const KeywordDefinition> &BinaryParser::definition_of(std::int32_t number) const {
-  auto found = keywords.find(number);
-  if (found == keywords.end())
-    throw key_error(number);
-  return found->second;
+  if (number >= -3 && number < indexed_keywords) {
+    const auto index = static_cast<std::size_t>(number + 3);
+    if (index < indexed.size() && indexed[index])
+      return indexed[index];
+  } else if (auto found = sparse.find(number); found != sparse.end()) {
+    return found->second;
+  }
+  throw key_error(number);
+}
+
+std::shared_ptr<const KeywordDefinition> &BinaryParser::keyword_entry(std::int32_t number) {
+  if (number >= -3 && number < indexed_keywords) {
+    const auto index = static_cast<std::size_t>(number + 3);
+    if (index >= indexed.size())
+      indexed.resize(index + 1);
+    return indexed[index];
+  }
+  return sparse[number];
+}
+
+template <typename Arguments>
+void BinaryParser::read_arguments(const std::string &signature, Arguments out) {
+  for (std::size_t i = 0; i < signature.size(); ++i) {
+    switch (signature[i]) {
+    case 'b':
+      out.set_bool(i, read_bool());
+      break;
+    case 'e':
+      out.set_symbol(i, read_symbol());
+      break;
+    case 'f': {
+      double values[float_run];
+      const std::size_t count = read_floats(signature, i, values);
+      for (std::size_t k = 0; k < count; ++k)
+        out.set_float(i + k, values[k]);
+      i += count - 1;
+      break;
+    }
+    case 'i':
+      out.set_int(i, read_int());
+      break;
+    case 's':
+      out.set_string(i, read_string());
+      break;
+    default:
+      break;
+    }
+  }
 }
 
 Statement BinaryParser::parse_statement() { return parse_statement(0); }
@@ -165,27 +256,7 @@ Statement BinaryParser::parse_statement(std::uint32_t depth) {
   statement.valid = true;
   statement.source = *src;
   statement.args.reserve(definition->signature.size());
-  for (char letter : definition->signature) {
-    switch (letter) {
-    case 'i':
-      statement.args.emplace_back('i', read_int());
-      break;
-    case 'f':
-      statement.args.emplace_back('f', read_float());
-      break;
-    case 'b':
-      statement.args.emplace_back('b', read_bool());
-      break;
-    case 's':
-      statement.args.emplace_back('s', read_string());
-      break;
-    case 'e':
-      statement.args.emplace_back('e', Symbol{read_symbol()});
-      break;
-    default:
-      break;
-    }
-  }
+  read_arguments(definition->signature, StatementArguments{statement.args});
   const std::uint32_t remembered = levels.empty() ? 0 : levels.back();
   const std::int32_t count = read_count();
   if (count > 0 && depth >= max_depth)
@@ -207,7 +278,7 @@ void BinaryParser::process_control_statement(const Statement &statement) {
       throw bad_definition("__kwd");
     if (signature.find_first_not_of("befis") != std::string::npos)
       throw bad_definition("__kwd");
-    keywords[static_cast<std::int32_t>(number)] = std::make_shared<const KeywordDefinition>(name, signature);
+    keyword_entry(static_cast<std::int32_t>(number)) = std::make_shared<const KeywordDefinition>(name, signature);
   } else if (keyword == "__str") {
     const long number = control_argument<long>(statement, 0);
     const std::string &text = control_argument<std::string>(statement, 1);
@@ -220,6 +291,8 @@ void BinaryParser::process_control_statement(const Statement &statement) {
     if (bits < 8 || bits > 64)
       throw bad_definition("__flt");
     float_precision = static_cast<std::int32_t>(bits);
+    float_layout = FloatLayout(float_precision);
+    float_bytes = static_cast<std::size_t>(bits + 7) / 8;
   }
 }
 
@@ -256,28 +329,7 @@ bool BinaryParser::load_directly(std::uint32_t level, Loader &loader, const Load
   const std::shared_ptr<const KeywordDefinition> definition = std::move(peeked);
   peeked.reset();
   ArgumentStore store(*definition);
-  const std::string &signature = definition->signature;
-  for (std::size_t i = 0; i < signature.size(); ++i) {
-    switch (signature[i]) {
-    case 'b':
-      store.set_bool(i, read_bool());
-      break;
-    case 'e':
-      store.string_slot(i) = read_symbol();
-      break;
-    case 'f':
-      store.set_float(i, read_float());
-      break;
-    case 'i':
-      store.set_int(i, read_int());
-      break;
-    case 's':
-      store.string_slot(i) = read_string();
-      break;
-    default:
-      break;
-    }
-  }
+  read_arguments(definition->signature, StoreArguments{store});
   if (!levels.empty())
     --levels.back();
   levels.push_back(static_cast<std::uint32_t>(read_count()));

@@ -55,19 +55,33 @@ public:
 
 private:
   long read_int();
-  double read_float();
+  // The floats of consecutive 'f' letters from `first` on, up to float_run of them, read
+  // as one block; returns how many.
+  std::size_t read_floats(const std::string &signature, std::size_t first, double *values);
+  double decode_float(const unsigned char *bytes) const;
   bool read_bool();
   std::string read_string();
   std::string read_symbol();
   int read_byte();
   std::int32_t read_count();
   const std::shared_ptr<const KeywordDefinition> &definition_of(std::int32_t number) const;
+  std::shared_ptr<const KeywordDefinition> &keyword_entry(std::int32_t number);
   Statement parse_statement(std::uint32_t depth);
+  template <typename Arguments>
+  void read_arguments(const std::string &signature, Arguments out);
 
+  static constexpr std::size_t float_run = 8;
+  // Keyword numbers from -3 (the built-in ones) up to below this are looked up by index,
+  // since writers number their keywords from 1; any others in the map.
+  static constexpr std::int32_t indexed_keywords = 4096;
   // Shared so that a definition replaced by "__kwd" outlives a store still laid out by it.
-  std::map<std::int32_t, std::shared_ptr<const KeywordDefinition>> keywords;
+  std::vector<std::shared_ptr<const KeywordDefinition>> indexed;  // at number + 3
+  std::map<std::int32_t, std::shared_ptr<const KeywordDefinition>> sparse;
   std::map<std::uint32_t, std::string> strings;
   std::int32_t float_precision = 32;
+  // Worked out once per "__flt", not per float read.
+  FloatLayout float_layout{32};
+  std::size_t float_bytes = 4;
   std::shared_ptr<const KeywordDefinition> peeked;
   std::vector<std::uint32_t> levels;
 };

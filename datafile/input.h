@@ -3,6 +3,7 @@
 
 #include "io/base.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -40,6 +41,11 @@ public:
     return lookahead;
   }
 
+  // Up to size bytes into buffer, the byte held back first, as that many gets would take
+  // them (lines counted too) but in blocks; fewer only at the end of the input. Nothing
+  // is read past the bytes asked for.
+  std::size_t read(char *buffer, std::size_t size);
+
   // Reads the rest of the stream through a zlib decompressor. A byte already peeked was
   // read before the switch and still comes first. Once only: a second call throws
   // already_called.
@@ -48,7 +54,7 @@ public:
 
   // No byte held back and the stream has reported its end.
   bool exhausted() const { return lookahead < 0 && stream->at_end(); }
-  // 1 on the first line; counts every byte 10 taken with get.
+  // 1 on the first line; counts every byte 10 taken with get or read.
   std::int32_t get_line() const { return line; }
 
 private:

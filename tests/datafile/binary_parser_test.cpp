@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -268,6 +269,50 @@ TEST(BinaryParser, EndsCleanlyAfterACompleteStatement) {
   EXPECT_FALSE(parser);
 }
 
+// Line feeds inside binary data count like any other: four in the float 0x0A0A0A0A, two
+// in the string, seventy in the long string (one per thousand bytes, across the 64 KiB
+// pieces), so the text after "__text" starts on line 2 + 76.
+TEST(BinaryParser, CountsLineFeedsInsideFloatsAndStrings) {
+  std::string long_text(70000, 'y');
+  for (std::size_t i = 999; i < long_text.size(); i += 1000)
+    long_text[i] = '\n';
+  BinaryWriter w;
+  w.kwd(1, "v", "fs").kwd(2, "__text", "").kwd(3, "w", "s");
+  w.varint(1).raw({0x0A, 0x0A, 0x0A, 0x0A}).string("a\nb\n").varint(0);
+  w.varint(3).string(long_text).varint(0);
+  w.varint(2).varint(0);
+  w.bytes += "t 1;";
+  std::vector<Statement> got = parse_all(w.bytes);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].args[0].get<double>(), std::bit_cast<float>(0x0A0A0A0Au));
+  EXPECT_EQ(got[0].args[1].get<std::string>(), "a\nb\n");
+  EXPECT_EQ(got[1].args[0].get<std::string>(), long_text);
+  EXPECT_EQ(got[2].keyword, "t");
+  EXPECT_EQ(got[2].line, 78);
+}
+
+// Eleven floats in a row at 16 bits (1.0 0x3C00, -2.0 0xC000, 1.5 0x3E00, 0.5 0x3800, each
+// from the binary16 layout) and an integer after them, through statements and directly.
+TEST(BinaryParser, ReadsLongRunsOfFloats) {
+  const int halves[] = {0x3C00, 0xC000, 0x3E00, 0x3800, 0x3C00, 0xC000, 0x3E00, 0x3800, 0x3C00, 0xC000, 0x3E00};
+  BinaryWriter w;
+  w.kwd(1, "v", "fffffffffffi").flt(16).varint(1);
+  for (int h : halves)
+    w.byte(h >> 8).byte(h & 0xFF);
+  w.varint(7).varint(0);
+  EXPECT_EQ(dump_bytes(w.bytes), "v f:1 f:-2 f:1.5 f:0.5 f:1 f:-2 f:1.5 f:0.5 f:1 f:-2 f:1.5 i:7;");
+  std::vector<std::string> log;
+  QelTest::RecordingLoader loader(log);
+  loader.add_keyword("v", QelTest::record("fffffffffffi", "v"));
+  Qel::IO::Memory stream(w.bytes.data(), w.bytes.size());
+  Parser parser(stream, "x.bin");
+  loader.load(parser);
+  EXPECT_EQ(log, (std::vector<std::string>{"v(1 -2 1.5 0.5 1 -2 1.5 0.5 1 -2 1.5 7)"}));
+  // Cut inside the tenth float.
+  const std::string cut = w.bytes.substr(0, w.bytes.size() - 6);
+  EXPECT_EQ(parse_failure(cut), "x.bin:2: Qel::DataFile::parse_error (at end of input)");
+}
+
 TEST(KeywordDefinition, AlignsEverySlot) {
   KeywordDefinition sif("k", "sif");
   const std::uint64_t S = sizeof(std::string);
@@ -299,6 +344,24 @@ TEST(ArgumentStore, ReadsCopiesAndAssigns) {
   KeywordDefinition def2("k", "bfsie");
   ArgumentStore foreign(def2);
   EXPECT_EQ(failure([&] { foreign = store; }), "ArgumentStore::operator=");
+}
+
+TEST(ArgumentStore, HoldsManyArguments) {
+  // Ten strings take more room than a store keeps inside itself.
+  KeywordDefinition def("k", "ssssssssssi");
+  ArgumentStore store(def);
+  for (std::size_t i = 0; i < 10; ++i)
+    store.string_slot(i) = std::string(20 + i, static_cast<char>('a' + i));
+  store.set_int(10, 99);
+  ArgumentStore copy(store);
+  ArgumentStore other(def);
+  other = store;
+  for (std::size_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(copy.get<std::string>(i), std::string(20 + i, static_cast<char>('a' + i)));
+    EXPECT_EQ(other.get<std::string>(i), std::string(20 + i, static_cast<char>('a' + i)));
+  }
+  EXPECT_EQ(copy.get<long>(10), 99);
+  EXPECT_EQ(ArgumentStore(def).get<long>(10), 0);
 }
 
 }  // namespace

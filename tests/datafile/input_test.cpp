@@ -1,0 +1,51 @@
+#include "datafile/input.h"
+
+#include "tests/io/string_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using Qel::DataFile::Input;
+
+namespace {
+
+// Blocks read as gets would take them: the peeked byte first, line feeds counted, and
+// the stream read no further than asked, however small the pieces it hands out.
+TEST(Input, ReadsBlocksAsGetsWould) {
+  for (std::size_t piece : {std::size_t(1), std::size_t(3), std::size_t(-1)}) {
+    QelTest::StringStream stream(Qel::IO::READ, "ab\ncd\n\nef");
+    stream.max_transfer = piece;
+    Input in(stream);
+    EXPECT_EQ(in.peek(), 'a');
+    char buffer[16];
+    ASSERT_EQ(in.read(buffer, 5), 5u) << piece;
+    EXPECT_EQ(std::string(buffer, 5), "ab\ncd");
+    EXPECT_EQ(stream.pos, 5u) << piece;
+    EXPECT_EQ(in.get_line(), 2);
+    EXPECT_EQ(in.get(), '\n');
+    EXPECT_EQ(in.get_line(), 3);
+    // Three bytes are left: "\nef".
+    ASSERT_EQ(in.read(buffer, sizeof buffer), 3u) << piece;
+    EXPECT_EQ(std::string(buffer, 3), "\nef");
+    EXPECT_EQ(in.get_line(), 4);
+    EXPECT_TRUE(in.exhausted());
+    EXPECT_EQ(in.read(buffer, sizeof buffer), 0u);
+    EXPECT_EQ(in.get(), -1);
+  }
+}
+
+TEST(Input, CountsTheLinesOfLongBlocks) {
+  // A line feed at every index i with i % 7 == 6 below 100: 6, 13, ..., 97 are 14.
+  std::string text(100, 'x');
+  for (std::size_t i = 6; i < text.size(); i += 7)
+    text[i] = '\n';
+  QelTest::StringStream stream(Qel::IO::READ, text);
+  Input in(stream);
+  std::string got(100, '\0');
+  ASSERT_EQ(in.read(got.data(), got.size()), 100u);
+  EXPECT_EQ(got, text);
+  EXPECT_EQ(in.get_line(), 15);
+}
+
+}  // namespace
