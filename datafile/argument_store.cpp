@@ -13,30 +13,38 @@ std::size_t plain_size(char letter) {
 
 }  // namespace
 
-ArgumentStore::ArgumentStore(const KeywordDefinition &definition)
-    : definition(&definition), data(new char[definition.argument_size]()) {
+char *ArgumentStore::allocate() {
+  const std::size_t size = definition->argument_size;
+  if (size <= inline_size) {
+    std::memset(inline_data, 0, size);
+    return inline_data;
+  }
+  heap.reset(new char[size]());
+  return heap.get();
+}
+
+ArgumentStore::ArgumentStore(const KeywordDefinition &definition) : definition(&definition), data(allocate()) {
   const std::string &signature = definition.signature;
   std::size_t i = 0;
   try {
     for (; i < signature.size(); ++i)
       if (is_string(signature[i]))
-        new (data.get() + offset(i)) std::string();
+        new (data + offset(i)) std::string();
   } catch (...) {
     destroy_strings(i);
     throw;
   }
 }
 
-ArgumentStore::ArgumentStore(const ArgumentStore &other)
-    : definition(other.definition), data(new char[other.definition->argument_size]()) {
+ArgumentStore::ArgumentStore(const ArgumentStore &other) : definition(other.definition), data(allocate()) {
   const std::string &signature = definition->signature;
   std::size_t i = 0;
   try {
     for (; i < signature.size(); ++i) {
       if (is_string(signature[i]))
-        new (data.get() + offset(i)) std::string(other.string_slot(i));
+        new (data + offset(i)) std::string(other.string_slot(i));
       else
-        std::memcpy(data.get() + offset(i), other.data.get() + offset(i), plain_size(signature[i]));
+        std::memcpy(data + offset(i), other.data + offset(i), plain_size(signature[i]));
     }
   } catch (...) {
     destroy_strings(i);
@@ -54,7 +62,7 @@ ArgumentStore &ArgumentStore::operator=(const ArgumentStore &other) {
     if (is_string(signature[i]))
       string_slot(i) = other.string_slot(i);
     else
-      std::memcpy(data.get() + offset(i), other.data.get() + offset(i), plain_size(signature[i]));
+      std::memcpy(data + offset(i), other.data + offset(i), plain_size(signature[i]));
   }
   return *this;
 }

@@ -34,27 +34,34 @@ public:
 
   // Filled by the syntax that reads the statement.
   void set_bool(std::size_t index, bool value) { data[offset(index)] = value ? 1 : 0; }
-  void set_int(std::size_t index, long value) { std::memcpy(data.get() + offset(index), &value, sizeof value); }
-  void set_float(std::size_t index, double value) { std::memcpy(data.get() + offset(index), &value, sizeof value); }
+  void set_int(std::size_t index, long value) { std::memcpy(data + offset(index), &value, sizeof value); }
+  void set_float(std::size_t index, double value) { std::memcpy(data + offset(index), &value, sizeof value); }
   std::string &string_slot(std::size_t index) {
-    return *std::launder(reinterpret_cast<std::string *>(data.get() + offset(index)));
+    return *std::launder(reinterpret_cast<std::string *>(data + offset(index)));
   }
   const std::string &string_slot(std::size_t index) const {
-    return *std::launder(reinterpret_cast<const std::string *>(data.get() + offset(index)));
+    return *std::launder(reinterpret_cast<const std::string *>(data + offset(index)));
   }
 
 private:
   std::size_t offset(std::size_t index) const { return definition->argument_offsets[index]; }
   static bool is_string(char letter) { return letter == 's' || letter == 'e'; }
   void destroy_strings(std::size_t count);
+  // The slots of a statement of a few arguments live inside the store: one is made for
+  // every directly loaded statement.
+  char *allocate();
+
+  static constexpr std::size_t inline_size = 256;
 
   const KeywordDefinition *definition;
-  std::unique_ptr<char[]> data;
+  std::unique_ptr<char[]> heap;
+  alignas(std::max_align_t) char inline_data[inline_size];
+  char *data;
 };
 
 template <typename T>
 T ArgumentStore::get(std::size_t index) const {
-  const char *slot = data.get() + offset(index);
+  const char *slot = data + offset(index);
   if constexpr (std::is_same_v<T, bool>) {
     return *slot != 0;
   } else if constexpr (std::is_floating_point_v<T>) {

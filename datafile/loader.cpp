@@ -94,33 +94,34 @@ void Loader::rebind_actions(ActionMap &table) {
 
 void Loader::add_auxiliary_loader(Loader &loader) { aux_loaders.push_back(&loader); }
 
-bool Loader::has_action(std::string_view keyword, std::string_view signature) const {
+Loader::Match Loader::best_action(std::string_view keyword, std::string_view signature) const {
+  Match match;
   if (!actions)
-    return false;
-  for (auto it = actions->lower_bound(keyword); it != actions->end() && it->first.keyword == keyword; ++it)
-    if (it->first.signature == "*" || match_signature(signature, it->first.signature) > 0)
-      return true;
-  return false;
+    return match;
+  for (auto it = actions->lower_bound(keyword); it != actions->end() && it->first.keyword == keyword; ++it) {
+    match.keyword_known = true;
+    const int score = it->first.signature == "*" ? 1 : match_signature(signature, it->first.signature);
+    if (score > match.score) {
+      match.score = score;
+      match.action = it->second.get();
+    }
+  }
+  return match;
+}
+
+bool Loader::has_action(std::string_view keyword, std::string_view signature) const {
+  return best_action(keyword, signature).score > 0;
 }
 
 const LoaderAction *Loader::find_action(std::string_view keyword, std::string_view signature) const {
   if (!actions)
     return nullptr;
-  auto it = actions->lower_bound(keyword);
-  if (it == actions->end() || it->first.keyword != keyword)
+  const Match match = best_action(keyword, signature);
+  if (!match.keyword_known)
     throw unknown_keyword(std::string(keyword));
-  const LoaderAction *best = nullptr;
-  int best_score = 0;
-  for (; it != actions->end() && it->first.keyword == keyword; ++it) {
-    int score = it->first.signature == "*" ? 1 : match_signature(signature, it->first.signature);
-    if (score > best_score) {
-      best_score = score;
-      best = it->second.get();
-    }
-  }
-  if (best_score == 0)
+  if (match.score == 0)
     throw invalid_signature(std::string(keyword), std::string(signature));
-  return best;
+  return match.action;
 }
 
 void Loader::load_statement(const Statement &statement) {
@@ -171,11 +172,15 @@ void Loader::load(Parser &parser) {
     } catch (const std::exception &error) {
       throw data_error(parser.get_source(), 0, error);
     }
-    if (definition && has_action(definition->keyword, definition->signature)) {
-      Restore<Parser *> restore_parser(direct_parser, &parser);
-      Restore<std::uint32_t> restore_level(direct_level, 0);
-      load_direct_statement(parser, 0, *definition);
-      continue;
+    if (definition) {
+      // Looked up once: the same match serves the choice and the action.
+      const Match match = best_action(definition->keyword, definition->signature);
+      if (match.score > 0) {
+        Restore<Parser *> restore_parser(direct_parser, &parser);
+        Restore<std::uint32_t> restore_level(direct_level, 0);
+        load_direct_statement(parser, 0, *definition, &match);
+        continue;
+      }
     }
     if (!parser)
       break;
@@ -234,15 +239,16 @@ void Loader::load_direct(Parser &parser, std::uint32_t level) {
     }
     if (!definition)
       break;
-    load_direct_statement(parser, level, *definition);
+    load_direct_statement(parser, level, *definition, nullptr);
   }
 }
 
 // One peeked statement in direct mode. Binary statements carry no line, so failures name
 // the source alone; those of the same source pass unchanged, so the innermost wins.
-void Loader::load_direct_statement(Parser &parser, std::uint32_t level, const KeywordDefinition &definition) {
+void Loader::load_direct_statement(Parser &parser, std::uint32_t level, const KeywordDefinition &definition,
+                                   const Match *match) {
   try {
-    const LoaderAction *action = find_action(definition.keyword, definition.signature);
+    const LoaderAction *action = match ? match->action : find_action(definition.keyword, definition.signature);
     if (action) {
       bool done;
       {

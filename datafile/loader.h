@@ -104,11 +104,20 @@ protected:
   bool check_sub_statements = false;
 
 private:
+  struct Match {
+    bool keyword_known = false;
+    int score = 0;  // 0: no action fits
+    const LoaderAction *action = nullptr;
+  };
+
   void load_statement(const Statement &statement);
+  Match best_action(std::string_view keyword, std::string_view signature) const;
   bool has_action(std::string_view keyword, std::string_view signature) const;
   const LoaderAction *find_action(std::string_view keyword, std::string_view signature) const;
   void load_direct(Parser &parser, std::uint32_t level);
-  void load_direct_statement(Parser &parser, std::uint32_t level, const KeywordDefinition &definition);
+  // With `match` null, the action is looked up here.
+  void load_direct_statement(Parser &parser, std::uint32_t level, const KeywordDefinition &definition,
+                             const Match *match);
   void finish_all();
 
   ActionMap own_actions;
