@@ -56,24 +56,31 @@ Statement Parser::parse(bool raw) {
   for (;;) {
     if (!good)
       throw std::logic_error("Parser::parse() !good");
-    Statement statement;
-    try {
-      statement = mode->parse_statement();
-      if (statement.keyword.size() >= 2 && statement.keyword.compare(0, 2, "__") == 0) {
-        statement.control = true;
-        process_control_statement(statement);
-      }
-    } catch (const data_error &) {
-      good = false;
-      throw;
-    } catch (const std::exception &error) {
-      good = false;
-      throw data_error(source, in.get_line(), error);
-    }
-    if (raw || !statement.control)
+    // One named result on every way out, so it is built in the caller's place.
+    Statement statement = read_statement();
+    if (raw || !statement.control || !good) {
+      if (!raw && statement.control)
+        statement = Statement();
       return statement;
-    if (!good)
-      return Statement();
+    }
+  }
+}
+
+// Built in place and returned without a copy: this runs once per statement.
+Statement Parser::read_statement() {
+  try {
+    Statement statement = mode->parse_statement();
+    if (statement.keyword.size() >= 2 && statement.keyword.compare(0, 2, "__") == 0) {
+      statement.control = true;
+      process_control_statement(statement);
+    }
+    return statement;
+  } catch (const data_error &) {
+    good = false;
+    throw;
+  } catch (const std::exception &error) {
+    good = false;
+    throw data_error(source, in.get_line(), error);
   }
 }
 

@@ -49,6 +49,7 @@ private:
   enum class Syntax { TEXT, JSON, BINARY };
 
   void set_syntax(Syntax syntax);
+  Statement read_statement();
   void process_control_statement(const Statement &statement);
 
   Input in;
