@@ -1,7 +1,9 @@
 #include "datafile/raw_data.h"
 
 #include "core/except.h"
+#include "datafile/collection.h"
 #include "datafile/except.h"
+#include "io/except.h"
 #include "io/base.h"
 #include "io/zlib_compressed.h"
 
@@ -119,6 +121,17 @@ void RawData::open_io(IO::Base &input, const std::string &name) {
   owned_input = false;
   size = payload;
   done = 0;
+}
+
+void RawData::open_file(Collection &collection, const std::string &name) {
+  if (in)
+    throw std::logic_error("input already exists");
+  std::unique_ptr<IO::Seekable> stream(collection.open_raw(name));
+  if (!stream)
+    throw IO::file_not_found(name);
+  open_io(*stream, name);
+  in = stream.release();
+  owned_input = true;
 }
 
 std::int64_t RawData::known_remaining() const {

@@ -1,7 +1,10 @@
 #include "datafile/raw_data.h"
 
 #include "core/except.h"
+#include "datafile/collection.h"
+#include "datafile/directory_source.h"
 #include "datafile/except.h"
+#include "io/except.h"
 #include "io/file.h"
 #include "io/zlib_compressed.h"
 #include "tests/datafile/source_helpers.h"
@@ -233,6 +236,37 @@ TEST_F(RawDataTest, AttachingAgainAfterALoadReadsTheNewInput) {
   std::vector<char> memory(raw.get_size());
   raw.load_into(memory.data());
   EXPECT_TRUE(std::string(memory.begin(), memory.end()) == *payload);
+}
+
+TEST_F(RawDataTest, OpensFilesThroughACollection) {
+  Qel::DataFile::Collection collection;
+  Qel::DataFile::DirectorySource source;
+  source.add_directory(dir->str(), false);
+  collection.add_source(source);
+
+  for (const char *name : {"plain.qdr", "compressed.qdr"}) {
+    SCOPED_TRACE(name);
+    RawData raw;
+    raw.open_file(collection, name);
+    EXPECT_EQ(message_of([&] { raw.open_file(collection, name); }), "input already exists");
+    raw.load();
+    EXPECT_TRUE(loaded(raw) == *payload);
+  }
+  {
+    // The reader owns the stream: it goes as soon as the empty payload is loaded, or
+    // with the reader when nothing is loaded.
+    RawData empty, unloaded;
+    empty.open_file(collection, "empty.qdr");
+    empty.load();
+    unloaded.open_file(collection, "plain.qdr");
+  }
+
+  RawData raw;
+  EXPECT_THROW(raw.open_file(collection, "missing.qdr"), Qel::IO::file_not_found);
+  EXPECT_EQ(message_of([&] { raw.open_file(collection, "missing.qdr"); }), "missing.qdr");
+  // A header error deletes the stream it opened and leaves the reader unattached.
+  EXPECT_EQ(message_of([&] { raw.open_file(collection, "bad_magic.qdr"); }), "bad_magic.qdr: Bad header");
+  EXPECT_EQ(message_of([&] { raw.load(); }), "no input");
 }
 
 TEST(RawDataSignature, OnlyTheFourMagicBytesMatch) {
