@@ -33,6 +33,8 @@ namespace {
 
 constexpr std::size_t NOT_MATCHED = SIZE_MAX;
 constexpr std::uint32_t NO_THREAD = UINT32_MAX;
+// The code position of a thread ended before it ran; beyond any code.
+constexpr std::uint32_t ENDED = UINT32_MAX;
 
 // A group record while matching; end is NOT_MATCHED until the group has taken part.
 struct Record {
@@ -61,19 +63,35 @@ inline void copy_records(Record *to, const Record *from, unsigned groups) {
   }
 }
 
-inline bool same_records(const Record *a, const Record *b, unsigned groups) {
-  for (unsigned g = 0; g < groups; ++g)
-    if (a[g].begin != b[g].begin || a[g].end != b[g].end) return false;
+// Whether a thread with records a ends, whatever it meets from text position p on, in a
+// match at least as good (by Matcher::offer) as a thread at the same code position with
+// records b. Both meet the same operations from here: a group that has ended keeps its
+// records, one that has not may get its begin reset to some position from p on, or its
+// end set. Going group by group as offer does, a group decides for a where it wins in
+// every future; two open groups where a's begin is the earlier tie or go a's way, so
+// the later groups decide the ties.
+inline bool at_least_as_good(const Record *a, const Record *b, unsigned groups, std::size_t p) {
+  for (unsigned g = 0; g < groups; ++g) {
+    const Record &x = a[g], &y = b[g];
+    if (x.begin == y.begin && x.end == y.end) continue;
+    const bool x_ended = x.end != NOT_MATCHED, y_ended = y.end != NOT_MATCHED;
+    if (x_ended && y_ended) return x.begin < y.begin || (x.begin == y.begin && x.end > y.end);
+    if (x_ended) return x.begin < y.begin && x.begin < p;
+    if (y_ended || x.begin > y.begin) return false;
+  }
   return true;
 }
 
 [[noreturn]] void invalid() { throw internal_error("invalid instruction in regex bytecode"); }
 
 // The threads waiting at one text position: each a code position and its records.
-// Threads with the same code position and the same records would do exactly the same
-// from here on, so a list keeps only the first of them. Besides saving work, this ends
-// loops over sub-expressions that match the empty string ('(a*)*'): their records stop
-// changing after a pass or two, and the repeated threads are dropped.
+// Threads at the same code position meet the same operations from here on, so a list
+// drops a thread whose records cannot end in a better match than those of one it holds
+// (at_least_as_good), and ends a thread not yet run whose records the new one beats.
+// Without this, patterns with many groups keep a thread for every combination of group
+// records, a number that grows with a power of the text length. It also ends loops over
+// sub-expressions that match the empty string ('(a*)*'): their records stop changing
+// after a pass or two, and the repeated threads are dropped.
 struct ThreadList {
   // The arrays only grow; count says how much of them is in use.
   std::vector<std::uint32_t> pcs;
@@ -83,9 +101,13 @@ struct ThreadList {
   std::vector<std::uint32_t> head;   // per code position: the latest thread there
   std::uint64_t generation = 0;
   std::size_t count = 0, capacity = 0;
+  // Threads before this one have run (Matcher::step) and can no longer be ended.
+  std::size_t done = 0;
+  std::size_t position = 0;
   unsigned groups = 0;
 
-  void reset(std::size_t code_size, unsigned group_count, std::uint64_t new_generation) {
+  void reset(std::size_t code_size, unsigned group_count, std::uint64_t new_generation,
+             std::size_t new_position) {
     if (stamp.size() < code_size) {
       stamp.resize(code_size, 0);
       head.resize(code_size, NO_THREAD);
@@ -95,6 +117,8 @@ struct ThreadList {
       capacity = std::min(pcs.size(), records.size() / groups);
     }
     count = 0;
+    done = 0;
+    position = new_position;
     generation = new_generation;
   }
   std::size_t size() const { return count; }
@@ -102,9 +126,18 @@ struct ThreadList {
   [[gnu::always_inline]] void add(std::size_t pc, const Record *recs) {
     std::uint32_t previous = NO_THREAD;
     if (stamp[pc] == generation) {
+      for (std::uint32_t *link = &head[pc]; *link != NO_THREAD;) {
+        const std::uint32_t t = *link;
+        const Record *theirs = &records[t * std::size_t{groups}];
+        if (at_least_as_good(theirs, recs, groups, position)) return;
+        if (t >= done && at_least_as_good(recs, theirs, groups, position)) {
+          pcs[t] = ENDED;
+          *link = next[t];
+          continue;
+        }
+        link = &next[t];
+      }
       previous = head[pc];
-      for (std::uint32_t t = previous; t != NO_THREAD; t = next[t])
-        if (same_records(&records[t * std::size_t{groups}], recs, groups)) return;
     }
     if (count == capacity) grow();
     stamp[pc] = generation;
@@ -202,11 +235,11 @@ private:
 
 bool Matcher::from(std::size_t start) {
   ThreadList *current = &s_.lists[0], *following = &s_.lists[1];
-  current->reset(code_.size(), groups_, ++s_.generation);
+  current->reset(code_.size(), groups_, ++s_.generation, start);
   if (!code_.empty()) current->add(0, s_.cleared.data());
   result_ = false;
   for (std::size_t p = start; current->size(); ++p) {
-    following->reset(code_.size(), groups_, ++s_.generation);
+    following->reset(code_.size(), groups_, ++s_.generation, p + 1);
     step(p, *current, *following);
     if (p == text_.size()) break;
     std::swap(current, following);
@@ -225,6 +258,7 @@ void Matcher::step(std::size_t p, ThreadList &current, ThreadList &following) {
   const unsigned groups = groups_;
 
   for (std::size_t t = 0; t < current.count; ++t) {
+    current.done = t + 1;
     std::size_t pc = current.pcs[t];
     // The thread reads its records where they lie until it changes one; adding to
     // current may move them, so they are looked up afresh each time.

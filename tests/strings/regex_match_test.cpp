@@ -149,4 +149,25 @@ TEST(RegexMatch, OptionalAtomsDoNotMultiplyThreads) {
   EXPECT_LT(seconds, 5.0);
 }
 
+TEST(RegexMatch, GroupsEndingAtManyPlacesDoNotMultiplyThreads) {
+  // Each of groups 2 to 5 may first end at any of the 60 positions: kept apart, the
+  // combinations of their records would make 60^4 threads at the end of the text.
+  const std::string text = std::string(60, 'a') + "b";
+  auto started = std::chrono::steady_clock::now();
+  Qel::RegMatch m = Qel::Regex("(a|(a)|(a)|(a)|(a))*b").match(text);
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m.group(0).text, text);
+  // A group keeps the records of the pass where it first ended. The best match takes
+  // group 2 in the first pass, so group 1 and 2 are (0, 1); then groups 3, 4 and 5 at
+  // their earliest, in the next three passes.
+  const std::size_t want[][2] = {{0, 1}, {0, 1}, {1, 2}, {2, 3}, {3, 4}};
+  for (unsigned g = 1; g <= 5; ++g) {
+    ASSERT_TRUE(m.group(g).matched) << g;
+    EXPECT_EQ(m.group(g).begin, want[g - 1][0]) << g;
+    EXPECT_EQ(m.group(g).end, want[g - 1][1]) << g;
+  }
+  EXPECT_LT(seconds, 5.0);
+}
+
 }  // namespace
