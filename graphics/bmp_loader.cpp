@@ -98,6 +98,8 @@ void BmpLoader::load_headers_impl(Image &image) {
     gap -= piece;
   }
   top_down = height < 0;
+  // Every byte of the pixels is in the file, uncompressed.
+  check_data(io, stride * rows, 1);
 }
 
 void BmpLoader::load_pixels_impl(Image &image) {

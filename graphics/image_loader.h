@@ -84,6 +84,10 @@ protected:
   static unsigned char *pixels_of(Image &image) { return image.pixels; }
   // Throws unsupported_image_format unless the sizes are within MAX_SIDE and MAX_BYTES.
   static void check_size(std::uint64_t width, std::uint64_t height, std::uint64_t stride);
+  // Throws bad_image_data "premature end of file" when the bytes left in the stream, each
+  // decoding to at most `ratio` bytes, cannot fill `needed` bytes: a header promising
+  // far more than its file holds fails before the pixels are allocated.
+  static void check_data(IO::Seekable &io, std::uint64_t needed, std::uint64_t ratio);
 
 private:
   friend class Image;

@@ -130,6 +130,9 @@ void PngLoader::load_headers_impl(Image &image) {
 
   std::uint64_t stride = std::uint64_t(width) * channels;
   check_size(width, height, stride);
+  // At depth 8 each pixel takes at least a byte of inflated data, and deflate inflates
+  // no byte to more than 1032 (two one-bit codes for a copy of 258 bytes).
+  check_data(*priv->io, std::uint64_t(width) * height, 1032);
   set_width(image, width);
   set_height(image, height);
   set_stride(image, stride);

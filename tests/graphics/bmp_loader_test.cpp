@@ -1,5 +1,6 @@
 #include "graphics/bmp_loader.h"
 #include "graphics/image_loader.h"
+#include "tests/core/heap_probe.h"
 #include "tests/graphics/image_helpers.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,21 @@ TEST(BmpLoader, HeaderErrors) {
     Image image;
     EXPECT_EQ(load_error(c.data, image), c.message);
   }
+}
+
+TEST(BmpLoader, SizesTheFileCannotHoldFailBeforeThePixelsAreAllocated) {
+  // 16000 x 16000 pixels of 3 bytes would take 768,000,000 bytes; the file holds 4 of them.
+  Header h;
+  h.width = 16000, h.height = -16000;
+  const bool watched = QelTest::watch_allocations();
+  QelTest::reset_largest_allocation();
+  Image image;
+  EXPECT_EQ(load_error(h.bytes(), image), "premature end of file");
+  if (watched) {
+    EXPECT_LT(QelTest::largest_allocation().load(), std::size_t(1) << 20);
+  }
+  // The header's size was read all the same.
+  EXPECT_EQ(image.get_width(), 16000u);
 }
 
 TEST(BmpLoader, ErrorKindsFollowTheCause) {

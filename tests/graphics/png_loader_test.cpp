@@ -1,5 +1,6 @@
 #include "graphics/image_loader.h"
 #include "graphics/png_loader.h"
+#include "tests/core/heap_probe.h"
 #include "tests/graphics/image_helpers.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,25 @@ TEST(PngLoader, OversizedHeadersAreRefusedBeforeAllocating) {
     } catch (const unsupported_image_format &e) {
       EXPECT_STREQ(e.what(), c.message);
     }
+  }
+}
+
+TEST(PngLoader, SizesTheDataCannotFillFailBeforeThePixelsAreAllocated) {
+  // 16000 x 16000 grey pixels are 256,000,000 bytes; deflate makes at most 1032 bytes of
+  // each, so less than 248,062 bytes of data cannot hold them: these 100 cannot.
+  const bool watched = QelTest::watch_allocations();
+  QelTest::reset_largest_allocation();
+  StringStream io(png_header(16000, 16000, 8, 0) + png_chunk("IDAT", std::string(100, 'x')) +
+                  png_chunk("IEND", ""));
+  Image image;
+  try {
+    image.load_io(io);
+    ADD_FAILURE() << "loaded";
+  } catch (const bad_image_data &e) {
+    EXPECT_STREQ(e.what(), "premature end of file");
+  }
+  if (watched) {
+    EXPECT_LT(QelTest::largest_allocation().load(), std::size_t(1) << 20);
   }
 }
 
