@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 WARN_AS_ERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: deps test bench clean
+.PHONY: deps test bench fuzz clean
 
 deps:
 	tools/install-deps
@@ -16,6 +16,13 @@ bench: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_WERROR=$(WARN_AS_ERROR)
 	cmake --build build/release -j $(JOBS)
 	for b in build/release/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+# Every fuzz target (or those named in FUZZ_TARGETS) for FUZZ_SECONDS each; see fuzz/run.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQEL_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_targets
+	fuzz/run build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build

@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/.
+
+Small valid inputs (and a few with errors at their ends), so that the fuzzers start from
+every feature of each format. Images come from ImageMagick's convert and cjpeg; the rest
+is written here byte by byte. Run it again after changing it and commit the results:
+./make-corpus.py
+"""
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(HERE, "corpus")
+CONVERT = "/usr/bin/convert"
+
+
+def target(name, seeds):
+    out = os.path.join(CORPUS, name)
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    for i, data in enumerate(seeds):
+        if isinstance(data, str):
+            data = data.encode("utf-8")
+        with open(os.path.join(out, "seed-%02d" % i), "wb") as f:
+            f.write(data)
+
+
+# ---- data files ----
+
+def varint(value):
+    """Shortest big-endian two's-complement groups of 7 bits, 0x80 on all but the last."""
+    groups = 1
+    while groups < 9 and not -(1 << (7 * groups - 1)) <= value < (1 << (7 * groups - 1)):
+        groups += 1
+    bits = value & ((1 << 64) - 1)
+    out = bytearray()
+    for g in range(groups - 1, -1, -1):
+        out.append(((bits >> (7 * g)) & 0x7F) | (0x80 if g else 0))
+    return bytes(out)
+
+
+def string(text):
+    return varint(len(text)) + text
+
+
+def kwd(number, keyword, signature):
+    return varint(-1) + varint(number) + string(keyword) + string(signature) + varint(0)
+
+
+def pooled(number, text):
+    return varint(-2) + varint(number) + string(text) + varint(0)
+
+
+def flt(bits):
+    return varint(-3) + varint(bits) + varint(0)
+
+
+binary_documents = [
+    kwd(1, b"size", b"ii") + varint(1) + varint(64) + varint(-32) + varint(0),
+    kwd(1, b"name", b"s") + pooled(1, b"shared") + varint(1) + string(b"own") + varint(0)
+    + varint(1) + varint(-1) + varint(0),
+    kwd(1, b"mode", b"eb") + pooled(7, b"FAST") + varint(1) + varint(7) + b"\x01" + varint(0),
+    kwd(1, b"pos", b"ff") + varint(1) + struct.pack(">ff", 1.5, -2.25) + varint(0)
+    + flt(64) + varint(1) + struct.pack(">dd", 1e300, 5e-324) + varint(0)
+    + flt(16) + varint(1) + struct.pack(">HH", 0x3C00, 0xFC00) + varint(0),
+    kwd(1, b"group", b"s") + kwd(2, b"item", b"i")
+    + varint(1) + string(b"g") + varint(2)
+    + varint(2) + varint(1) + varint(0)
+    + varint(2) + varint(2) + varint(1) + varint(2) + varint(3) + varint(0),
+    kwd(1, b"big", b"i") + varint(1) + varint(2**62) + varint(0),
+]
+
+text_documents = [
+    "foo;bar;",
+    "a 1 2.5 -3 0x10 017 .5 1e3;",
+    'a "" "tab\\there" "q\\"uote" "\\x41\\101";',
+    "data =AAEC/w==;\nmode FAST slow_2 a-b _x;",
+    "a true false TRUE;\n\\2d 1;\na \\true \\-x \\ ;",
+    "/* comment */ // line\ngroup \"a\" { count 2; enabled true; sub { x; }; };",
+    '__src "part";\nx 1;\n__src "";\ny 2;\n__end;\nignored;',
+]
+# A text file that switches to binary and back, and one whose rest is zlib-compressed.
+to_binary = (b"first 1;\n__bin;\n" + kwd(1, b"b", b"i") + varint(1) + varint(5) + varint(0)
+             + kwd(2, b"__text", b"") + varint(2) + varint(0) + b"back \"to text\";\n")
+compressed = b"head 1;\n__z;\n" + zlib.compress(b"inner 2 { deep 3; };\ntail \"x\";\n")
+text_documents += [to_binary, compressed]
+
+json_documents = [
+    '[1, 2.5, "x", true, null]',
+    '{"a": [[1], []]}',
+    '{"size": [64, 32], "name": "a", "group": {"count": 2}}',
+    '{"e": {}, "f": [], "g": [{}]}',
+    '{"k": 010, "p": +1, "d": .5, "m": -.5e+1, "t": 1., "z": -0, "e": 1E2}',
+    '[9223372036854775807, -9223372036854775807, NaN, TRUE, nil]',
+    '["\\u00e9", "\\ud83d\\ude00", "\\"\\/\\\\\\b\\f\\n\\r\\t", "\u00e9"]',
+    '{"a": {"__end": 0, "__src": "p"}, "b": ["__x"]}',
+]
+
+target("datafile_text", text_documents)
+target("datafile_json", json_documents)
+target("datafile_binary", binary_documents)
+
+# ---- strings ----
+
+regex_cases = [
+    ("a.c", "xxabcxx"), ("^(a|b)*c$", "ababc"), ("[a-z0-9_]+", "--word_42--"),
+    ("[^]x-]{2,4}", "]]abcx"), ("x{3}", "xxxx"), ("(a(b)?)+", "aababab"),
+    ("\\.\\*\\\\", ".*\\"), ("(|a)b", "ab"), ("a{0,}b{1,2}", "aaabb"), ("()", "x"),
+]
+target("regex", [p.encode() + b"\0" + t.encode() for p, t in regex_cases])
+
+# The first byte picks the type (index into the target's table modulo 15).
+lexical_cases = [
+    (0, None, "true"), (0, None, "off"), (1, None, "x"), (3, None, "255"), (4, None, "-32768"),
+    (6, "i", "0x1f"), (6, "i", "017"), (7, "x", "ff"), (8, None, "-9223372036854775808"),
+    (11, None, "18446744073709551615"), (12, None, "1.5e-45"), (13, None, "-0x1.8p3"),
+    (13, None, "inf"), (13, "f", "2.2250738585072011e-308"), (14, None, "1e4932"),
+]
+target("lexical", [bytes([t]) + ((s + "\n") if s is not None else "").encode() + v.encode()
+                   for t, s, v in lexical_cases])
+
+# The first byte picks the declaration (modulo 4); words are separated by NUL bytes.
+getopt_cases = [
+    (0, ["-v", "-n", "3", "file"]), (0, ["--count=7", "--", "-file"]), (0, ["-vvn5", "-p60", "x"]),
+    (1, ["--level=2", "--scale=1.5", "a", "b"]), (1, ["-l3", "-fsize", "--fullscreen"]),
+    (2, ["-I", "inc", "--include=x", "a", "b", "c", "d"]), (3, ["--help"]), (3, ["-o", "out", "w1", "w2"]),
+    (0, ["--count=x", "f"]),
+]
+target("getopt", [bytes([layout]) + b"\0".join(w.encode() for w in words) for layout, words in getopt_cases])
+
+# The first byte picks the codec (low nibble modulo 13) and the error mode (high nibble).
+codec_table = ["ASCII", "ISO-2022-JP", "ISO-646-FI", "ISO-8859-1", "ISO-8859-15", "JIS X 0201",
+               "JIS X 0208", "UTF-8", "UTF-16", "UTF-16BE", "UTF-16LE", "Windows-1252"]
+sample = "Grüße, € and ¥ — テスト"
+codec_seeds = [
+    (0, b"plain ASCII text"),
+    (1, sample.replace("ü", "u").replace("ß", "ss").replace("€", "E").replace("—", "-").encode("iso2022_jp")),
+    (2, "Hyvää yötä".encode("latin-1").translate(bytes.maketrans(b"\xe4\xf6", b"{|"))),
+    (3, "Grüße".encode("latin-1")), (4, "€uro".encode("iso8859_15")), (5, b"\x5c\xb1\xb2\xb3"),  # yen sign, then katakana a, i, u
+    (6, "テスト".encode("iso2022_jp")[3:-3]), (7, sample.encode("utf-8")), (8, sample.encode("utf-16")),
+    (9, sample.encode("utf-16-be")), (10, "\U0001F600".encode("utf-16-le")), (11, "„quoted“ €".encode("cp1252")),
+    (12, "guess me: Grüße".encode("utf-8")),
+    (0x17, b"bad \xc3\x28 \xed\xa0\x80 \xf4\x90\x80\x80"),  # invalid UTF-8, dropped
+    (0x27, b"bad \xc3\x28 end \xe2\x82"),  # invalid UTF-8, replaced
+]
+target("codec", [bytes([c]) + b for c, b in codec_seeds])
+
+# ---- images ----
+
+def convert(args, suffix, prefix=""):
+    """An image made by convert, without metadata so that it comes out the same each run."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "out" + suffix)
+        subprocess.run([CONVERT] + args + ["-strip", "-define", "png:exclude-chunks=date,time",
+                                           prefix + path], check=True)
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def pattern(size="5x3"):
+    return ["-size", size, "gradient:red-blue"]
+
+
+png_seeds = [
+    convert(pattern() + ["-depth", "8"], ".png"),
+    convert(pattern() + ["-colorspace", "Gray", "-depth", "8"], ".png"),
+    convert(pattern() + ["-alpha", "set", "-channel", "A", "-evaluate", "set", "50%", "-depth", "8"], ".png"),
+    convert(pattern("7x5") + ["-interlace", "PNG", "-depth", "8"], ".png"),
+]
+for kind in ("PNG8", "PNG24", "PNG32"):
+    png_seeds.append(convert(pattern("4x4"), ".png", kind + ":"))
+target("png", png_seeds)
+
+jpeg_seeds = [
+    convert(pattern("16x9") + ["-quality", "50"], ".jpg"),
+    convert(pattern("9x7") + ["-colorspace", "Gray", "-quality", "30"], ".jpg"),
+    convert(pattern("17x9") + ["-interlace", "JPEG", "-quality", "40"], ".jpg"),
+    convert(pattern("8x8") + ["-sampling-factor", "2x2", "-quality", "20"], ".jpg"),
+]
+target("jpeg", jpeg_seeds)
+
+bmp_seeds = [convert(pattern("5x3") + args, ".bmp", "BMP3:")
+             for args in (["-type", "TrueColor"], ["-type", "TrueColorAlpha"], ["-type", "Palette"],
+                          ["-type", "Palette", "-compress", "RLE"], ["-type", "Grayscale", "-colors", "16"],
+                          ["-type", "Bilevel"])]
+bmp_seeds.append(convert(pattern("3x2") + ["-alpha", "set"], ".bmp", "BMP:"))
+target("bmp", bmp_seeds)
