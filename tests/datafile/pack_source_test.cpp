@@ -5,6 +5,7 @@
 #include "io/except.h"
 #include "io/memory.h"
 #include "strings/regex.h"
+#include "tests/datafile/binary_helpers.h"
 #include "tests/datafile/collection_helpers.h"
 #include "tests/datafile/source_helpers.h"
 
@@ -292,6 +293,30 @@ TEST_F(PackSourceTest, IndexFormWithoutBaseOffsetAndWithUnreadTail) {
   EXPECT_EQ(open_text(source, "nothing"), "");
   EXPECT_EQ(collection.get<Gadget>("a.gadget").label, "tail");
   EXPECT_EQ(files(), (std::list<std::string>{"a.gadget:13", "nothing:0"}));
+}
+
+TEST_F(PackSourceTest, BinaryIndexesLoadDirectly) {
+  const std::string item = "label \"bin\";";
+  const std::string defs = "gadget \"g2\" { label \"two\"; };";
+  QelTest::BinaryWriter w;
+  w.kwd(1, "file", "s").kwd(2, "slice", "ii").kwd(3, "object", "ss").kwd(4, "base_offset", "i").kwd(5, "__end", "");
+  w.varint(4).varint(200).varint(0);
+  w.varint(1).string("a.gadget").varint(1);
+  w.varint(2).varint(0).varint(static_cast<long>(item.size())).varint(0);
+  w.varint(1).string("defs.qdc").varint(2);
+  w.varint(2).varint(static_cast<long>(item.size())).varint(static_cast<long>(defs.size())).varint(0);
+  w.varint(3).string("g2").string("gadget").varint(0);
+  w.varint(5).varint(0);
+  ASSERT_LE(w.bytes.size(), 200u);
+  std::string path = dir / "binary.qdp";
+  write_bytes(path, w.bytes + std::string(200 - w.bytes.size(), '\xff') + item + defs);
+
+  source.add_pack_file(path);
+  EXPECT_EQ(files(), (std::list<std::string>{"a.gadget:" + std::to_string(item.size()),
+                                             "defs.qdc:" + std::to_string(defs.size())}));
+  EXPECT_EQ(source.get_names(*gadget), (std::list<std::string>{"a.gadget", "g2"}));
+  EXPECT_EQ(collection.get<Gadget>("a.gadget").label, "bin");
+  EXPECT_EQ(collection.get<Gadget>("g2").label, "two");
 }
 
 TEST_F(PackSourceTest, RangesThatCannotBeOpenedAreInvalidArguments) {
