@@ -248,7 +248,13 @@ void Loader::load_direct(Parser &parser, std::uint32_t level) {
 void Loader::load_direct_statement(Parser &parser, std::uint32_t level, const KeywordDefinition &definition,
                                    const Match *match) {
   try {
-    const LoaderAction *action = match ? match->action : find_action(definition.keyword, definition.signature);
+    // A keyword only an auxiliary loader knows (such as one of an object made by a "type"
+    // statement) is built as a Statement, so that a binary file loads like its text form.
+    const LoaderAction *action = nullptr;
+    if (match)
+      action = match->action;
+    else if (aux_loaders.empty() || has_action(definition.keyword, definition.signature))
+      action = find_action(definition.keyword, definition.signature);
     if (action) {
       bool done;
       {

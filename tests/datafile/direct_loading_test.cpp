@@ -164,11 +164,13 @@ TEST(DirectLoading, BinaryThroughStatementsLoadsAlike) {
   EXPECT_EQ(log, fixture_log);
 }
 
-TEST(DirectLoading, AuxiliaryLoadersAreNotConsultedInsideDirectBlocks) {
+TEST(DirectLoading, AuxiliaryLoadersAreConsultedInsideDirectBlocks) {
+  // outer { extra 8; stray 9; } after a top-level extra 7: the auxiliary knows "extra",
+  // nobody knows "stray".
   BinaryWriter w;
-  w.kwd(1, "outer", "").kwd(2, "extra", "i");
+  w.kwd(1, "outer", "").kwd(2, "extra", "i").kwd(3, "stray", "i");
   w.varint(2).varint(7).varint(0);
-  w.varint(1).varint(1).varint(2).varint(8).varint(0);
+  w.varint(1).varint(2).varint(2).varint(8).varint(0).varint(3).varint(9).varint(0);
   std::vector<std::string> log;
   RecordingLoader loader(log), aux(log);
   aux.add_keyword("extra", record("i", "aux-extra"));
@@ -181,10 +183,8 @@ TEST(DirectLoading, AuxiliaryLoadersAreNotConsultedInsideDirectBlocks) {
                      }));
   Qel::IO::Memory stream(w.bytes.data(), w.bytes.size());
   Parser parser(stream, "d.bin");
-  // At the top level the keyword only the auxiliary knows goes to it as a statement;
-  // inside the directly loaded block the auxiliary is not asked.
-  EXPECT_EQ(failure([&] { loader.load(parser); }), "d.bin: Qel::DataFile::unknown_keyword (extra)");
-  EXPECT_EQ(log, (std::vector<std::string>{"aux-extra(7)", "outer()"}));
+  EXPECT_EQ(failure([&] { loader.load(parser); }), "d.bin: Qel::DataFile::unknown_keyword (stray)");
+  EXPECT_EQ(log, (std::vector<std::string>{"aux-extra(7)", "outer()", "aux-extra(8)"}));
 }
 
 TEST(DirectLoading, FailuresNameTheSource) {

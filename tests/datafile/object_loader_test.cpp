@@ -297,6 +297,33 @@ TEST_F(DynamicFixture, BinaryFilesToo) {
   EXPECT_EQ(dynamic_cast<Circle &>(*shape).radius, 4);
 }
 
+// shape "c1" { type circle; radius 4; }: the block is loaded directly, and the circle's
+// keyword, known only to the loader made by "type", still reaches it.
+TEST_F(DynamicFixture, BinaryBlocksToo) {
+  struct Scene : Loader {
+    Drawer &drawer;
+    explicit Scene(Drawer &d) : drawer(d) { add_keyword("shape", new LoaderFunc1<Scene, const std::string &>(&Scene::shape)); }
+    void shape(const std::string &name) {
+      ShapeLoader sub(&drawer);
+      load_sub(sub);
+      sub.store_object(drawer, name);
+    }
+  };
+  BinaryWriter w;
+  w.kwd(1, "shape", "s").kwd(2, "type", "e").kwd(3, "radius", "i").str(1, "circle");
+  w.varint(1).string("c1").varint(2);
+  w.varint(2).varint(1).varint(0);
+  w.varint(3).varint(4).varint(0);
+  Scene scene(drawer);
+  EXPECT_EQ(failure([&] {
+              ParsedFile file(w.bytes, "s.bin");
+              scene.load(file.parser);
+            }),
+            "no error");
+  ASSERT_EQ(drawer.items.count("c1"), 1u);
+  EXPECT_EQ(dynamic_cast<Circle &>(*drawer.items.at("c1")).radius, 4);
+}
+
 TEST_F(DynamicFixture, Failures) {
   struct Case {
     const char *text;
