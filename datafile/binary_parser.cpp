@@ -30,6 +30,15 @@ std::shared_ptr<const KeywordDefinition> builtin(const char *keyword, const char
   return std::make_shared<const KeywordDefinition>(keyword, signature);
 }
 
+// A fixed count of bytes, most significant first; the compiler makes it one load.
+template <int N>
+std::uint64_t big_endian(const unsigned char *bytes) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < N; ++i)
+    value = (value << 8) | bytes[i];
+  return value;
+}
+
 // Where read_arguments puts the values: the arguments of a Statement...
 struct StatementArguments {
   std::vector<Value> &args;
@@ -173,19 +182,24 @@ std::size_t BinaryParser::read_floats(const std::string &signature, std::size_t 
 }
 
 double BinaryParser::decode_float(const unsigned char *bytes) const {
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < float_bytes; ++i)
-    bits = (bits << 8) | bytes[i];
   // The common precisions are IEEE layouts: only the departures need the general path.
   if (float_precision == 64) {
+    const std::uint64_t bits = big_endian<8>(bytes);
     const std::uint64_t exponent = bits >> 52 & 0x7FF;
     if (exponent != 0 && exponent != 0x7FF)
       return std::bit_cast<double>(bits);
-  } else if (float_precision == 32) {
+    return compose_float(split_float(bits, float_layout));
+  }
+  if (float_precision == 32) {
+    const std::uint64_t bits = big_endian<4>(bytes);
     const std::uint64_t exponent = bits >> 23 & 0xFF;
     if (exponent != 0 && exponent != 0xFF)
       return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    return compose_float(split_float(bits, float_layout));
   }
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < float_bytes; ++i)
+    bits = (bits << 8) | bytes[i];
   return compose_float(split_float(bits, float_layout));
 }
 

@@ -9,18 +9,23 @@ namespace Qel::DataFile {
 
 namespace {
 
-// Line feeds in a block; most blocks are a few bytes, too short to pay for a call.
+// Line feeds in a block, eight bytes at a time: binary blocks seldom hold one, and are
+// mostly too short to pay for a call.
 std::int32_t count_lines(const char *data, std::size_t size) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t feeds = 0x0A0A0A0A0A0A0A0Aull;
   std::int32_t lines = 0;
-  if (size <= 32) {
-    for (std::size_t i = 0; i < size; ++i)
-      lines += data[i] == '\n';
-    return lines;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    // The top bit of each byte that equals 10, and of no other byte.
+    const std::uint64_t x = word ^ feeds;
+    for (std::uint64_t found = ~(((x & low7) + low7) | x | low7); found != 0; found &= found - 1)
+      ++lines;
   }
-  for (const char *end = data + size;
-       (data = static_cast<const char *>(std::memchr(data, '\n', static_cast<std::size_t>(end - data))));
-       ++data)
-    ++lines;
+  for (; i < size; ++i)
+    lines += data[i] == '\n';
   return lines;
 }
 

@@ -48,4 +48,19 @@ TEST(Input, CountsTheLinesOfLongBlocks) {
   EXPECT_EQ(in.get_line(), 15);
 }
 
+TEST(Input, CountsOnlyByteTen) {
+  // Every byte value twice, 10 among them, at each offset within a word.
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    std::string bytes(offset, 'x');
+    for (int round = 0; round < 2; ++round)
+      for (int b = 0; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    QelTest::StringStream stream(Qel::IO::READ, bytes);
+    Input in(stream);
+    std::string got(bytes.size(), '\0');
+    ASSERT_EQ(in.read(got.data(), got.size()), bytes.size());
+    EXPECT_EQ(in.get_line(), 3) << offset;
+  }
+}
+
 }  // namespace
