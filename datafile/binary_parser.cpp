@@ -80,11 +80,9 @@ inline int BinaryParser::read_byte() {
   return byte;
 }
 
-long BinaryParser::read_int() {
-  int byte = read_byte();
-  // Most numbers fit one byte: -64 to 63.
-  if (!(byte & 0x80))
-    return static_cast<long>((byte ^ 0x40) - 0x40);
+long BinaryParser::read_longer_int(int byte) {
+  if (byte < 0)
+    throw parse_error("");
   // Unsigned arithmetic keeps the low 64 bits of overlong numbers without overflow.
   std::uint64_t value = static_cast<std::uint64_t>(byte & 0x7F);
   int bits = 7;
@@ -257,13 +255,16 @@ void BinaryParser::read_arguments(const std::string &signature, Arguments out) {
 Statement BinaryParser::parse_statement() { return parse_statement(0); }
 
 Statement BinaryParser::parse_statement(std::uint32_t depth) {
-  std::shared_ptr<const KeywordDefinition> definition = std::move(peeked);
+  // A peeked definition is held until the statement is read; no "__kwd" can replace one
+  // meanwhile, as control statements are acted on only once read.
+  const std::shared_ptr<const KeywordDefinition> held = std::move(peeked);
   peeked.reset();
+  const KeywordDefinition *definition = held.get();
   if (!definition) {
     // Only the top level may end here; inside a block the statement is cut short.
     if (depth == 0 && in->peek() < 0)
       return Statement();
-    definition = definition_of(static_cast<std::int32_t>(static_cast<std::uint64_t>(read_int())));
+    definition = definition_of(static_cast<std::int32_t>(static_cast<std::uint64_t>(read_int()))).get();
   }
   Statement statement;
   statement.keyword = definition->keyword;

@@ -54,7 +54,15 @@ public:
   static double compose_float(const SplitFloat &value);
 
 private:
-  long read_int();
+  long read_int() {
+    const int byte = in->get();
+    // Most numbers fit one byte: -64 to 63.
+    if (byte >= 0 && !(byte & 0x80))
+      return static_cast<long>((byte ^ 0x40) - 0x40);
+    return read_longer_int(byte);
+  }
+  // The rest of a number whose first byte (or -1) was read.
+  long read_longer_int(int byte);
   // The floats of consecutive 'f' letters from `first` on, up to float_run of them, read
   // as one block; returns how many.
   std::size_t read_floats(const std::string &signature, std::size_t first, double *values);

@@ -7,11 +7,9 @@
 
 namespace Qel::DataFile {
 
-namespace {
-
 // Line feeds in a block, eight bytes at a time: binary blocks seldom hold one, and are
 // mostly too short to pay for a call.
-std::int32_t count_lines(const char *data, std::size_t size) {
+std::int32_t Input::count_lines(const char *data, std::size_t size) {
   constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
   constexpr std::uint64_t feeds = 0x0A0A0A0A0A0A0A0Aull;
   std::int32_t lines = 0;
@@ -29,15 +27,12 @@ std::int32_t count_lines(const char *data, std::size_t size) {
   return lines;
 }
 
-}  // namespace
-
 Input::Input(IO::Base &stream) : stream(&stream) {}
 
 Input::~Input() = default;
 
-std::size_t Input::read(char *buffer, std::size_t size) {
-  std::size_t done = 0;
-  if (size > 0 && lookahead >= 0) {
+std::size_t Input::finish_read(char *buffer, std::size_t size, std::size_t done) {
+  if (done == 0 && size > 0 && lookahead >= 0) {
     buffer[done++] = static_cast<char>(lookahead);
     lookahead = -1;
   }

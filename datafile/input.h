@@ -44,7 +44,20 @@ public:
   // Up to size bytes into buffer, the byte held back first, as that many gets would take
   // them (lines counted too) but in blocks; fewer only at the end of the input. Nothing
   // is read past the bytes asked for.
-  std::size_t read(char *buffer, std::size_t size);
+  std::size_t read(char *buffer, std::size_t size) {
+    // Mostly the stream hands the whole block over at once.
+    if (lookahead < 0 && size > 0) {
+      const std::size_t got = stream->do_read(buffer, size);
+      if (got == size) {
+        line += count_lines(buffer, size);
+        return size;
+      }
+      if (got == 0)
+        return 0;
+      return finish_read(buffer, size, got);
+    }
+    return finish_read(buffer, size, 0);
+  }
 
   // Reads the rest of the stream through a zlib decompressor. A byte already peeked was
   // read before the switch and still comes first. Once only: a second call throws
@@ -58,6 +71,11 @@ public:
   std::int32_t get_line() const { return line; }
 
 private:
+  static std::int32_t count_lines(const char *data, std::size_t size);
+  // The rest of a read of which `done` bytes are in buffer already, their lines not yet
+  // counted.
+  std::size_t finish_read(char *buffer, std::size_t size, std::size_t done);
+
   IO::Base *stream;
   std::unique_ptr<IO::ZlibCompressed> decompressor;
   std::int32_t line = 1;
