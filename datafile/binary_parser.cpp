@@ -18,6 +18,7 @@ namespace {
 // Strings are read in pieces of this size, so a length field larger than the input
 // fails at the end of the input instead of reserving the whole length first.
 constexpr std::size_t string_chunk = 65536;
+constexpr std::size_t short_string = 64;
 
 template <typename T>
 const T &control_argument(const Statement &statement, std::size_t index) {
@@ -118,8 +119,16 @@ std::string BinaryParser::read_string() {
       throw key_error(number);
     return found->second;
   }
+  const auto size = static_cast<std::size_t>(length);
+  if (size <= short_string) {
+    // Read aside and copied once, rather than cleared first and read over.
+    char buffer[short_string];
+    if (in->read(buffer, size) < size)
+      throw parse_error("");
+    return std::string(buffer, size);
+  }
   std::string text;
-  for (std::size_t left = static_cast<std::size_t>(length); left > 0;) {
+  for (std::size_t left = size; left > 0;) {
     const std::size_t piece = std::min(left, string_chunk);
     const std::size_t start = text.size();
     text.resize(start + piece);
