@@ -104,6 +104,26 @@ target("datafile_text", text_documents)
 target("datafile_json", json_documents)
 target("datafile_binary", binary_documents)
 
+def pack(index, payload):
+    """A text index whose base_offset points just past it, then the packed bytes."""
+    for digits in range(1, 8):
+        head = ("base_offset %0*d;\n" % (digits, 0)).encode()
+        offset = len(head) + len(index) + len(b"__end;\n")
+        if len(str(offset)) <= digits:
+            return ("base_offset %0*d;\n" % (digits, offset)).encode() + index + b"__end;\n" + payload
+
+
+pack_documents = [
+    pack(b'file "a.txt" { slice 0 5; };\nfile "b.qdc" { slice 5 12; object "red" "material"; };\n',
+         b"hello" + b'material "x";'),
+    pack(b'file "empty" { slice 3 0; };\nfile "all" { slice 0 4; };\nfile "past" { slice 2 9; };\n', b"abcd"),
+    # The same index in the binary syntax: keywords 1 "base_offset" i, 2 "file" s, 3 "slice" ii.
+    b"__bin;\n" + kwd(1, b"base_offset", b"i") + kwd(2, b"file", b"s") + kwd(3, b"slice", b"ii")
+    + varint(1) + varint(0) + varint(0)
+    + varint(2) + string(b"x") + varint(1) + varint(3) + varint(0) + varint(3) + varint(0),
+]
+target("pack", pack_documents)
+
 # ---- strings ----
 
 regex_cases = [
