@@ -69,9 +69,11 @@ inline void copy_records(Record *to, const Record *from, unsigned groups) {
 // records, one that has not may get its begin reset to some position from p on, or its
 // end set. Going group by group as offer does, a group decides for a where it wins in
 // every future; two open groups where a's begin is the earlier tie or go a's way, so
-// the later groups decide the ties.
+// the later groups decide the ties. Group 0 is never begun again: of two threads from
+// different starts, the earlier start wins.
 inline bool at_least_as_good(const Record *a, const Record *b, unsigned groups, std::size_t p) {
-  for (unsigned g = 0; g < groups; ++g) {
+  if (a[0].begin != b[0].begin) return a[0].begin < b[0].begin;
+  for (unsigned g = 1; g < groups; ++g) {
     const Record &x = a[g], &y = b[g];
     if (x.begin == y.begin && x.end == y.end) continue;
     const bool x_ended = x.end != NOT_MATCHED, y_ended = y.end != NOT_MATCHED;
@@ -203,12 +205,15 @@ inline bool test(const unsigned char *code, std::size_t pc, unsigned ch) {
 
 class Matcher {
 public:
-  Matcher(const std::string &code, unsigned groups, const std::string &text, Scratch &scratch)
-      : code_(code), groups_(groups), text_(text), s_(scratch) {}
+  Matcher(const std::string &code, unsigned groups, const std::string &text, Scratch &scratch);
 
-  bool from(std::size_t start);
+  // Finds the best match, trying every start in one pass over the text.
+  bool search();
 
 private:
+  // The first position from p on where a match may begin, or none (SIZE_MAX).
+  std::size_t next_start(std::size_t p) const;
+  void begin_at(ThreadList &list, std::size_t p);
   void step(std::size_t p, ThreadList &current, ThreadList &following);
   void offer(const Record *candidate);
   unsigned operand(std::size_t pc) const {
@@ -231,18 +236,53 @@ private:
   const std::string &text_;
   Scratch &s_;
   bool result_ = false;
+  // The test that follows GROUP_BEGIN 0 (the compiler always puts it first), or -1.
+  int first_ = -1;
+  // Matches begin before this position; a text never matches at its very end.
+  std::size_t last_;
 };
 
-bool Matcher::from(std::size_t start) {
+Matcher::Matcher(const std::string &code, unsigned groups, const std::string &text, Scratch &scratch)
+    : code_(code), groups_(groups), text_(text), s_(scratch), last_(text.size()) {
+  if (code.size() > 4 && static_cast<unsigned char>(code[0]) == GROUP_BEGIN && code[1] == 0 && code[2] == 0)
+    first_ = static_cast<unsigned char>(code[3]);
+  if (first_ == MATCH_BEGIN) last_ = std::min<std::size_t>(last_, 1);
+}
+
+// A start is hopeless where the first test fails, so the starts skip to where it passes.
+std::size_t Matcher::next_start(std::size_t p) const {
+  if (p >= last_) return SIZE_MAX;
+  if (first_ != MATCH_CHAR) return p;
+  const void *found = std::memchr(text_.data() + p, code_[4], last_ - p);
+  return found ? static_cast<std::size_t>(static_cast<const char *>(found) - text_.data()) : SIZE_MAX;
+}
+
+void Matcher::begin_at(ThreadList &list, std::size_t p) {
+  Record *work = s_.work.data();
+  copy_records(work, s_.cleared.data(), groups_);
+  work[0].begin = p;
+  list.add(0, work);
+}
+
+// Threads of every start run side by side: a thread of a later start that meets one of
+// an earlier start at the same code position is dropped, so each text position costs
+// about what one start costs, not one run per start.
+bool Matcher::search() {
   ThreadList *current = &s_.lists[0], *following = &s_.lists[1];
-  current->reset(code_.size(), groups_, ++s_.generation, start);
-  if (!code_.empty()) current->add(0, s_.cleared.data());
   result_ = false;
-  for (std::size_t p = start; current->size(); ++p) {
-    following->reset(code_.size(), groups_, ++s_.generation, p + 1);
-    step(p, *current, *following);
-    if (p == text_.size()) break;
-    std::swap(current, following);
+  if (code_.empty()) return false;
+  for (std::size_t p = next_start(0); p != SIZE_MAX; p = next_start(p + 1)) {
+    current->reset(code_.size(), groups_, ++s_.generation, p);
+    begin_at(*current, p);
+    for (;; ++p) {
+      following->reset(code_.size(), groups_, ++s_.generation, p + 1);
+      step(p, *current, *following);
+      if (p == text_.size()) return result_;
+      if (!result_ && next_start(p + 1) == p + 1) begin_at(*following, p + 1);
+      std::swap(current, following);
+      if (!current->size()) break;
+    }
+    if (result_) return true;
   }
   return result_;
 }
@@ -260,6 +300,8 @@ void Matcher::step(std::size_t p, ThreadList &current, ThreadList &following) {
   for (std::size_t t = 0; t < current.count; ++t) {
     current.done = t + 1;
     std::size_t pc = current.pcs[t];
+    // After a match, threads of later starts cannot win.
+    if (result_ && current.records[t * std::size_t{groups}].begin > s_.best[0].begin) continue;
     // The thread reads its records where they lie until it changes one; adding to
     // current may move them, so they are looked up afresh each time.
     bool copied = false;
@@ -377,33 +419,16 @@ RegMatch run(const std::string &code, unsigned group_count, const std::string &t
   scratch.work.resize(group_count);
   scratch.best.assign(group_count, Record{0, NOT_MATCHED});
   Matcher matcher(code, group_count, text, scratch);
-
-  // A start is hopeless when the first test after GROUP_BEGIN 0 fails there, so skip to
-  // the starts where it can pass; the compiler always puts GROUP_BEGIN 0 first.
-  int first = -1;
-  if (code.size() > 4 && static_cast<unsigned char>(code[0]) == GROUP_BEGIN && code[1] == 0 && code[2] == 0)
-    first = static_cast<unsigned char>(code[3]);
-  std::size_t last = text.size();
-  if (first == MATCH_BEGIN) last = 1;
-
-  for (std::size_t start = 0; start < last; ++start) {
-    if (first == MATCH_CHAR) {
-      const void *found = std::memchr(text.data() + start, code[4], text.size() - start);
-      if (!found) break;
-      start = static_cast<const char *>(found) - text.data();
-    }
-    if (!matcher.from(start)) continue;
-    std::vector<RegMatch::Group> groups(group_count);
-    for (unsigned g = 0; g < group_count; ++g) {
-      const Record &r = scratch.best[g];
-      if (r.end == NOT_MATCHED) continue;
-      groups[g].matched = true;
-      groups[g].begin = r.begin;
-      groups[g].end = r.end;
-    }
-    return RegMatch(text, std::move(groups));
+  if (!matcher.search()) return RegMatch();
+  std::vector<RegMatch::Group> groups(group_count);
+  for (unsigned g = 0; g < group_count; ++g) {
+    const Record &r = scratch.best[g];
+    if (r.end == NOT_MATCHED) continue;
+    groups[g].matched = true;
+    groups[g].begin = r.begin;
+    groups[g].end = r.end;
   }
-  return RegMatch();
+  return RegMatch(text, std::move(groups));
 }
 
 }  // namespace RegexCode

@@ -170,4 +170,20 @@ TEST(RegexMatch, GroupsEndingAtManyPlacesDoNotMultiplyThreads) {
   EXPECT_LT(seconds, 5.0);
 }
 
+TEST(RegexMatch, EveryStartIsTriedInOnePass) {
+  // Run start by start, the 20000 starts would each read to the end of the text.
+  const std::string text(20000, 'a');
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Qel::Regex("(a|b)*c").match(text));
+  // The leftmost start wins over the longer match of a later one: "ab" at 19999 would do,
+  // but "a" alone matches from 0.
+  Qel::RegMatch m = Qel::Regex("(a|b)(b*)").match(text + "b");
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m.group(0).begin, 0u);
+  EXPECT_EQ(m.group(0).end, 1u);
+  EXPECT_EQ(m.group(2).length, 0u);
+  EXPECT_LT(seconds, 5.0);
+}
+
 }  // namespace
