@@ -116,12 +116,15 @@ void ImageLoader::check_size(std::uint64_t width, std::uint64_t height, std::uin
     throw unsupported_image_format(format("image too large: %dx%d", width, height));
 }
 
-void ImageLoader::check_data(IO::Seekable &io, std::uint64_t needed, std::uint64_t ratio) {
+std::uint64_t ImageLoader::bytes_left(IO::Seekable &io) {
   const IO::SeekOffset here = io.tell();
   const IO::SeekOffset end = io.seek(0, IO::END);
   io.seek(here, IO::BEGIN);
-  const std::uint64_t left = end > here ? static_cast<std::uint64_t>(end - here) : 0;
-  if (needed / ratio > left)
+  return end > here ? static_cast<std::uint64_t>(end - here) : 0;
+}
+
+void ImageLoader::check_data(IO::Seekable &io, std::uint64_t needed, std::uint64_t ratio) {
+  if (needed / ratio > bytes_left(io))
     throw bad_image_data("premature end of file");
 }
 

@@ -88,6 +88,8 @@ protected:
   // decoding to at most `ratio` bytes, cannot fill `needed` bytes: a header promising
   // far more than its file holds fails before the pixels are allocated.
   static void check_data(IO::Seekable &io, std::uint64_t needed, std::uint64_t ratio);
+  // The bytes from the stream's position to its end.
+  static std::uint64_t bytes_left(IO::Seekable &io);
 
 private:
   friend class Image;

@@ -109,6 +109,10 @@ PngLoader::PngLoader(IO::Seekable &io, unsigned sig_bytes) : priv(new Private) {
   }
   png_set_read_fn(priv->png, priv, read_fn);
   png_set_sig_bytes(priv->png, sig_bytes);
+  // No ancillary chunk changes the samples we take, and libpng would read each one whole
+  // into memory first, as long as its length field says: skipped, they are read past in
+  // small pieces and a length beyond the file fails at its end.
+  png_set_keep_unknown_chunks(priv->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 }
 
 PngLoader::~PngLoader() {

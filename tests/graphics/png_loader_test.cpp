@@ -183,6 +183,24 @@ TEST(PngLoader, SizesTheDataCannotFillFailBeforeThePixelsAreAllocated) {
   }
 }
 
+TEST(PngLoader, ChunksLongerThanTheFileFailBeforeTheirDataIsAllocated) {
+  // A text chunk claiming 1,280,000,000 bytes, of which the file holds 3.
+  const std::string length("\x4c\x4b\xa4\x00", 4);
+  const bool watched = QelTest::watch_allocations();
+  QelTest::reset_largest_allocation();
+  StringStream io(png_header(4, 4, 8, 0) + length + "zTXtabc");
+  Image image;
+  try {
+    image.load_io(io);
+    ADD_FAILURE() << "loaded";
+  } catch (const bad_image_data &e) {
+    EXPECT_STREQ(e.what(), "premature end of file");
+  }
+  if (watched) {
+    EXPECT_LT(QelTest::largest_allocation().load(), std::size_t(1) << 20);
+  }
+}
+
 TEST(PngLoader, SignatureBytesAlreadyTakenAreSkipped) {
   std::string data = read_file(fixture("rgb.png"));
   StringStream io(data);
