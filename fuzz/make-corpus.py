@@ -124,6 +124,13 @@ pack_documents = [
 ]
 target("pack", pack_documents)
 
+def raw(payload, compress=False):
+    body = zlib.compress(payload) if compress else payload
+    return b"QDR\x01" + struct.pack(">QH", len(payload), 1 if compress else 0) + body
+
+
+target("raw_data", [raw(b""), raw(b"some bytes\x00\xff"), raw(bytes(range(256)) * 4, True), raw(b"", True)])
+
 # ---- strings ----
 
 regex_cases = [
