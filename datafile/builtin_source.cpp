@@ -28,11 +28,7 @@ bool BuiltinSource::is_loadable(const CollectionItemTypeBase &, const std::strin
 }
 
 std::list<std::string> BuiltinSource::get_names(const CollectionItemTypeBase &type) const {
-  std::list<std::string> names;
-  for (const auto &[name, block] : files)
-    if (type.match_name(name))
-      names.push_back(name);
-  return names;
+  return names_matching(files, type);
 }
 
 void BuiltinSource::load(Collection &collection, const CollectionItemTypeBase &type, const std::string &name) {

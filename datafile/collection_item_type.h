@@ -13,6 +13,7 @@
 #include "datafile/statement.h"
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -84,6 +85,16 @@ private:
   std::vector<std::string> suffixes;
   std::vector<std::unique_ptr<ExtractorBase>> extractors;
 };
+
+// The names of a source's name map that the type's suffix test accepts, in the map's order.
+template <typename NameMap>
+std::list<std::string> names_matching(const NameMap &files, const CollectionItemTypeBase &type) {
+  std::list<std::string> names;
+  for (const auto &entry : files)
+    if (type.match_name(entry.first))
+      names.push_back(entry.first);
+  return names;
+}
 
 // The item type of a class T whose items are made in code or by a creator.
 template <typename T>

@@ -38,11 +38,7 @@ bool DirectorySource::is_loadable(const CollectionItemTypeBase &, const std::str
 }
 
 std::list<std::string> DirectorySource::get_names(const CollectionItemTypeBase &type) const {
-  std::list<std::string> names;
-  for (const auto &[name, path] : files)
-    if (type.match_name(name))
-      names.push_back(name);
-  return names;
+  return names_matching(files, type);
 }
 
 void DirectorySource::load(Collection &collection, const CollectionItemTypeBase &type, const std::string &name) {
