@@ -11,19 +11,9 @@ Variant::Variant(const Variant &other) {
   }
 }
 
-Variant::Variant(Variant &&other) noexcept { take(other); }
-
 Variant &Variant::operator=(const Variant &other) {
   if (this != &other)
     *this = Variant(other);
-  return *this;
-}
-
-Variant &Variant::operator=(Variant &&other) noexcept {
-  if (this != &other) {
-    clear();
-    take(other);
-  }
   return *this;
 }
 
@@ -35,18 +25,9 @@ bool Variant::operator==(const Variant &other) const {
   return ops->equals(storage, other.storage);
 }
 
-void Variant::clear() noexcept {
-  if (ops) {
-    ops->destroy(storage);
-    ops = nullptr;
-  }
-}
-
 // A moved-from holder is empty: the source's leftover is destroyed at once, so a
 // held RefPtr does not keep an owner behind.
-void Variant::take(Variant &other) noexcept {
-  if (!other.ops)
-    return;
+void Variant::take_by_move(Variant &other) noexcept {
   other.ops->move(storage, other.storage);
   ops = other.ops;
   other.clear();

@@ -3,6 +3,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <typeinfo>
@@ -24,11 +25,17 @@ public:
   }
   Variant(const Variant &other);
   // The source is left empty.
-  Variant(Variant &&other) noexcept;
+  Variant(Variant &&other) noexcept { take(other); }
   ~Variant() { clear(); }
 
   Variant &operator=(const Variant &other);
-  Variant &operator=(Variant &&other) noexcept;
+  Variant &operator=(Variant &&other) noexcept {
+    if (this != &other) {
+      clear();
+      take(other);
+    }
+    return *this;
+  }
   template <typename T>
     requires(!std::same_as<std::decay_t<T>, Variant>)
   Variant &operator=(T &&value) {
@@ -73,6 +80,11 @@ private:
     // Moves the value over; the source still gets its destroy entry afterwards.
     void (*move)(void *dest, void *src);
     void (*destroy)(void *);
+    // Moved by copying the storage bytes (inline trivially copyable values, and the
+    // pointer to an allocated one), so the source needs no destroy afterwards.
+    bool relocatable;
+    // Nothing to do on destruction: inline trivially destructible values.
+    bool trivial_destroy;
   };
 
   template <typename T>
@@ -124,6 +136,8 @@ private:
         else
           delete *static_cast<T **>(storage);
       },
+      !inline_stored<T> || std::is_trivially_copyable_v<T>,
+      inline_stored<T> && std::is_trivially_destructible_v<T>,
   };
 
   template <typename T, typename A>
@@ -145,8 +159,26 @@ private:
     return held<T>(static_cast<const void *>(storage));
   }
 
-  void clear() noexcept;
-  void take(Variant &other) noexcept;
+  // Inline, so moving and destroying plain values (the arguments of every parsed
+  // statement) takes no calls.
+  void clear() noexcept {
+    if (ops) {
+      if (!ops->trivial_destroy)
+        ops->destroy(storage);
+      ops = nullptr;
+    }
+  }
+  void take(Variant &other) noexcept {
+    if (!other.ops)
+      return;
+    if (other.ops->relocatable) {
+      std::memcpy(storage, other.storage, storage_size);
+      ops = std::exchange(other.ops, nullptr);
+    } else {
+      take_by_move(other);
+    }
+  }
+  void take_by_move(Variant &other) noexcept;
   [[noreturn]] void mismatch(const std::type_info &expected) const;
 
   const Ops *ops = nullptr;

@@ -53,35 +53,54 @@ void Parser::set_syntax(Syntax syntax) {
 }
 
 Statement Parser::parse(bool raw) {
-  for (;;) {
-    if (!good)
-      throw std::logic_error("Parser::parse() !good");
-    // One named result on every way out, so it is built in the caller's place.
-    Statement statement = read_statement();
-    if (raw || !statement.control || !good) {
-      if (!raw && statement.control)
-        statement = Statement();
-      return statement;
+  if (!good)
+    throw std::logic_error("Parser::parse() !good");
+  // One variable at function scope returned on every way out, so the statement is
+  // built in the caller's place (a variable declared in the loop was moved out).
+  Statement statement = read_statement();
+  while (!raw && statement.control) {
+    if (!good) {
+      statement = Statement();
+      break;
     }
+    statement = read_statement();
+  }
+  return statement;
+}
+
+namespace {
+
+// Runs a step of reading a statement; a failure stops the parser, and anything but a
+// data_error is located at the current line. The result is returned as built.
+template <typename Step, typename Fail>
+decltype(auto) guarded(Step &&step, Fail &&fail) {
+  try {
+    return step();
+  } catch (const data_error &) {
+    fail(nullptr);
+    throw;
+  } catch (const std::exception &error) {
+    fail(&error);
+    throw;
   }
 }
 
-// Built in place and returned without a copy: this runs once per statement.
+}  // namespace
+
+// Built in place and returned without a move: this runs once per statement. The try
+// blocks sit in guarded, as a variable declared inside one is not built in place.
 Statement Parser::read_statement() {
-  try {
-    Statement statement = mode->parse_statement();
-    if (statement.keyword.size() >= 2 && statement.keyword.compare(0, 2, "__") == 0) {
-      statement.control = true;
-      process_control_statement(statement);
-    }
-    return statement;
-  } catch (const data_error &) {
+  const auto fail = [this](const std::exception *error) {
     good = false;
-    throw;
-  } catch (const std::exception &error) {
-    good = false;
-    throw data_error(source, in.get_line(), error);
+    if (error)
+      throw data_error(source, in.get_line(), *error);
+  };
+  Statement statement = guarded([this] { return mode->parse_statement(); }, fail);
+  if (statement.keyword.size() >= 2 && statement.keyword.compare(0, 2, "__") == 0) {
+    statement.control = true;
+    guarded([&] { process_control_statement(statement); }, fail);
   }
+  return statement;
 }
 
 void Parser::process_control_statement(const Statement &statement) {

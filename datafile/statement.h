@@ -6,6 +6,7 @@
 #include "strings/format.h"
 #include "strings/lexical.h"
 
+#include <concepts>
 #include <cstdint>
 #include <limits>
 #include <list>
@@ -42,7 +43,10 @@ public:
   Variant value;
 
   Value() = default;
-  Value(char signature, Variant value) : signature(signature), value(std::move(value)) {}
+  // The value goes straight into the holder: no Variant built aside and moved over.
+  template <typename T>
+    requires std::constructible_from<Variant, T &&>
+  Value(char signature, T &&value) : signature(signature), value(std::forward<T>(value)) {}
 
   // The argument as a T. Integers convert to any integer type within its range, and to
   // floating point; symbols convert to enumerations and other types with a text reader.
