@@ -23,6 +23,14 @@ struct Tracked {
 };
 int Tracked::alive = 0;
 
+// Small and nothrow-movable, so held inline, but with a move of its own.
+struct InlineTracked {
+  explicit InlineTracked(int v) : value(v) { ++Tracked::alive; }
+  InlineTracked(const InlineTracked &other) noexcept : value(other.value) { ++Tracked::alive; }
+  ~InlineTracked() { --Tracked::alive; }
+  int value;
+};
+
 // Too big for the inline storage.
 struct Big {
   double values[4] = {1, 2, 3, 4};
@@ -158,6 +166,38 @@ TEST_F(VariantTest, MovedFromHolderOfARefPtrKeepsNoOwner) {
   }
   // Only the target ever owned it: it is gone with the target.
   EXPECT_EQ(Tracked::alive, 0);
+}
+
+// Plain inline values and allocated ones move by their bytes, others by their own
+// move; every way leaves the source empty and each value owned once.
+TEST_F(VariantTest, EveryKindOfValueMovesOutAndLeavesTheSourceEmpty) {
+  {
+    Qel::Variant source(std::int64_t(-5));
+    Qel::Variant target(std::move(source));
+    EXPECT_EQ(source.get_type(), typeid(void));
+    EXPECT_EQ(target.value<std::int64_t>(), -5);
+    source = std::move(target);
+    EXPECT_EQ(target.get_type(), typeid(void));
+    EXPECT_EQ(source.value<std::int64_t>(), -5);
+  }
+  {
+    Qel::Variant source(Big{});
+    Qel::Variant target(Tracked(3));
+    target = std::move(source);
+    EXPECT_EQ(Tracked::alive, 0);
+    EXPECT_EQ(source.get_type(), typeid(void));
+    EXPECT_TRUE(target == Qel::Variant(Big{}));
+  }
+  {
+    Qel::Variant source(InlineTracked(4));
+    Qel::Variant target(std::move(source));
+    EXPECT_EQ(Tracked::alive, 1);
+    EXPECT_EQ(source.get_type(), typeid(void));
+    EXPECT_EQ(target.value<InlineTracked>().value, 4);
+    if (QelTest::heap_probe_available()) {
+      EXPECT_EQ(QelTest::live_heap_bytes(), heap_at_start);
+    }
+  }
 }
 
 TEST_F(VariantTest, AssignmentDestroysTheOldValue) {
