@@ -35,8 +35,14 @@ constexpr std::size_t NOT_MATCHED = SIZE_MAX;
 constexpr std::uint32_t NO_THREAD = UINT32_MAX;
 // The code position of a thread ended before it ran; beyond any code.
 constexpr std::uint32_t ENDED = UINT32_MAX;
+// Threads at one code position whose records none beats, at most. Threads there all
+// match alike, so a further one could only have changed which records the groups get;
+// without a bound, open groups begun at different places let their number grow with a
+// power of the text length.
+constexpr unsigned max_rivals = 8;
 
-// A group record while matching; end is NOT_MATCHED until the group has taken part.
+// A group record while matching; end is NOT_MATCHED until the group has taken part, and
+// begin until it has begun.
 struct Record {
   std::size_t begin;
   std::size_t end;
@@ -128,6 +134,7 @@ struct ThreadList {
   [[gnu::always_inline]] void add(std::size_t pc, const Record *recs) {
     std::uint32_t previous = NO_THREAD;
     if (stamp[pc] == generation) {
+      unsigned kept = 0;
       for (std::uint32_t *link = &head[pc]; *link != NO_THREAD;) {
         const std::uint32_t t = *link;
         const Record *theirs = &records[t * std::size_t{groups}];
@@ -138,7 +145,9 @@ struct ThreadList {
           continue;
         }
         link = &next[t];
+        ++kept;
       }
+      if (kept >= max_rivals) return;
       previous = head[pc];
     }
     if (count == capacity) grow();
@@ -415,7 +424,9 @@ RegMatch run(const std::string &code, unsigned group_count, const std::string &t
   if (group_count == 0) invalid();
 
   thread_local Scratch scratch;
-  scratch.cleared.assign(group_count, Record{0, NOT_MATCHED});
+  // A group not yet begun has the latest begin of all: whatever begins it later begins it
+  // no earlier than any begin already seen.
+  scratch.cleared.assign(group_count, Record{NOT_MATCHED, NOT_MATCHED});
   scratch.work.resize(group_count);
   scratch.best.assign(group_count, Record{0, NOT_MATCHED});
   Matcher matcher(code, group_count, text, scratch);

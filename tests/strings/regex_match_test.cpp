@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -184,6 +186,22 @@ TEST(RegexMatch, EveryStartIsTriedInOnePass) {
   EXPECT_EQ(m.group(0).end, 1u);
   EXPECT_EQ(m.group(2).length, 0u);
   EXPECT_LT(seconds, 5.0);
+}
+
+TEST(RegexMatch, PatternsWithOpenGroupsBegunAtManyPlacesRunQuickly) {
+  // Patterns the fuzzer made (the text is the pattern itself): groups inside repetitions,
+  // open at one place while others begin at another, and groups never begun. Their
+  // threads took minutes when an unbegun group counted as begun at 0 and nothing bounded
+  // the threads that no other beats.
+  for (const char *name : {"many-starts-many-groups", "open-groups-begun-at-many-places"}) {
+    std::ifstream file(std::string(QEL_SOURCE_DIR) + "/fuzz/regressions/regex/" + name, std::ios::binary);
+    const std::string pattern{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_GT(pattern.size(), 300u) << name;
+    auto started = std::chrono::steady_clock::now();
+    (void)Qel::Regex(pattern).match(pattern);
+    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 5.0) << name;
+  }
 }
 
 }  // namespace
