@@ -12,6 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::size_t split = input.find('\0');
   const std::string pattern = input.substr(0, split);
   const std::string text = split == std::string::npos ? pattern : input.substr(split + 1);
+  // Matching costs the pattern's length times the text's (times its groups): past this,
+  // a slow run would only say that the input is big.
+  if (pattern.size() * text.size() > (std::size_t(1) << 17))
+    return 0;
   try {
     const Qel::Regex regex(pattern);
     const Qel::RegMatch match = regex.match(text);

@@ -39,7 +39,7 @@ constexpr std::uint32_t ENDED = UINT32_MAX;
 // match alike, so a further one could only have changed which records the groups get;
 // without a bound, open groups begun at different places let their number grow with a
 // power of the text length.
-constexpr unsigned max_rivals = 8;
+constexpr unsigned max_rivals = 4;
 
 // A group record while matching; end is NOT_MATCHED until the group has taken part, and
 // begin until it has begun.
