@@ -1,7 +1,6 @@
 #include "tests/core/subprocess_helpers.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -121,22 +120,6 @@ std::string system_real_path(const std::string &path) {
   if (!realpath(path.c_str(), buffer))
     fail("realpath " + path);
   return buffer;
-}
-
-ScratchDir::ScratchDir() {
-  const char *tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qel-test-XXXXXX";
-  if (!mkdtemp(pattern.data()))
-    fail("mkdtemp");
-  dir = system_real_path(pattern);
-}
-
-ScratchDir::~ScratchDir() {
-  auto remove_entry = [](const char *path, const struct stat *, int, FTW *) {
-    ::remove(path);
-    return 0;
-  };
-  nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 void make_directory(const std::string &path) {

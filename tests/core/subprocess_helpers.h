@@ -1,6 +1,8 @@
 #ifndef QEL_TESTS_CORE_SUBPROCESS_HELPERS_H
 #define QEL_TESTS_CORE_SUBPROCESS_HELPERS_H
 
+#include "tests/support/scratch_dir.h"
+
 #include <string>
 #include <vector>
 
@@ -34,22 +36,6 @@ std::vector<std::string> environment_with(const std::string &name, const std::st
 
 // realpath(3) of an existing path.
 std::string system_real_path(const std::string &path);
-
-// A fresh directory (its real path, so expectations need no link resolving), removed
-// with everything in it when the object goes away.
-class ScratchDir {
-public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir &) = delete;
-  ScratchDir &operator=(const ScratchDir &) = delete;
-
-  const std::string &str() const { return dir; }
-  std::string operator/(const std::string &name) const { return dir + "/" + name; }
-
-private:
-  std::string dir;
-};
 
 // Each throws std::runtime_error on failure.
 void make_directory(const std::string &path);

@@ -20,7 +20,7 @@
 namespace {
 
 using Qel::FS::Path;
-using QelTest::TempDir;
+using QelTest::ScratchDir;
 using Strings = std::vector<std::string>;
 
 // A temporary directory that is also the current one while the test runs.
@@ -34,7 +34,7 @@ protected:
   }
   void TearDown() override { ASSERT_EQ(::chdir(saved_cwd.c_str()), 0); }
 
-  TempDir tmp;
+  ScratchDir tmp;
   std::string saved_cwd;
 };
 
@@ -53,9 +53,9 @@ void expect_system_error(const std::function<void()> &call, const std::string &w
 }
 
 TEST_F(InTempDir, SingleCallsThrowWithTheCallName) {
-  QelTest::write_file("file", "");
+  QelTest::write_bytes("file", "");
   QelTest::make_dir("dir");
-  QelTest::write_file("dir/inside", "");
+  QelTest::write_bytes("dir/inside", "");
   struct Case {
     const char *what;
     std::function<void()> call;
@@ -80,7 +80,7 @@ TEST_F(InTempDir, SingleCallsDoTheirWork) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0077, 0u);
 
-  QelTest::write_file("a", "");
+  QelTest::write_bytes("a", "");
   Qel::FS::rename(Path("a"), Path("made/b"));
   EXPECT_FALSE(Qel::FS::exists(Path("a")));
   EXPECT_TRUE(Qel::FS::exists(Path("made/b")));
@@ -129,7 +129,7 @@ TEST_F(InTempDir, MakeDirectoriesCreatesTheMissingOnes) {
 
 TEST_F(InTempDir, MakeDirectoriesStopsAtAFile) {
   QelTest::make_dir("a");
-  QelTest::write_file("a/b", "");
+  QelTest::write_bytes("a/b", "");
   try {
     Qel::FS::make_directories(Path("a/b/c"), 0755);
     ADD_FAILURE();
@@ -137,7 +137,7 @@ TEST_F(InTempDir, MakeDirectoriesStopsAtAFile) {
     EXPECT_STREQ(e.what(), "./a/b");
   }
   Qel::FS::make_directories(Path("x/y"), 0755);
-  QelTest::write_file("x/y/f", "");
+  QelTest::write_bytes("x/y/f", "");
   try {
     Qel::FS::make_directories(Path(tmp / "x/y/f/g"), 0755);
     ADD_FAILURE();
@@ -150,7 +150,7 @@ TEST_F(InTempDir, MakeDirectoriesStopsAtAFile) {
 TEST_F(InTempDir, ListDirectoryFiltersByPattern) {
   QelTest::make_dir("d");
   for (const char *name : {"d/x.qdc", "d/y.txt", "d/.hidden", "d/qdc"})
-    QelTest::write_file(name, "");
+    QelTest::write_bytes(name, "");
   QelTest::make_dir("d/sub.qdc");
   EXPECT_EQ(sorted(Qel::FS::list_directory(Path("d"), "\\.qdc$")), (Strings{"sub.qdc", "x.qdc"}));
   EXPECT_EQ(sorted(Qel::FS::list_directory(Path("d"))), (Strings{".hidden", "qdc", "sub.qdc", "x.qdc", "y.txt"}));
@@ -166,7 +166,7 @@ TEST_F(InTempDir, ListDirectoryFiltersByPattern) {
 TEST_F(InTempDir, ListDirectoryAgreesWithPythonListdir) {
   QelTest::make_dir("many");
   for (int i = 0; i < 300; ++i)
-    QelTest::write_file("many/n" + std::to_string(i * 7919 % 1000) + (i % 3 ? ".qdc" : ".png"), "");
+    QelTest::write_bytes("many/n" + std::to_string(i * 7919 % 1000) + (i % 3 ? ".qdc" : ".png"), "");
   Strings want = QelTest::run_python(
       "import os, re\n"
       "for n in sorted(os.listdir('many')):\n"
@@ -183,7 +183,7 @@ TEST_F(InTempDir, ListDirectoryAgreesWithPythonListdir) {
 }
 
 TEST_F(InTempDir, ListDirectoryErrors) {
-  QelTest::write_file("file", "");
+  QelTest::write_bytes("file", "");
   expect_system_error([] { Qel::FS::list_directory(Path("file")); }, std::string("opendir: ") + std::strerror(ENOTDIR),
                       "file");
   expect_system_error([] { Qel::FS::list_directory(Path("missing")); },
@@ -194,10 +194,10 @@ TEST_F(InTempDir, ListDirectoryErrors) {
 
 TEST_F(InTempDir, RemoveTreeRemovesLinksNotTheirTargets) {
   Qel::FS::make_directories(Path("keep/inner"), 0755);
-  QelTest::write_file("keep/inner/precious", "data");
+  QelTest::write_bytes("keep/inner/precious", "data");
   Qel::FS::make_directories(Path("tree/a/b"), 0755);
-  QelTest::write_file("tree/a/b/f", "");
-  QelTest::write_file("tree/.dot", "");
+  QelTest::write_bytes("tree/a/b/f", "");
+  QelTest::write_bytes("tree/.dot", "");
   QelTest::make_symlink(tmp / "keep", "tree/a/dirlink");
   QelTest::make_symlink("nowhere", "tree/dangling");
   Qel::FS::remove_tree(Path("tree"));
@@ -215,8 +215,8 @@ protected:
     InTempDir::SetUp();
     Qel::FS::make_directories(Path("t/var/deep/er"), 0755);
     Qel::FS::make_directories(Path("var"), 0755);
-    QelTest::write_file("t/file", "");
-    QelTest::write_file("var/x", "");
+    QelTest::write_bytes("t/file", "");
+    QelTest::write_bytes("var/x", "");
     QelTest::make_symlink("../var", "t/link");           // relative, climbing
     QelTest::make_symlink(tmp / "t/var", "t/abs");       // absolute
     QelTest::make_symlink("var/deep", "t/down");         // relative, descending
@@ -322,8 +322,8 @@ TEST_F(RealPathTree, UnsearchableDirectoryThrows) {
 
 TEST_F(InTempDir, MatchExistingCaseFindsEntriesIgnoringCase) {
   Qel::FS::make_directories(Path("data/Sub"), 0755);
-  QelTest::write_file("data/Sub/File.txt", "");
-  QelTest::write_file("plain", "");
+  QelTest::write_bytes("data/Sub/File.txt", "");
+  QelTest::write_bytes("plain", "");
   struct Case {
     std::string given, want;
   } const cases[] = {
@@ -345,7 +345,7 @@ TEST_F(InTempDir, MatchExistingCaseFindsEntriesIgnoringCase) {
 
 TEST_F(InTempDir, MatchExistingCasePrefersTheExactSpelling) {
   for (const char *name : {"ab", "AB", "Ab", "aB"})
-    QelTest::write_file(name, "");
+    QelTest::write_bytes(name, "");
   for (const char *name : {"ab", "AB", "Ab", "aB"})
     EXPECT_EQ(Qel::FS::match_existing_case(Path(name)).str(), std::string("./") + name);
 }

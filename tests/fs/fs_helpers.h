@@ -1,6 +1,8 @@
 #ifndef QEL_TESTS_FS_FS_HELPERS_H
 #define QEL_TESTS_FS_FS_HELPERS_H
 
+#include "tests/support/scratch_dir.h"
+
 #include <string>
 #include <vector>
 
@@ -13,24 +15,7 @@ std::vector<std::string> run_python(const std::string &script, const std::vector
 // Runs a shell command and returns its standard output split into lines.
 std::vector<std::string> run_command(const std::string &command);
 
-// A fresh directory under the system's temporary directory, removed with everything
-// in it when the object goes away.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-
-  const std::string &str() const { return dir; }
-  std::string operator/(const std::string &name) const { return dir + "/" + name; }
-
-private:
-  std::string dir;
-};
-
 // Small helpers for building trees in tests; each throws std::runtime_error on failure.
-void write_file(const std::string &path, const std::string &content);
 void make_symlink(const std::string &target, const std::string &link);
 void make_dir(const std::string &path);
 

@@ -11,7 +11,7 @@
 #include "tests/fs/fs_helpers.h"
 
 using Qel::FS::Path;
-using QelTest::TempDir;
+using QelTest::ScratchDir;
 
 namespace {
 
@@ -43,12 +43,12 @@ protected:
     QelTest::make_dir(dir / "d2");
     QelTest::make_dir(dir / "d3");
     QelTest::make_dir(dir / "real");
-    QelTest::write_file(dir / "real/tool", "");
+    QelTest::write_bytes(dir / "real/tool", "");
     QelTest::make_symlink("../real/tool", dir / "d2/tool");
-    QelTest::write_file(dir / "d3/tool", "");  // not executable: existence is enough
+    QelTest::write_bytes(dir / "d3/tool", "");  // not executable: existence is enough
   }
 
-  TempDir dir;
+  ScratchDir dir;
 };
 
 }  // namespace

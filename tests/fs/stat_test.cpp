@@ -17,14 +17,14 @@
 namespace {
 
 using Qel::FS::Path;
-using QelTest::TempDir;
+using QelTest::ScratchDir;
 
 // A small tree with one entry of each kind the status tells apart.
 class StatTree : public ::testing::Test {
 protected:
   void SetUp() override {
-    QelTest::write_file(tmp / "file", "x");
-    QelTest::write_file(tmp / "big", std::string(70000, 'b'));
+    QelTest::write_bytes(tmp / "file", "x");
+    QelTest::write_bytes(tmp / "big", std::string(70000, 'b'));
     QelTest::make_dir(tmp / "dir");
     QelTest::make_symlink("file", tmp / "link");
     QelTest::make_symlink(tmp / "dir", tmp / "dirlink");
@@ -32,7 +32,7 @@ protected:
     ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0600), 0);
   }
 
-  TempDir tmp;
+  ScratchDir tmp;
 };
 
 const char *const tree_entries[] = {"file", "big", "dir", "link", "dirlink", "dangling", "fifo", "missing", ""};

@@ -8,9 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace QelTest {
@@ -53,31 +50,6 @@ Qel::IO::SeekOffset CountingStream::seek(Qel::IO::SeekOffset offset, Qel::IO::Se
   pos = target;
   clear_end();
   return target;
-}
-
-TempDir::TempDir() {
-  std::string templ = (std::filesystem::temp_directory_path() / "qel-io-XXXXXX").string();
-  if (!mkdtemp(templ.data()))
-    throw std::runtime_error("mkdtemp failed");
-  dir = templ;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-}
-
-std::string TempDir::write(const std::string &name, const std::string &content) const {
-  std::ofstream out(path(name), std::ios::binary);
-  out << content;
-  return path(name);
-}
-
-std::string TempDir::read(const std::string &name) const {
-  std::ifstream in(path(name), std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 const char *kind_name(Kind kind) {

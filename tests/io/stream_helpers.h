@@ -2,6 +2,7 @@
 #define QEL_TESTS_IO_STREAM_HELPERS_H
 
 #include "io/base.h"
+#include "tests/support/scratch_dir.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,17 +38,15 @@ public:
   std::size_t write_budget = std::numeric_limits<std::size_t>::max();
 };
 
-// A scratch directory, removed with its files when the object goes.
-class TempDir {
+// A scratch directory that writes and reads its files by name.
+class TempDir : public ScratchDir {
 public:
-  TempDir();
-  ~TempDir();
-  std::string path(const std::string &name) const { return dir + "/" + name; }
-  std::string write(const std::string &name, const std::string &content) const;
-  std::string read(const std::string &name) const;
-
-private:
-  std::string dir;
+  // Returns the file's path.
+  std::string write(const std::string &name, const std::string &content) const {
+    write_bytes(path(name), content);
+    return path(name);
+  }
+  std::string read(const std::string &name) const { return read_bytes(path(name)); }
 };
 
 // Every readable kind over the same bytes, for behaviour they must share.
