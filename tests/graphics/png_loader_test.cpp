@@ -164,13 +164,13 @@ TEST(PngLoader, OversizedHeadersAreRefusedBeforeAllocating) {
   }
 }
 
-TEST(PngLoader, SizesTheDataCannotFillFailBeforeThePixelsAreAllocated) {
-  // 16000 x 16000 grey pixels are 256,000,000 bytes; deflate makes at most 1032 bytes of
-  // each, so less than 248,062 bytes of data cannot hold them: these 100 cannot.
+namespace {
+
+// Loading fails with "premature end of file" without any allocation of 1 MiB or more.
+void expect_early_end(const std::string &bytes) {
   const bool watched = QelTest::watch_allocations();
   QelTest::reset_largest_allocation();
-  StringStream io(png_header(16000, 16000, 8, 0) + png_chunk("IDAT", std::string(100, 'x')) +
-                  png_chunk("IEND", ""));
+  StringStream io(bytes);
   Image image;
   try {
     image.load_io(io);
@@ -183,22 +183,19 @@ TEST(PngLoader, SizesTheDataCannotFillFailBeforeThePixelsAreAllocated) {
   }
 }
 
+}  // namespace
+
+TEST(PngLoader, SizesTheDataCannotFillFailBeforeThePixelsAreAllocated) {
+  // 16000 x 16000 grey pixels are 256,000,000 bytes; deflate makes at most 1032 bytes of
+  // each, so less than 248,062 bytes of data cannot hold them: these 100 cannot.
+  expect_early_end(png_header(16000, 16000, 8, 0) + png_chunk("IDAT", std::string(100, 'x')) +
+                   png_chunk("IEND", ""));
+}
+
 TEST(PngLoader, ChunksLongerThanTheFileFailBeforeTheirDataIsAllocated) {
   // A text chunk claiming 1,280,000,000 bytes, of which the file holds 3.
   const std::string length("\x4c\x4b\xa4\x00", 4);
-  const bool watched = QelTest::watch_allocations();
-  QelTest::reset_largest_allocation();
-  StringStream io(png_header(4, 4, 8, 0) + length + "zTXtabc");
-  Image image;
-  try {
-    image.load_io(io);
-    ADD_FAILURE() << "loaded";
-  } catch (const bad_image_data &e) {
-    EXPECT_STREQ(e.what(), "premature end of file");
-  }
-  if (watched) {
-    EXPECT_LT(QelTest::largest_allocation().load(), std::size_t(1) << 20);
-  }
+  expect_early_end(png_header(4, 4, 8, 0) + length + "zTXtabc");
 }
 
 TEST(PngLoader, SignatureBytesAlreadyTakenAreSkipped) {
