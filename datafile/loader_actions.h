@@ -130,22 +130,32 @@ std::string append_signature(std::string signature) {
   return signature;
 }
 
-// Calls a member function of loader class L with the statement's arguments.
-template <typename L, typename... A>
-class LoaderFuncN : public LoaderAction {
+// The two execute forms and the signature of an action: the loader is cast to L, then
+// Self::run gets the arguments from the statement or the store; A are the declared types.
+template <typename Self, typename L, typename... A>
+class TypedLoaderAction : public LoaderAction {
 public:
-  using Func = void (L::*)(A...);
-  explicit LoaderFuncN(Func func) : func(func) {}
-
   void execute(Loader &loader, const Statement &statement) const override {
-    run(dynamic_cast<L &>(loader), action_detail::StatementArgs{statement});
+    self().run(dynamic_cast<L &>(loader), action_detail::StatementArgs{statement});
   }
   void execute(Loader &loader, const ArgumentStore &arguments) const override {
-    run(dynamic_cast<L &>(loader), action_detail::StoreArgs{arguments});
+    self().run(dynamic_cast<L &>(loader), action_detail::StoreArgs{arguments});
   }
   std::string get_signature() const override { return append_signature<A...>(""); }
 
 private:
+  const Self &self() const { return static_cast<const Self &>(*this); }
+};
+
+// Calls a member function of loader class L with the statement's arguments.
+template <typename L, typename... A>
+class LoaderFuncN : public TypedLoaderAction<LoaderFuncN<L, A...>, L, A...> {
+public:
+  using Func = void (L::*)(A...);
+  explicit LoaderFuncN(Func func) : func(func) {}
+
+private:
+  friend TypedLoaderAction<LoaderFuncN<L, A...>, L, A...>;
   template <typename Args>
   void run(L &loader, const Args &args) const {
     action_detail::call<L, Func, Args, A...>(loader, func, args, std::index_sequence_for<A...>());
@@ -170,20 +180,13 @@ public:
 // statement's arguments; the bound value is not part of the signature. For a family of
 // keywords that share one function, told apart by the bound value.
 template <typename L, typename B, typename... A>
-class LoaderFuncNBound1 : public LoaderAction {
+class LoaderFuncNBound1 : public TypedLoaderAction<LoaderFuncNBound1<L, B, A...>, L, A...> {
 public:
   using Func = void (L::*)(B, A...);
   LoaderFuncNBound1(Func func, const std::remove_cvref_t<B> &bound) : func(func), bound(bound) {}
 
-  void execute(Loader &loader, const Statement &statement) const override {
-    run(dynamic_cast<L &>(loader), action_detail::StatementArgs{statement});
-  }
-  void execute(Loader &loader, const ArgumentStore &arguments) const override {
-    run(dynamic_cast<L &>(loader), action_detail::StoreArgs{arguments});
-  }
-  std::string get_signature() const override { return append_signature<A...>(""); }
-
 private:
+  friend TypedLoaderAction<LoaderFuncNBound1<L, B, A...>, L, A...>;
   template <typename Args>
   void run(L &loader, const Args &args) const {
     action_detail::call_bound<L, Func, std::remove_cvref_t<B>, Args, A...>(loader, func, bound, args,
@@ -196,20 +199,13 @@ private:
 
 // Stores argument 0 into a member of the object that T's loader (T::Loader) loads.
 template <typename T, typename V>
-class LoadValue1 : public LoaderAction {
+class LoadValue1 : public TypedLoaderAction<LoadValue1<T, V>, typename T::Loader, V> {
 public:
   using Member = V T::*;
   explicit LoadValue1(Member member) : member(member) {}
 
-  void execute(Loader &loader, const Statement &statement) const override {
-    run(dynamic_cast<typename T::Loader &>(loader), action_detail::StatementArgs{statement});
-  }
-  void execute(Loader &loader, const ArgumentStore &arguments) const override {
-    run(dynamic_cast<typename T::Loader &>(loader), action_detail::StoreArgs{arguments});
-  }
-  std::string get_signature() const override { return append_signature<V>(""); }
-
 private:
+  friend TypedLoaderAction<LoadValue1<T, V>, typename T::Loader, V>;
   template <typename Args>
   void run(typename T::Loader &loader, const Args &args) const {
     loader.get_object().*member = action_detail::read<V>(loader, args, 0);
@@ -220,21 +216,14 @@ private:
 
 // Stores arguments 0 and 1 into two members of the loaded object.
 template <typename T, typename V1, typename V2>
-class LoadValue2 : public LoaderAction {
+class LoadValue2 : public TypedLoaderAction<LoadValue2<T, V1, V2>, typename T::Loader, V1, V2> {
 public:
   using Member1 = V1 T::*;
   using Member2 = V2 T::*;
   LoadValue2(Member1 member1, Member2 member2) : member1(member1), member2(member2) {}
 
-  void execute(Loader &loader, const Statement &statement) const override {
-    run(dynamic_cast<typename T::Loader &>(loader), action_detail::StatementArgs{statement});
-  }
-  void execute(Loader &loader, const ArgumentStore &arguments) const override {
-    run(dynamic_cast<typename T::Loader &>(loader), action_detail::StoreArgs{arguments});
-  }
-  std::string get_signature() const override { return append_signature<V1, V2>(""); }
-
 private:
+  friend TypedLoaderAction<LoadValue2<T, V1, V2>, typename T::Loader, V1, V2>;
   template <typename Args>
   void run(typename T::Loader &loader, const Args &args) const {
     // Both read before either is stored, so a bad second argument changes nothing.

@@ -3,6 +3,7 @@
 // fail, and the usage line and help must then be producible.
 #include "core/except.h"
 #include "core/getopt.h"
+#include "tests/support/list_store.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,17 +14,7 @@ namespace {
 
 using Qel::GetOpt;
 
-class ListStore : public GetOpt::Store {
-public:
-  explicit ListStore(std::vector<std::string> &target) : target_(&target) {}
-  ListStore *clone() const override { return new ListStore(*this); }
-  bool is_list() const override { return true; }
-  void store() override {}
-  void store(const std::string &value) override { target_->push_back(value); }
-
-private:
-  std::vector<std::string> *target_;
-};
+using QelTest::ListStore;
 
 struct Variables {
   bool verbose = false;

@@ -1,4 +1,5 @@
 #include "core/getopt.h"
+#include "tests/support/list_store.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,7 @@ namespace {
 
 using Qel::GetOpt;
 
-// Collects every value it is given.
-class ListStore : public GetOpt::Store {
-public:
-  explicit ListStore(std::vector<std::string> &target) : target_(&target) {}
-  ListStore *clone() const override { return new ListStore(*this); }
-  bool is_list() const override { return true; }
-  void store() override {}
-  void store(const std::string &value) override { target_->push_back(value); }
-
-private:
-  std::vector<std::string> *target_;
-};
+using QelTest::ListStore;
 
 // The launcher's options: help, f/fullscreen with an optional SIZE, no-music, p/fps
 // with a required number.
