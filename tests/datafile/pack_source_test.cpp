@@ -7,6 +7,7 @@
 #include "strings/regex.h"
 #include "tests/datafile/binary_helpers.h"
 #include "tests/datafile/collection_helpers.h"
+#include "tests/datafile/loader_helpers.h"
 #include "tests/datafile/source_helpers.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ using Qel::DataFile::PackSource;
 using QelTest::Gadget;
 using QelTest::ScratchDir;
 using QelTest::Widget;
+using QelTest::failure;
 using QelTest::read_bytes;
 using QelTest::shell_quote;
 using QelTest::write_bytes;
@@ -43,15 +45,6 @@ std::string read_all(Qel::IO::Base &stream) {
 std::string open_text(PackSource &source, const std::string &name) {
   std::unique_ptr<Qel::IO::Seekable> stream(source.open(name));
   return stream ? read_all(*stream) : "<none>";
-}
-
-std::string message_of(const std::function<void()> &f) {
-  try {
-    f();
-  } catch (const std::exception &e) {
-    return e.what();
-  }
-  return "no error";
 }
 
 // Gadgets are ".gadget" files, widgets ".widget" files; packs are built by make-pack
@@ -334,7 +327,7 @@ TEST_F(PackSourceTest, RangesThatCannotBeOpenedAreInvalidArguments) {
     write_bytes(path, index);
     PackSource ranges;
     ranges.add_pack_file(path);
-    EXPECT_EQ(message_of([&] { std::unique_ptr<Qel::IO::Seekable>(ranges.open("x")); }), "Slice::Slice");
+    EXPECT_EQ(failure([&] { std::unique_ptr<Qel::IO::Seekable>(ranges.open("x")); }), "Slice::Slice");
     EXPECT_THROW(std::unique_ptr<Qel::IO::Seekable>(ranges.open("x")), std::invalid_argument);
   }
 }

@@ -7,6 +7,7 @@
 #include "io/except.h"
 #include "io/file.h"
 #include "io/zlib_compressed.h"
+#include "tests/datafile/loader_helpers.h"
 #include "tests/datafile/source_helpers.h"
 #include "tests/io/string_stream.h"
 
@@ -22,6 +23,7 @@
 using Qel::DataFile::RawData;
 using Qel::DataFile::data_error;
 using QelTest::ScratchDir;
+using QelTest::failure;
 using QelTest::StringStream;
 
 namespace {
@@ -60,15 +62,6 @@ protected:
 
 ScratchDir *RawDataTest::dir = nullptr;
 std::string *RawDataTest::payload = nullptr;
-
-std::string message_of(const std::function<void()> &f) {
-  try {
-    f();
-  } catch (const std::exception &e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 // An output that takes `budget` bytes in all, a few at a time, then refuses.
 class RefusingSink : public Qel::IO::Base {
@@ -133,7 +126,7 @@ TEST_F(RawDataTest, EmptyPayloadLoadsAnEmptyBuffer) {
     raw.load();
     EXPECT_NE(raw.get_data(), nullptr);
     EXPECT_EQ(raw.get_size(), 0u);
-    EXPECT_EQ(message_of([&] { raw.load(); }), "no input");
+    EXPECT_EQ(failure([&] { raw.load(); }), "no input");
   }
 }
 
@@ -159,9 +152,9 @@ TEST_F(RawDataTest, BadContainersFailWithTheirMessages) {
     RawData raw;
     std::string label = std::string("blobs/") + c.name;
     if (c.open_error) {
-      EXPECT_EQ(message_of([&] { raw.open_io(file, label); }), label + ": " + c.open_error);
+      EXPECT_EQ(failure([&] { raw.open_io(file, label); }), label + ": " + c.open_error);
       // Nothing was attached.
-      EXPECT_EQ(message_of([&] { raw.load(); }), "no input");
+      EXPECT_EQ(failure([&] { raw.load(); }), "no input");
       continue;
     }
     raw.open_io(file, label);
@@ -181,17 +174,17 @@ TEST_F(RawDataTest, HugeSizeOverAStreamWithoutLengthFailsWithoutTakingTheMemory)
   RawData raw;
   raw.open_io(stream, "huge");
   EXPECT_EQ(raw.get_size(), std::uint64_t(1) << 62);
-  EXPECT_EQ(message_of([&] { raw.load(); }), "huge: Truncated data");
+  EXPECT_EQ(failure([&] { raw.load(); }), "huge: Truncated data");
 }
 
 TEST_F(RawDataTest, TruncatedLoadLeavesTheReaderLoaded) {
   StringStream stream(Qel::IO::READ, bytes("short_plain.qdr"));
   RawData raw;
   raw.open_io(stream, "short");
-  EXPECT_EQ(message_of([&] { raw.load(); }), "short: Truncated data");
+  EXPECT_EQ(failure([&] { raw.load(); }), "short: Truncated data");
   EXPECT_NE(raw.get_data(), nullptr);
-  EXPECT_EQ(message_of([&] { raw.load(); }), "already loaded");
-  EXPECT_EQ(message_of([&] { raw.open_io(stream, "again"); }), "input already exists");
+  EXPECT_EQ(failure([&] { raw.load(); }), "already loaded");
+  EXPECT_EQ(failure([&] { raw.open_io(stream, "again"); }), "input already exists");
 }
 
 TEST_F(RawDataTest, CorruptCompressedPayloadIsAZlibError) {
@@ -205,22 +198,22 @@ TEST_F(RawDataTest, HeaderMustArriveInOneRead) {
   StringStream stream(Qel::IO::READ, bytes("plain.qdr"));
   stream.max_transfer = 13;
   RawData raw;
-  EXPECT_EQ(message_of([&] { raw.open_io(stream, "pieces"); }), "pieces: Missing header");
+  EXPECT_EQ(failure([&] { raw.open_io(stream, "pieces"); }), "pieces: Missing header");
 }
 
 TEST_F(RawDataTest, MisuseIsRefused) {
   RawData raw;
-  EXPECT_EQ(message_of([&] { raw.load(); }), "no input");
-  EXPECT_EQ(message_of([&] { raw.load_into(nullptr); }), "no input");
+  EXPECT_EQ(failure([&] { raw.load(); }), "no input");
+  EXPECT_EQ(failure([&] { raw.load_into(nullptr); }), "no input");
   StringStream out(Qel::IO::WRITE);
-  EXPECT_EQ(message_of([&] { raw.write_io(out, false); }), "no data");
+  EXPECT_EQ(failure([&] { raw.write_io(out, false); }), "no data");
   EXPECT_TRUE(out.data.empty());
 
   StringStream in(Qel::IO::READ, bytes("plain.qdr"));
   raw.open_io(in, "plain");
-  EXPECT_EQ(message_of([&] { raw.open_io(in, "plain"); }), "input already exists");
+  EXPECT_EQ(failure([&] { raw.open_io(in, "plain"); }), "input already exists");
   raw.load();
-  EXPECT_EQ(message_of([&] { raw.load(); }), "no input");
+  EXPECT_EQ(failure([&] { raw.load(); }), "no input");
 }
 
 TEST_F(RawDataTest, AttachingAgainAfterALoadReadsTheNewInput) {
@@ -248,7 +241,7 @@ TEST_F(RawDataTest, OpensFilesThroughACollection) {
     SCOPED_TRACE(name);
     RawData raw;
     raw.open_file(collection, name);
-    EXPECT_EQ(message_of([&] { raw.open_file(collection, name); }), "input already exists");
+    EXPECT_EQ(failure([&] { raw.open_file(collection, name); }), "input already exists");
     raw.load();
     EXPECT_TRUE(loaded(raw) == *payload);
   }
@@ -263,10 +256,10 @@ TEST_F(RawDataTest, OpensFilesThroughACollection) {
 
   RawData raw;
   EXPECT_THROW(raw.open_file(collection, "missing.qdr"), Qel::IO::file_not_found);
-  EXPECT_EQ(message_of([&] { raw.open_file(collection, "missing.qdr"); }), "missing.qdr");
+  EXPECT_EQ(failure([&] { raw.open_file(collection, "missing.qdr"); }), "missing.qdr");
   // A header error deletes the stream it opened and leaves the reader unattached.
-  EXPECT_EQ(message_of([&] { raw.open_file(collection, "bad_magic.qdr"); }), "bad_magic.qdr: Bad header");
-  EXPECT_EQ(message_of([&] { raw.load(); }), "no input");
+  EXPECT_EQ(failure([&] { raw.open_file(collection, "bad_magic.qdr"); }), "bad_magic.qdr: Bad header");
+  EXPECT_EQ(failure([&] { raw.load(); }), "no input");
 }
 
 TEST(RawDataSignature, OnlyTheFourMagicBytesMatch) {
