@@ -1,0 +1,17 @@
+#include "gl/except.h"
+
+namespace Qel::GL {
+
+invalid_operation::invalid_operation(const std::string &what_arg) : std::logic_error(what_arg) {}
+invalid_operation::~invalid_operation() = default;
+
+incompatible_data::incompatible_data(const std::string &what_arg) : std::logic_error(what_arg) {}
+incompatible_data::~incompatible_data() = default;
+
+buffer_too_small::buffer_too_small(const std::string &what_arg) : std::logic_error(what_arg) {}
+buffer_too_small::~buffer_too_small() = default;
+
+framebuffer_incomplete::framebuffer_incomplete(const std::string &what_arg) : std::runtime_error(what_arg) {}
+framebuffer_incomplete::~framebuffer_incomplete() = default;
+
+}  // namespace Qel::GL

@@ -1,0 +1,43 @@
+#ifndef QEL_GL_EXCEPT_H
+#define QEL_GL_EXCEPT_H
+
+#include <stdexcept>
+#include <string>
+
+namespace Qel::GL {
+
+// The failures of the graphics layers. They live beside the shader compiler, which needs
+// no GL, so that it and the GL layers above it throw the same classes.
+
+// A call in a state that does not allow it: "Class::method", or a short phrase such as
+// "no current device".
+class invalid_operation : public std::logic_error {
+public:
+  explicit invalid_operation(const std::string &what_arg);
+  ~invalid_operation() override;
+};
+
+// Data that does not match what already exists; the message is "Class::method".
+class incompatible_data : public std::logic_error {
+public:
+  explicit incompatible_data(const std::string &what_arg);
+  ~incompatible_data() override;
+};
+
+// A buffer smaller than its contents need: "buffer has %d bytes; %d required".
+class buffer_too_small : public std::logic_error {
+public:
+  explicit buffer_too_small(const std::string &what_arg);
+  ~buffer_too_small() override;
+};
+
+// A framebuffer the driver cannot render to; the message is the reason.
+class framebuffer_incomplete : public std::runtime_error {
+public:
+  explicit framebuffer_incomplete(const std::string &what_arg);
+  ~framebuffer_incomplete() override;
+};
+
+}  // namespace Qel::GL
+
+#endif
