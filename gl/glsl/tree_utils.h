@@ -1,0 +1,32 @@
+#ifndef QEL_GL_GLSL_TREE_UTILS_H
+#define QEL_GL_GLSL_TREE_UTILS_H
+
+#include <cstdint>
+#include <string>
+
+#include "core/refptr.h"
+#include "gl/glsl/syntax.h"
+
+namespace Qel::GL::SL {
+
+// Layout qualifiers by name; a null layout has none.
+bool has_layout_qualifier(const Layout *layout, const std::string &name);
+// The value of the first qualifier of that name, or the default when there is none.
+std::int32_t get_layout_value(const Layout *layout, const std::string &name,
+                              std::int32_t default_value);
+// Appends the qualifier, creating the layout when there is none yet. An existing
+// qualifier of the same name stays.
+void add_layout_qualifier(RefPtr<Layout> &layout, const Layout::Qualifier &qualifier);
+
+// The base name, or the first of base_1, base_2, ... that no variable of the block or
+// of any enclosing block has. Only resolved variables count.
+std::string get_unused_variable_name(const Block &block, const std::string &base);
+
+// Follows base_type links of basic types (aliases, and the element types of vectors,
+// matrices and arrays) to their end; null for null.
+const TypeDeclaration *get_ultimate_base_type(const TypeDeclaration *type);
+TypeDeclaration *get_ultimate_base_type(TypeDeclaration *type);
+
+}  // namespace Qel::GL::SL
+
+#endif

@@ -1,0 +1,82 @@
+#include "gl/glsl/tree_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Qel::GL::SL;
+using Qel::RefPtr;
+
+TEST(LayoutHelpers, ReadQualifiersByName) {
+  Layout layout;
+  layout.qualifiers = {{"std140", false, 0}, {"binding", true, 3}, {"binding", true, 5}};
+  EXPECT_TRUE(has_layout_qualifier(&layout, "std140"));
+  EXPECT_FALSE(has_layout_qualifier(&layout, "std"));
+  EXPECT_FALSE(has_layout_qualifier(nullptr, "std140"));
+  // The first of two, and a qualifier written without a value gives its 0.
+  EXPECT_EQ(get_layout_value(&layout, "binding", -1), 3);
+  EXPECT_EQ(get_layout_value(&layout, "std140", -1), 0);
+  EXPECT_EQ(get_layout_value(&layout, "location", -1), -1);
+  EXPECT_EQ(get_layout_value(nullptr, "binding", -1), -1);
+}
+
+TEST(LayoutHelpers, AddCreatesTheLayoutAndAppends) {
+  RefPtr<Layout> layout;
+  add_layout_qualifier(layout, {"location", true, 2});
+  ASSERT_TRUE(layout);
+  EXPECT_EQ(layout->source, 0);
+  EXPECT_EQ(layout->line, 1u);
+  Layout *created = layout.get();
+  add_layout_qualifier(layout, {"location", true, 4});
+  EXPECT_EQ(layout.get(), created);
+  ASSERT_EQ(layout->qualifiers.size(), 2u);
+  EXPECT_EQ(layout->qualifiers[1].value, 4);
+  EXPECT_EQ(get_layout_value(layout.get(), "location", -1), 2);
+}
+
+// Blocks nested as outer > middle > inner, with a sibling of middle.
+struct Scopes {
+  Block outer, middle, inner, sibling;
+  VariableDeclaration var;
+  Scopes() {
+    middle.parent = &outer;
+    inner.parent = &middle;
+    sibling.parent = &outer;
+  }
+};
+
+TEST(UnusedVariableName, CountsUpPastNamesOfEnclosingBlocks) {
+  Scopes s;
+  s.outer.variables["tmp"] = &s.var;
+  s.middle.variables["tmp_1"] = &s.var;
+  s.sibling.variables["x"] = &s.var;
+  EXPECT_EQ(get_unused_variable_name(s.inner, "tmp"), "tmp_2");
+  EXPECT_EQ(get_unused_variable_name(s.outer, "tmp"), "tmp_1");
+  // A sibling's names are out of reach.
+  EXPECT_EQ(get_unused_variable_name(s.inner, "x"), "x");
+  EXPECT_EQ(get_unused_variable_name(s.sibling, "x"), "x_1");
+}
+
+TEST(UltimateBaseType, FollowsEveryBaseTypeLink) {
+  BasicTypeDeclaration float_type, vec3, alias, alias_of_alias;
+  float_type.kind = BasicTypeDeclaration::FLOAT;
+  vec3.kind = BasicTypeDeclaration::VECTOR;
+  vec3.base_type = &float_type;
+  alias.base_type = &vec3;
+  alias_of_alias.base_type = &alias;
+  EXPECT_EQ(get_ultimate_base_type(&alias_of_alias), &float_type);
+  EXPECT_EQ(get_ultimate_base_type(&float_type), &float_type);
+  EXPECT_EQ(get_ultimate_base_type(static_cast<TypeDeclaration *>(nullptr)), nullptr);
+  // A type of another class ends the walk.
+  StructDeclaration strct;
+  BasicTypeDeclaration struct_alias;
+  struct_alias.base_type = &strct;
+  EXPECT_EQ(get_ultimate_base_type(&struct_alias), &strct);
+  const TypeDeclaration &const_alias = alias;
+  EXPECT_EQ(get_ultimate_base_type(&const_alias), &float_type);
+}
+
+}  // namespace
