@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,15 @@ TEST(OperatorTable, HoldsEveryEntryInScanningOrder) {
     EXPECT_EQ(op.type, want.type) << i;
     EXPECT_EQ(op.assoc, want.assoc) << i;
   }
+}
+
+TEST(OperatorTable, CodesOfTypesAndAssociativities) {
+  const std::vector<unsigned> types = {Operator::NO_OPERATOR, Operator::BINARY, Operator::PREFIX,
+                                       Operator::POSTFIX, Operator::TERNARY};
+  EXPECT_EQ(types, (std::vector<unsigned>{0, 1, 2, 3, 4}));
+  const std::vector<unsigned> assocs = {Operator::LEFT_TO_RIGHT, Operator::RIGHT_TO_LEFT,
+                                        Operator::ASSOCIATIVE};
+  EXPECT_EQ(assocs, (std::vector<unsigned>{0, 1, 2}));
 }
 
 struct LookupCase {

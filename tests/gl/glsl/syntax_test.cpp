@@ -93,6 +93,21 @@ TEST(NodeDefaults, MatchTheDocumentedStartingValues) {
             std::vector<int>(7, 0));
 }
 
+// The numeric codes are part of the tree's interface: dumps and tables print them.
+TEST(NodeEnumerations, HaveTheirDocumentedCodes) {
+  const std::vector<unsigned> kinds = {BasicTypeDeclaration::ALIAS,  BasicTypeDeclaration::VOID,
+                                       BasicTypeDeclaration::BOOL,   BasicTypeDeclaration::INT,
+                                       BasicTypeDeclaration::FLOAT,  BasicTypeDeclaration::VECTOR,
+                                       BasicTypeDeclaration::MATRIX, BasicTypeDeclaration::ARRAY};
+  EXPECT_EQ(kinds, (std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7}));
+  const std::vector<unsigned> dimensions = {ImageTypeDeclaration::ONE, ImageTypeDeclaration::TWO,
+                                            ImageTypeDeclaration::THREE, ImageTypeDeclaration::CUBE};
+  EXPECT_EQ(dimensions, (std::vector<unsigned>{1, 2, 3, 4}));
+  const std::vector<unsigned> chain_types = {Assignment::Target::MEMBER, Assignment::Target::SWIZZLE,
+                                             Assignment::Target::ARRAY};
+  EXPECT_EQ(chain_types, (std::vector<unsigned>{0x40, 0x80, 0xC0}));
+}
+
 // Every node and count block a test makes is freed again when its last owner goes.
 class LinkedDeclarations : public ::testing::Test {
 protected:
