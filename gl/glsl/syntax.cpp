@@ -3,15 +3,22 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <memory>
 
 namespace Qel::GL::SL {
 
 namespace {
 
-// A child of the copy: its own clone with its own count block, or null for null.
+// A child of the copy: its own clone with its own count block, or null for null. The
+// clone is held until the count block exists, so a failed allocation frees it.
 template <typename T>
 RefPtr<T> clone_child(const RefPtr<T> &child) {
-  return child ? RefPtr<T>(child->clone()) : RefPtr<T>();
+  if (!child)
+    return RefPtr<T>();
+  std::unique_ptr<T> copy(child->clone());
+  RefPtr<T> owned(copy.get());
+  copy.release();
+  return owned;
 }
 
 template <typename Container>
