@@ -1,0 +1,30 @@
+#include "gl/resources/resources.h"
+
+#include "datafile/builtin_source.h"
+#include "gl/builtin/texts.h"
+
+#include <string>
+#include <string_view>
+
+namespace Qel::GL {
+
+namespace {
+
+void add(DataFile::BuiltinSource &source, const std::string &name, std::string_view text) {
+  // The texts are program data: the source keeps the pointer, not a copy.
+  source.add_file(name, text.data(), text.size());
+}
+
+void add_library_texts(DataFile::BuiltinSource &source) {
+  add(source, "_builtin.glsl", Embedded::builtin_glsl);
+}
+
+}  // namespace
+
+DataFile::BuiltinSource &Resources::get_builtins() {
+  static DataFile::BuiltinSource source;
+  add_library_texts(source);
+  return source;
+}
+
+}  // namespace Qel::GL
