@@ -1,8 +1,8 @@
-# Entry points for a fresh Debian machine: `make test`, `make bench`.
+# Entry points for a fresh Debian machine: `make test`, `make release`, `make bench`.
 JOBS ?= $(shell nproc)
 WARN_AS_ERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: deps test bench fuzz clean
+.PHONY: deps test release bench fuzz clean
 
 deps:
 	tools/install-deps
@@ -12,9 +12,11 @@ test: deps
 	cmake --build build/test -j $(JOBS)
 	cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+release: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_WERROR=$(WARN_AS_ERROR)
 	cmake --build build/release -j $(JOBS)
+
+bench: release
 	for b in build/release/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 # Every fuzz target (or those named in FUZZ_TARGETS) for FUZZ_SECONDS each; see fuzz/run.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include "graphics/screen_layout.h"
 #include "tests/graphics/fake_randr.h"
@@ -69,10 +70,12 @@ std::vector<unsigned char> edid_with(const std::vector<std::vector<unsigned char
   return edid;
 }
 
+// The text (13 bytes at most) after the 5-byte header, padded with spaces.
 std::vector<unsigned char> name_descriptor(const std::string &text) {
-  std::vector<unsigned char> d = {0, 0, 0, 0xFC, 0};
-  d.insert(d.end(), text.begin(), text.end());
-  d.resize(18, 0x20);
+  std::vector<unsigned char> d(18, 0x20);
+  std::fill_n(d.begin(), 5, 0);
+  d[3] = 0xFC;
+  std::copy(text.begin(), text.end(), d.begin() + 5);
   return d;
 }
 
