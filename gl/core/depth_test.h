@@ -1,0 +1,24 @@
+#ifndef QEL_GL_CORE_DEPTH_TEST_H
+#define QEL_GL_CORE_DEPTH_TEST_H
+
+#include "gl/core/predicate.h"
+
+namespace Qel::GL {
+
+// Whether and how fragments are tested against the depth buffer. Depth writing follows
+// `write` even when the test is off.
+struct DepthTest {
+  bool enabled = false;
+  Predicate compare = LESS;
+  bool write = true;
+
+  DepthTest() = default;
+  // An enabled test.
+  DepthTest(Predicate compare_, bool write_) : enabled(true), compare(compare_), write(write_) {}
+
+  bool operator==(const DepthTest &) const = default;
+};
+
+}  // namespace Qel::GL
+
+#endif
