@@ -176,6 +176,14 @@ codec_seeds = [
 ]
 target("codec", [bytes([c]) + b for c, b in codec_seeds])
 
+# ---- GL ----
+
+# Vertex attribute texts: every semantic, type word and index form, and texts just beside them.
+target("vertex_attribute", ["VERTEX3", "COLOR4_UBYTE", "NORMAL3_BYTE", "TANGENT3", "GROUP4_USHORT",
+                            "WEIGHT2_U", "TEXCOORD2_USHORT_1", "GENERIC_I4_INT", "GENERIC1_52", "PADDING2_FLOAT",
+                            "COLOR4_UI", "TEXCOORD1_1_1", "GENERIC1_53", "VERTEX3_", "COLOR4_UBYTES",
+                            "GENERIC_I2_FLOAT", "VERTEX1"])
+
 # ---- images ----
 
 def convert(args, suffix, prefix=""):
