@@ -1,5 +1,6 @@
 #include "gl/core/blend.h"
 
+#include "datafile/loader_actions.h"
 #include "gl/core/enum_text.h"
 #include "strings/format.h"
 #include "strings/utils.h"
@@ -79,5 +80,27 @@ void operator>>(const LexicalBuffer &buffer, ColorWriteMask &mask) {
   }
   mask = static_cast<ColorWriteMask>(channels);
 }
+
+Blend::Loader::Loader(Blend &blend) : ObjectLoader<Blend>(blend) { set_actions(shared_actions<Loader>()); }
+
+void Blend::Loader::init_actions() {
+  add_keyword("alpha_to_coverage", new DataFile::LoadValue1<Blend, bool>(&Blend::alpha_to_coverage));
+  add_keyword("equation", new DataFile::LoaderFunc1<Loader, BlendEquation>(&Loader::equation));
+  add_keyword("factors", new DataFile::LoaderFuncN<Loader, BlendFactor, BlendFactor>(&Loader::factors));
+  add_keyword("constant", new DataFile::LoaderFuncN<Loader, float, float, float, float>(&Loader::constant));
+}
+
+void Blend::Loader::equation(BlendEquation eq) {
+  obj.enabled = true;
+  obj.equation = eq;
+}
+
+void Blend::Loader::factors(BlendFactor src, BlendFactor dst) {
+  obj.enabled = true;
+  obj.src_factor = src;
+  obj.dst_factor = dst;
+}
+
+void Blend::Loader::constant(float r, float g, float b, float a) { obj.constant = Color(r, g, b, a); }
 
 }  // namespace Qel::GL

@@ -1,6 +1,7 @@
 #ifndef QEL_GL_CORE_BLEND_H
 #define QEL_GL_CORE_BLEND_H
 
+#include "datafile/object_loader.h"
 #include "gl/core/color.h"
 #include "strings/lexical.h"
 
@@ -53,6 +54,8 @@ void operator>>(const LexicalBuffer &buffer, ColorWriteMask &mask);
 // How fragments combine with the framebuffer. The write mask takes effect only while
 // blending is enabled; alpha to coverage applies to multisampled targets, enabled or not.
 struct Blend {
+  class Loader;
+
   bool enabled = false;
   BlendEquation equation = ADD;
   BlendFactor src_factor = ONE;
@@ -68,6 +71,21 @@ struct Blend {
       : enabled(true), equation(eq), src_factor(src), dst_factor(dst) {}
 
   bool operator==(const Blend &) const = default;
+};
+
+// "equation" with a BlendEquation and "factors" with two BlendFactors enable blending;
+// "constant" with four numbers and "alpha_to_coverage" with a boolean do not.
+class Blend::Loader : public DataFile::ObjectLoader<Blend> {
+public:
+  explicit Loader(Blend &blend);
+
+protected:
+  void init_actions() override;
+
+private:
+  void equation(BlendEquation eq);
+  void factors(BlendFactor src, BlendFactor dst);
+  void constant(float r, float g, float b, float a);
 };
 
 }  // namespace Qel::GL

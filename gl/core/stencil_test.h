@@ -1,6 +1,7 @@
 #ifndef QEL_GL_CORE_STENCIL_TEST_H
 #define QEL_GL_CORE_STENCIL_TEST_H
 
+#include "datafile/object_loader.h"
 #include "gl/core/predicate.h"
 #include "strings/lexical.h"
 
@@ -26,6 +27,8 @@ void operator>>(const LexicalBuffer &buffer, StencilOp &op);
 // Whether and how fragments are tested against the stencil buffer; the comparison mask is
 // all ones.
 struct StencilTest {
+  class Loader;
+
   bool enabled = false;
   Predicate compare = ALWAYS;
   StencilOp stencil_fail_op = KEEP;  // the comparison fails
@@ -34,6 +37,21 @@ struct StencilTest {
   std::uint32_t reference = 0;
 
   bool operator==(const StencilTest &) const = default;
+};
+
+// "compare" with a Predicate enables the test; "actions" with three StencilOps in the order
+// of the fields; "reference" with an integer, taken modulo 2^32.
+class StencilTest::Loader : public DataFile::ObjectLoader<StencilTest> {
+public:
+  explicit Loader(StencilTest &test);
+
+protected:
+  void init_actions() override;
+
+private:
+  void compare(Predicate predicate);
+  void actions(StencilOp stencil_fail, StencilOp depth_fail, StencilOp depth_pass);
+  void reference(std::int64_t value);
 };
 
 }  // namespace Qel::GL
