@@ -1,0 +1,31 @@
+#ifndef QEL_AL_OGG_DECODER_H
+#define QEL_AL_OGG_DECODER_H
+
+#include "al/sound_decoder.h"
+
+#include <exception>
+#include <memory>
+
+namespace Qel::AL {
+
+// Decodes Ogg Vorbis through vorbisfile, which reads the stream through callbacks.
+class OggDecoder : public SoundDecoder {
+public:
+  // ogg_error "ov_open_callbacks: ..." when the stream is no Ogg Vorbis.
+  explicit OggDecoder(IO::Seekable &stream);
+  ~OggDecoder() override;
+
+  // Positions at sample frame position ÷ unit size.
+  void seek(std::uint32_t position) override;
+  // One ov_read: at most one packet's worth. ogg_error "ov_read: ..." on damaged data.
+  std::uint32_t read(char *destination, std::uint32_t size) override;
+
+  struct Private;
+
+private:
+  std::unique_ptr<Private> priv;
+};
+
+}  // namespace Qel::AL
+
+#endif
