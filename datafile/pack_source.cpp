@@ -9,6 +9,7 @@
 #include "strings/format.h"
 #include "strings/regex.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -63,16 +64,38 @@ PackSource::Pack::Pack(const std::string &name, IO::Seekable *stream) : filename
 
 PackSource::File::File(Pack &owner, const std::string &name) : pack(&owner), filename(name) {}
 
+namespace {
+
+// The member's range cut at the end of the pack: readers size their buffers by the bytes
+// a stream has left, and an index may claim more than the pack holds.
+std::unique_ptr<IO::Slice> open_slice(IO::Seekable &pack, IO::SeekOffset start, IO::SeekOffset length) {
+  // The range as claimed is refused when bad, wherever the pack ends.
+  auto slice = std::make_unique<IO::Slice>(pack, start, length);
+  IO::SeekOffset end;
+  {
+    IO::Base::LockGuard lock(pack);
+    IO::SeekOffset here = pack.tell();
+    end = pack.seek(0, IO::END);
+    pack.seek(here, IO::BEGIN);
+  }
+  IO::SeekOffset held = std::clamp<IO::SeekOffset>(end - start, 0, length);
+  if (held < length)
+    slice = std::make_unique<IO::Slice>(pack, start, held);
+  return slice;
+}
+
+}  // namespace
+
 RefPtr<IO::Seekable> PackSource::File::open() const {
   IO::SeekOffset start;
   // Ranges that leave the offsets are refused like any other bad range.
   if (__builtin_add_overflow(pack->base_offset, offset, &start))
     throw std::invalid_argument("Slice::Slice");
   if (pack->io)
-    return RefPtr<IO::Seekable>(new IO::Slice(*pack->io, start, length));
+    return RefPtr<IO::Seekable>(open_slice(*pack->io, start, length).release());
 
   auto file = std::make_unique<IO::BufferedFile>(pack->filename, IO::READ, IO::File::CREATE | IO::File::TRUNCATE);
-  auto slice = std::make_unique<IO::Slice>(*file, start, length);
+  std::unique_ptr<IO::Slice> slice = open_slice(*file, start, length);
   IO::BufferedFile *below = file.release();
   slice->signal_destroyed.connect([below] { delete below; });
   return RefPtr<IO::Seekable>(slice.release());

@@ -155,11 +155,12 @@ void RawData::load() {
     throw std::logic_error("no input");
   if (data)
     throw std::logic_error("already loaded");
+  // A payload the input is known to hold goes straight into one buffer. Any other grows
+  // with what arrives and, when short, ends as "Truncated data" with data set like every
+  // other early end.
   if (!compressed) {
     std::int64_t remaining = known_remaining();
-    if (remaining >= 0) {
-      if (size > static_cast<std::uint64_t>(remaining))
-        throw data_error(src_name, 0, "Truncated data");
+    if (remaining >= 0 && size <= static_cast<std::uint64_t>(remaining)) {
       owned_data.reset(new char[size]);
       load_into(owned_data.get());
       return;

@@ -2,6 +2,7 @@
 
 #include "datafile/collection.h"
 #include "datafile/except.h"
+#include "datafile/raw_data.h"
 #include "io/except.h"
 #include "io/memory.h"
 #include "strings/regex.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -329,6 +331,38 @@ TEST_F(PackSourceTest, RangesThatCannotBeOpenedAreInvalidArguments) {
     ranges.add_pack_file(path);
     EXPECT_EQ(failure([&] { std::unique_ptr<Qel::IO::Seekable>(ranges.open("x")); }), "Slice::Slice");
     EXPECT_THROW(std::unique_ptr<Qel::IO::Seekable>(ranges.open("x")), std::invalid_argument);
+  }
+}
+
+TEST_F(PackSourceTest, MembersEndWhereThePackEnds) {
+  // Index and blob header both claim 2 TiB over 3 real bytes: the member ends with the
+  // pack, so the blob fails as short without asking for the memory it claims.
+  std::string blob = std::string("QDR\x01\0\0\x02\0\0\0\0\0\0\0", 14) + "abc";
+  std::string index = "file \"huge.raw\" { slice 64 2199023255566; };\n__end;\n";
+  ASSERT_LE(index.size(), 64u);
+  std::string bytes = index + std::string(64 - index.size(), ' ') + blob;
+  std::string path = dir / "forged.qdp";
+  write_bytes(path, bytes);
+  Qel::IO::Memory memory(bytes.data(), bytes.size());
+
+  const std::pair<const char *, std::function<void(PackSource &)>> ways[] = {
+      {"file", [&](PackSource &packs) { packs.add_pack_file(path); }},
+      {"stream", [&](PackSource &packs) { packs.add_pack_io(memory, "forged.qdp"); }},
+  };
+  for (const auto &[way, add] : ways) {
+    SCOPED_TRACE(way);
+    Collection blobs;
+    PackSource packs;
+    blobs.add_source(packs);
+    add(packs);
+    {
+      std::unique_ptr<Qel::IO::Seekable> member(packs.open("huge.raw"));
+      EXPECT_EQ(member->seek(0, Qel::IO::END), 17);
+    }
+    Qel::DataFile::RawData raw;
+    raw.open_file(blobs, "huge.raw");
+    EXPECT_EQ(raw.get_size(), std::uint64_t(1) << 41);
+    EXPECT_EQ(failure([&] { raw.load(); }), "huge.raw: Truncated data");
   }
 }
 

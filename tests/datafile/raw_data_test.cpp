@@ -178,13 +178,21 @@ TEST_F(RawDataTest, HugeSizeOverAStreamWithoutLengthFailsWithoutTakingTheMemory)
 }
 
 TEST_F(RawDataTest, TruncatedLoadLeavesTheReaderLoaded) {
-  StringStream stream(Qel::IO::READ, bytes("short_plain.qdr"));
-  RawData raw;
-  raw.open_io(stream, "short");
-  EXPECT_EQ(failure([&] { raw.load(); }), "short: Truncated data");
-  EXPECT_NE(raw.get_data(), nullptr);
-  EXPECT_EQ(failure([&] { raw.load(); }), "already loaded");
-  EXPECT_EQ(failure([&] { raw.open_io(stream, "again"); }), "input already exists");
+  // Over a stream without a length, over a file that tells its length, and compressed.
+  const std::pair<const char *, bool> inputs[] = {
+      {"short_plain.qdr", false}, {"short_plain.qdr", true}, {"short_compressed.qdr", true}};
+  for (const auto &[name, as_file] : inputs) {
+    SCOPED_TRACE(std::string(name) + (as_file ? " as a file" : " as a stream"));
+    StringStream stream(Qel::IO::READ, bytes(name));
+    Qel::IO::BufferedFile file(path(name));
+    Qel::IO::Base &input = as_file ? static_cast<Qel::IO::Base &>(file) : stream;
+    RawData raw;
+    raw.open_io(input, "short");
+    EXPECT_EQ(failure([&] { raw.load(); }), "short: Truncated data");
+    EXPECT_NE(raw.get_data(), nullptr);
+    EXPECT_EQ(failure([&] { raw.load(); }), "already loaded");
+    EXPECT_EQ(failure([&] { raw.open_io(input, "again"); }), "input already exists");
+  }
 }
 
 TEST_F(RawDataTest, CorruptCompressedPayloadIsAZlibError) {
