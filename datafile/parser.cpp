@@ -1,6 +1,5 @@
 #include "datafile/parser.h"
 
-#include "core/except.h"
 #include "datafile/binary_parser.h"
 #include "datafile/except.h"
 #include "datafile/json_parser.h"
@@ -11,22 +10,6 @@
 #include <stdexcept>
 
 namespace Qel::DataFile {
-
-namespace {
-
-// Stands in for a syntax whose reader this build lacks; the failure is located like any other.
-class MissingSyntax : public ParserMode {
-public:
-  MissingSyntax(Input &input, const std::string &source, const char *reader)
-      : ParserMode(input, source), reader(reader) {}
-
-  Statement parse_statement() override { throw unsupported(reader); }
-
-private:
-  const char *reader;
-};
-
-}  // namespace
 
 Parser::Parser(IO::Base &stream, const std::string &source_name)
     : in(stream), main_source(source_name), source(source_name) {

@@ -177,7 +177,8 @@ int run(int argc, char **argv) {
   getopt.add_option('d', "directory", ListStore(directories), Qel::GetOpt::REQUIRED_ARG)
       .set_help("Pack every regular file in DIR (before the PATH arguments)", "DIR");
   getopt.add_option('s', "scan", ListStore(suffixes), Qel::GetOpt::REQUIRED_ARG)
-      .set_help("Read packed files whose names end in SUFFIX as collection files and list their items as objects",
+      .set_help("Read packed files whose names end in SUFFIX as collection files and list their items as "
+                "objects; an item of such a file may name only items defined before it in that file",
                 "SUFFIX");
   getopt.add_option('o', "object", ListStore(objects), Qel::GetOpt::REQUIRED_ARG)
       .set_help("Declare the object NAME of packed file FILE, loaded as KEYWORD (may be empty)",

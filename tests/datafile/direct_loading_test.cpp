@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qel::DataFile;
@@ -206,6 +207,34 @@ TEST(DirectLoading, FailuresNameTheSource) {
   Qel::IO::Memory cut_stream(cut.bytes.data(), cut.bytes.size());
   Parser cut_parser(cut_stream, "c.bin");
   EXPECT_EQ(failure([&] { loader.load(cut_parser); }), "c.bin: Qel::DataFile::parse_error (at end of input)");
+}
+
+// "a" loads the sub-statements of its block with another loader that knows "a".
+void load_nested(RecordingLoader &parent) {
+  RecordingLoader child(parent.log);
+  child.add_keyword("a", record("", "a", load_nested));
+  parent.load_sub(child);
+}
+
+TEST(DirectLoading, DeepNestingHitsTheLimit) {
+  // As many levels of blocks as parsing whole statements allows load; one more fails.
+  const std::pair<int, const char *> cases[] = {
+      {1000, "no error"}, {1001, "n.bin: Qel::DataFile::nesting_error (blocks nested deeper than 1000)"}};
+  for (const auto &[levels, want] : cases) {
+    SCOPED_TRACE(levels);
+    BinaryWriter w;
+    w.kwd(1, "a", "");
+    for (int i = 1; i < levels; ++i)
+      w.varint(1).varint(1);
+    w.varint(1).varint(0);
+    std::vector<std::string> log;
+    RecordingLoader loader(log);
+    loader.add_keyword("a", record("", "a", load_nested));
+    Qel::IO::Memory stream(w.bytes.data(), w.bytes.size());
+    Parser parser(stream, "n.bin");
+    EXPECT_EQ(failure([&] { loader.load(parser); }), want);
+    EXPECT_EQ(log.size(), std::size_t(std::min(levels, 1000)));
+  }
 }
 
 TEST(DirectLoading, ControlStatementsMetWhilePeekingAreActedOn) {
