@@ -134,6 +134,24 @@ TEST(MemoryRequirementsCalculator, LaysOutVectorsMatricesAndStructs) {
   EXPECT_EQ(memory(s).alignment, 4u);
 }
 
+TEST(MemoryRequirementsCalculator, KeepsTheOffsetsOfANestedStructToItself) {
+  BasicTypes types;
+  StructDeclaration inner;
+  auto x = variable("float", "x", &types["float"]);
+  x->layout = RefPtr<Layout>(new Layout);
+  x->layout->qualifiers = {{"offset", true, 12}};
+  inner.members.body = {x};
+  StructDeclaration outer;
+  auto b = variable("Inner", "b", &inner);
+  outer.members.body = {variable("float", "a", &types["float"]), b};
+  EXPECT_EQ(memory(inner).size, 16u);
+  // b follows a at 4: the offset inside Inner is not b's own.
+  EXPECT_EQ(memory(outer).size, 20u);
+  MemoryRequirementsCalculator calculator;
+  b->visit(calculator);
+  EXPECT_EQ(calculator.offset, -1);
+}
+
 TEST(DependencyCollector, EndsAtARecursiveCall) {
   BasicTypes types;
   auto global = variable("float", "g", &types["float"]);
