@@ -37,4 +37,8 @@ parse_error::parse_error(const Location &location, const std::string &token, con
 
 parse_error::~parse_error() = default;
 
+internal_error::internal_error(const std::string &message) : std::logic_error(message) {}
+
+internal_error::~internal_error() = default;
+
 }  // namespace Qel::GL::SL

@@ -36,6 +36,14 @@ public:
   ~parse_error() override;
 };
 
+// A fault of the compiler itself, not of the shader source: a pass met a tree it should
+// never have made.
+class internal_error : public std::logic_error {
+public:
+  explicit internal_error(const std::string &message);
+  ~internal_error() override;
+};
+
 }  // namespace Qel::GL::SL
 
 #endif

@@ -41,3 +41,15 @@ TEST(ShaderSourceErrors, KeepPercentSignsOfTheOffendingText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InternalError, IsALogicErrorWithItsMessage) {
+  try {
+    throw Qel::GL::SL::internal_error("resolve step did not converge in stage vertex");
+  } catch (const std::logic_error &error) {
+    EXPECT_STREQ(error.what(), "resolve step did not converge in stage vertex");
+  }
+}
+
+}  // namespace
