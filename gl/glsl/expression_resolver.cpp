@@ -1,0 +1,442 @@
+#include "gl/glsl/expression_resolver.h"
+
+#include "gl/glsl/basic_type_rules.h"
+#include "gl/glsl/operator.h"
+
+namespace Qel::GL::SL {
+
+using BasicTypeRules::converts;
+using BasicTypeRules::element_type;
+
+namespace {
+
+BasicTypeDeclaration *basic(TypeDeclaration *type) {
+  return dynamic_cast<BasicTypeDeclaration *>(type);
+}
+
+bool is_kind(const BasicTypeDeclaration *type, BasicTypeDeclaration::Kind kind) {
+  return type && type->kind == kind;
+}
+
+bool is_numeric(const BasicTypeDeclaration *type) {
+  return is_kind(type, BasicTypeDeclaration::INT) || is_kind(type, BasicTypeDeclaration::FLOAT);
+}
+
+bool is_scalar(const BasicTypeDeclaration &type) {
+  return type.kind == BasicTypeDeclaration::BOOL || type.kind == BasicTypeDeclaration::INT ||
+         type.kind == BasicTypeDeclaration::FLOAT;
+}
+
+bool is_composite(const BasicTypeDeclaration &type) {
+  return type.kind == BasicTypeDeclaration::VECTOR || type.kind == BasicTypeDeclaration::MATRIX;
+}
+
+std::uint32_t columns(const BasicTypeDeclaration &matrix) {
+  return matrix.size & 0xFFFF;
+}
+
+std::uint32_t rows(const BasicTypeDeclaration &matrix) {
+  return matrix.size >> 16;
+}
+
+}  // namespace
+
+bool ExpressionResolver::apply(Stage &s) {
+  stage = &s;
+  any_resolved = false;
+  stage->content.visit(*this);
+  return any_resolved;
+}
+
+void ExpressionResolver::visit(Block &block) {
+  Block *saved_block = insert_block;
+  StatementPosition saved_point = insert_point;
+  BlockScope scope(current_block, &block);
+  insert_block = &block;
+  for (auto i = block.body.begin(); i != block.body.end(); ++i) {
+    insert_point = i;
+    (*i)->visit(*this);
+  }
+  // A loop's step expression is walked after its body; what it needs goes in front of
+  // the loop statement, like what its initialiser and condition need.
+  insert_block = saved_block;
+  insert_point = saved_point;
+}
+
+void ExpressionResolver::resolve(Expression &expression, TypeDeclaration *type, bool lvalue) {
+  if (expression.type != type || expression.lvalue != lvalue)
+    any_resolved = true;
+  expression.type = type;
+  expression.lvalue = lvalue;
+}
+
+BasicTypeDeclaration *ExpressionResolver::find_type(std::uint32_t kind, std::uint32_t size, bool sign) const {
+  for (BasicTypeDeclaration *type : basic_types)
+    if (type->kind == kind && type->size == size && type->sign == sign)
+      return type;
+  return nullptr;
+}
+
+BasicTypeDeclaration *ExpressionResolver::find_type(const BasicTypeDeclaration &element, std::uint32_t kind,
+                                                    std::uint32_t size) const {
+  for (BasicTypeDeclaration *type : basic_types)
+    if (type->kind == kind && type->size == size && element_type(type) == &element)
+      return type;
+  return nullptr;
+}
+
+void ExpressionResolver::convert_to(RefPtr<Expression> &slot, BasicTypeDeclaration &type) {
+  RefPtr<FunctionCall> call(new FunctionCall);
+  call->name = type.name;
+  call->constructor = true;
+  call->arguments.push_back(slot);
+  call->type = &type;
+  slot = call;
+  any_resolved = true;
+}
+
+// False when a vector or matrix of the wanted elements is not declared.
+bool ExpressionResolver::convert_elements(RefPtr<Expression> &slot, BasicTypeDeclaration &element) {
+  BasicTypeDeclaration *type = basic(slot->type);
+  if (type && is_composite(*type)) {
+    BasicTypeDeclaration *target = find_type(element, type->kind, type->size);
+    if (!target)
+      return false;
+    convert_to(slot, *target);
+  } else {
+    convert_to(slot, element);
+  }
+  return true;
+}
+
+void ExpressionResolver::truncate_vector(RefPtr<Expression> &slot, std::uint32_t count) {
+  BasicTypeDeclaration *type = basic(slot->type);
+  BasicTypeDeclaration *element = type ? element_type(type) : nullptr;
+  if (!element)
+    return;
+  RefPtr<Swizzle> swizzle(new Swizzle);
+  swizzle->oper = &Operator::get_operator(".", Operator::POSTFIX);
+  swizzle->left = slot;
+  swizzle->component_group = std::string("xyzw", count);
+  swizzle->count = count;
+  for (std::uint32_t i = 0; i < count; ++i)
+    swizzle->components[i] = static_cast<std::uint8_t>(i);
+  swizzle->type = count == 1 ? element : find_type(*element, BasicTypeDeclaration::VECTOR, count);
+  slot = swizzle;
+  any_resolved = true;
+}
+
+// Initialisers and returned values take the declared type when they convert to it.
+void ExpressionResolver::convert_to_declared(RefPtr<Expression> &slot, TypeDeclaration *declared) {
+  BasicTypeDeclaration *from = basic(slot->type);
+  BasicTypeDeclaration *to = basic(declared);
+  if (from && to && from != to && converts(*from, *to) && !converts(*to, *from))
+    convert_to(slot, *to);
+}
+
+void ExpressionResolver::visit(Literal &literal) {
+  TypeDeclaration *type = nullptr;
+  if (literal.value.check_type<bool>())
+    type = find_type(BasicTypeDeclaration::BOOL, 1, true);
+  else if (literal.value.check_type<std::int32_t>())
+    type = find_type(BasicTypeDeclaration::INT, 32, true);
+  else if (literal.value.check_type<std::uint32_t>())
+    type = find_type(BasicTypeDeclaration::INT, 32, false);
+  else if (literal.value.check_type<float>())
+    type = find_type(BasicTypeDeclaration::FLOAT, 32, true);
+  else
+    return;
+  resolve(literal, type, false);
+}
+
+void ExpressionResolver::visit(VariableReference &reference) {
+  if (reference.declaration)
+    resolve(reference, reference.declaration->type_declaration, true);
+}
+
+void ExpressionResolver::visit(MemberAccess &access) {
+  TraversingVisitor::visit(access);
+  if (access.declaration)
+    resolve(access, access.declaration->type_declaration, access.left->lvalue);
+}
+
+void ExpressionResolver::visit(Swizzle &swizzle) {
+  TraversingVisitor::visit(swizzle);
+  BasicTypeDeclaration *left = basic(swizzle.left->type);
+  if (!left)
+    return;
+  BasicTypeDeclaration *element = element_type(left);
+  if (swizzle.count == 1)
+    resolve(swizzle, element, swizzle.left->lvalue);
+  else if (left->kind == BasicTypeDeclaration::VECTOR)
+    resolve(swizzle, element ? find_type(*element, BasicTypeDeclaration::VECTOR, swizzle.count) : nullptr,
+            swizzle.left->lvalue);
+}
+
+void ExpressionResolver::visit(UnaryExpression &unary) {
+  TraversingVisitor::visit(unary);
+  BasicTypeDeclaration *type = basic(unary.expression->type);
+  if (!type)
+    return;
+  bool accepted = false;
+  switch (unary.oper->token[0]) {
+  case '!':
+    accepted = type->kind == BasicTypeDeclaration::BOOL;
+    break;
+  case '~':
+    accepted = type->kind == BasicTypeDeclaration::INT;
+    break;
+  case '+':
+  case '-':
+    accepted = is_numeric(element_type(type));
+    break;
+  default:
+    break;
+  }
+  if (accepted)
+    resolve(unary, type, unary.expression->lvalue);
+}
+
+void ExpressionResolver::visit(BinaryExpression &binary) {
+  TraversingVisitor::visit(binary);
+  visit_binary(binary, false);
+}
+
+void ExpressionResolver::visit_binary(BinaryExpression &binary, bool assignment) {
+  BasicTypeDeclaration *left = basic(binary.left->type);
+  BasicTypeDeclaration *right = basic(binary.right->type);
+  if (!left || !right)
+    return;
+  char first = binary.oper->token[0];
+  char second = binary.oper->token[1];
+
+  if (first == '[') {
+    if ((left->kind == BasicTypeDeclaration::VECTOR || left->kind == BasicTypeDeclaration::MATRIX ||
+         left->kind == BasicTypeDeclaration::ARRAY) &&
+        right->kind == BasicTypeDeclaration::INT)
+      resolve(binary, left->base_type, binary.left->lvalue);
+    return;
+  }
+
+  if (left->kind == BasicTypeDeclaration::ARRAY || right->kind == BasicTypeDeclaration::ARRAY)
+    return;
+  BasicTypeDeclaration *left_element = element_type(left);
+  BasicTypeDeclaration *right_element = element_type(right);
+  if (!left_element || !right_element)
+    return;
+
+  auto compatibility = [](BasicTypeDeclaration &a, BasicTypeDeclaration &b) {
+    if (&a == &b)
+      return SAME;
+    if (converts(a, b))
+      return LEFT;
+    if (converts(b, a))
+      return RIGHT;
+    return NONE;
+  };
+  Compatibility whole = compatibility(*left, *right);
+  Compatibility elements = compatibility(*left_element, *right_element);
+  if (elements == NONE)
+    return;
+  // The written operand of a compound assignment keeps its type.
+  if (assignment && (elements == LEFT || (elements == RIGHT && whole == LEFT)))
+    return;
+
+  bool numeric = is_numeric(left_element) && is_numeric(right_element);
+  bool integers = is_kind(left_element, BasicTypeDeclaration::INT) && is_kind(right_element, BasicTypeDeclaration::INT);
+  bool shift = (first == '<' || first == '>') && second == first;
+  bool relational = (first == '<' || first == '>') && !shift;
+  bool equality = (first == '=' || first == '!') && second == '=';
+  bool logical = (first == '&' || first == '|' || first == '^') && second == first;
+  bool bitwise = (first == '%' || first == '&' || first == '|' || first == '^') &&
+                 (second == 0 || (assignment && second == '='));
+  bool arithmetic = (first == '+' || first == '-' || first == '*' || first == '/') &&
+                    (second == 0 || (assignment && second == '='));
+
+  TypeDeclaration *result = nullptr;
+  auto by_arithmetic = [&]() -> TypeDeclaration * {
+    if (whole == SAME || whole == RIGHT)
+      return left;
+    if (whole == LEFT)
+      return assignment ? nullptr : right;
+    if (is_numeric(left) && is_composite(*right))
+      return elements == RIGHT ? find_type(*left_element, right->kind, right->size) : right;
+    if (is_composite(*left) && is_numeric(right))
+      return elements == LEFT ? find_type(*right_element, left->kind, left->size) : left;
+    return nullptr;
+  };
+
+  if (relational) {
+    if (!numeric || whole == NONE)
+      return;
+    result = find_type(BasicTypeDeclaration::BOOL, 1, true);
+  } else if (equality) {
+    if (whole == NONE)
+      return;
+    result = find_type(BasicTypeDeclaration::BOOL, 1, true);
+  } else if (logical) {
+    if (left->kind != BasicTypeDeclaration::BOOL || right->kind != BasicTypeDeclaration::BOOL)
+      return;
+    result = left;
+  } else if (bitwise) {
+    if (left->kind != BasicTypeDeclaration::INT || right->kind != BasicTypeDeclaration::INT)
+      return;
+    result = by_arithmetic();
+  } else if (shift) {
+    if (!integers)
+      return;
+    if (is_scalar(*left) && !is_scalar(*right))
+      return;
+    if (left->kind == BasicTypeDeclaration::VECTOR && right->kind == BasicTypeDeclaration::VECTOR &&
+        left->size != right->size)
+      return;
+    if (left->kind == BasicTypeDeclaration::VECTOR && is_scalar(*right)) {
+      BasicTypeDeclaration *count = find_type(*right_element, BasicTypeDeclaration::VECTOR, left->size);
+      if (!count)
+        return;
+      convert_to(binary.right, *count);
+    }
+    result = left;
+  } else if (first == '*' && is_composite(*left) && is_composite(*right) &&
+             (left->kind == BasicTypeDeclaration::MATRIX || right->kind == BasicTypeDeclaration::MATRIX)) {
+    BasicTypeDeclaration &element = elements == LEFT ? *right_element : *left_element;
+    if (left->kind == BasicTypeDeclaration::MATRIX && right->kind == BasicTypeDeclaration::MATRIX) {
+      if (columns(*left) != rows(*right))
+        return;
+      result = find_type(element, BasicTypeDeclaration::MATRIX, columns(*right) | rows(*left) << 16);
+    } else if (left->kind == BasicTypeDeclaration::VECTOR) {
+      if (left->size != rows(*right))
+        return;
+      result = find_type(element, BasicTypeDeclaration::VECTOR, columns(*right));
+    } else {
+      if (right->size != columns(*left))
+        return;
+      result = find_type(element, BasicTypeDeclaration::VECTOR, rows(*left));
+    }
+  } else if (arithmetic) {
+    if (!numeric)
+      return;
+    result = by_arithmetic();
+    if (!result && whole == NONE)
+      return;
+  } else {
+    return;
+  }
+
+  if (assignment && result != left)
+    return;
+
+  bool converted = true;
+  if (whole == LEFT)
+    convert_to(binary.left, *right);
+  else if (whole == RIGHT)
+    convert_to(binary.right, *left);
+  else if (elements == LEFT)
+    converted = convert_elements(binary.left, *right_element);
+  else if (elements == RIGHT)
+    converted = convert_elements(binary.right, *left_element);
+  resolve(binary, converted ? result : nullptr, assignment);
+}
+
+void ExpressionResolver::visit(Assignment &assignment) {
+  TraversingVisitor::visit(assignment);
+  if (assignment.oper->token[0] != '=') {
+    visit_binary(assignment, true);
+    return;
+  }
+  TypeDeclaration *left = assignment.left->type;
+  TypeDeclaration *right = assignment.right->type;
+  if (left == right) {
+    resolve(assignment, left, true);
+    return;
+  }
+  BasicTypeDeclaration *left_basic = basic(left);
+  BasicTypeDeclaration *right_basic = basic(right);
+  if (left_basic && right_basic && converts(*right_basic, *left_basic) && !converts(*left_basic, *right_basic)) {
+    convert_to(assignment.right, *left_basic);
+    resolve(assignment, left, true);
+  }
+}
+
+void ExpressionResolver::visit(TernaryExpression &ternary) {
+  TraversingVisitor::visit(ternary);
+  if (!is_kind(basic(ternary.condition->type), BasicTypeDeclaration::BOOL))
+    return;
+  TypeDeclaration *true_type = ternary.true_expr->type;
+  TypeDeclaration *false_type = ternary.false_expr->type;
+  if (true_type == false_type) {
+    resolve(ternary, true_type, false);
+    return;
+  }
+  BasicTypeDeclaration *true_basic = basic(true_type);
+  BasicTypeDeclaration *false_basic = basic(false_type);
+  if (!true_basic || !false_basic)
+    return;
+  if (converts(*true_basic, *false_basic)) {
+    convert_to(ternary.true_expr, *false_basic);
+    resolve(ternary, false_basic, false);
+  } else if (converts(*false_basic, *true_basic)) {
+    convert_to(ternary.false_expr, *true_basic);
+    resolve(ternary, true_basic, false);
+  }
+}
+
+void ExpressionResolver::visit(FunctionCall &call) {
+  TraversingVisitor::visit(call);
+  if (call.declaration)
+    visit_call(call);
+  else if (call.constructor)
+    visit_constructor(call);
+}
+
+// Arguments are converted only when every one of them fits its parameter.
+void ExpressionResolver::visit_call(FunctionCall &call) {
+  FunctionDeclaration &declaration = *call.declaration;
+  if (call.arguments.size() != declaration.parameters.size())
+    return;
+  std::vector<BasicTypeDeclaration *> conversions(call.arguments.size());
+  for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+    TypeDeclaration *argument = call.arguments[i]->type;
+    TypeDeclaration *parameter = declaration.parameters[i]->type_declaration;
+    if (argument && argument == parameter)
+      continue;
+    if (!argument || !parameter)
+      return;
+    BasicTypeDeclaration *from = basic(argument);
+    BasicTypeDeclaration *to = basic(parameter);
+    auto image = dynamic_cast<ImageTypeDeclaration *>(argument);
+    if (from && to && converts(*from, *to))
+      conversions[i] = to;
+    else if (!image || image->base_image != parameter)
+      return;
+  }
+  for (std::size_t i = 0; i < call.arguments.size(); ++i)
+    if (conversions[i])
+      convert_to(call.arguments[i], *conversions[i]);
+  resolve(call, declaration.return_type_declaration, false);
+}
+
+void ExpressionResolver::visit(BasicTypeDeclaration &type) {
+  basic_types.push_back(&type);
+}
+
+void ExpressionResolver::visit(VariableDeclaration &variable) {
+  TraversingVisitor::visit(variable);
+  if (variable.init_expression)
+    convert_to_declared(variable.init_expression, variable.type_declaration);
+}
+
+void ExpressionResolver::visit(FunctionDeclaration &function) {
+  FunctionDeclaration *saved = current_function;
+  current_function = &function;
+  TraversingVisitor::visit(function);
+  current_function = saved;
+}
+
+void ExpressionResolver::visit(Return &ret) {
+  TraversingVisitor::visit(ret);
+  if (ret.expression && current_function)
+    convert_to_declared(ret.expression, current_function->return_type_declaration);
+}
+
+}  // namespace Qel::GL::SL

@@ -1,0 +1,77 @@
+#ifndef QEL_GL_GLSL_EXPRESSION_RESOLVER_H
+#define QEL_GL_GLSL_EXPRESSION_RESOLVER_H
+
+#include <list>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gl/glsl/module.h"
+#include "gl/glsl/traversing_visitor.h"
+
+namespace Qel::GL::SL {
+
+// Gives every expression of a stage its type and lvalue flag, and makes implicit
+// conversions explicit as constructor calls of the wanted type: of operands, arguments,
+// initialisers and returned values. Brings constructor calls into the forms the back
+// ends emit: scalar and vector arguments converted to the element type, vectors cut to
+// the components needed, a matrix made from a larger matrix reading the columns of a
+// temporary ("_temp") declared in front of the statement, and a matrix made from
+// components getting one column constructor per column.
+class ExpressionResolver : private TraversingVisitor {
+public:
+  // True when some type or lvalue flag changed or the tree was rewritten.
+  bool apply(Stage &stage);
+
+private:
+  enum Compatibility { NONE, SAME, LEFT, RIGHT };
+  using StatementPosition = std::list<RefPtr<Statement>>::iterator;
+
+  void visit(Block &block) override;
+  void visit(Literal &literal) override;
+  void visit(VariableReference &reference) override;
+  void visit(MemberAccess &access) override;
+  void visit(Swizzle &swizzle) override;
+  void visit(UnaryExpression &unary) override;
+  void visit(BinaryExpression &binary) override;
+  void visit(Assignment &assignment) override;
+  void visit(TernaryExpression &ternary) override;
+  void visit(FunctionCall &call) override;
+  void visit(BasicTypeDeclaration &type) override;
+  void visit(VariableDeclaration &variable) override;
+  void visit(FunctionDeclaration &function) override;
+  void visit(Return &ret) override;
+
+  void resolve(Expression &expression, TypeDeclaration *type, bool lvalue);
+  BasicTypeDeclaration *find_type(std::uint32_t kind, std::uint32_t size, bool sign) const;
+  BasicTypeDeclaration *find_type(const BasicTypeDeclaration &element, std::uint32_t kind,
+                                  std::uint32_t size) const;
+  void convert_to(RefPtr<Expression> &slot, BasicTypeDeclaration &type);
+  bool convert_elements(RefPtr<Expression> &slot, BasicTypeDeclaration &element);
+  void truncate_vector(RefPtr<Expression> &slot, std::uint32_t count);
+  void convert_to_declared(RefPtr<Expression> &slot, TypeDeclaration *declared);
+  void visit_binary(BinaryExpression &binary, bool assignment);
+  void visit_call(FunctionCall &call);
+
+  void visit_constructor(FunctionCall &call);
+  void construct_scalar(FunctionCall &call, BasicTypeDeclaration &type, std::uint32_t components);
+  void construct_vector(FunctionCall &call, BasicTypeDeclaration &type, std::uint32_t components);
+  void construct_matrix(FunctionCall &call, BasicTypeDeclaration &type, std::uint32_t components);
+  void construct_from_matrix(FunctionCall &call, BasicTypeDeclaration &type, BasicTypeDeclaration &source);
+  void construct_from_columns(FunctionCall &call, BasicTypeDeclaration &type);
+  std::string get_temporary_name();
+
+  Stage *stage = nullptr;
+  FunctionDeclaration *current_function = nullptr;
+  std::vector<BasicTypeDeclaration *> basic_types;
+  // Statements made for an expression go in front of insert_point in insert_block.
+  Block *insert_block = nullptr;
+  StatementPosition insert_point;
+  // Temporaries made in this run, not yet in any block's variables.
+  std::set<std::string> temporary_names;
+  bool any_resolved = false;
+};
+
+}  // namespace Qel::GL::SL
+
+#endif

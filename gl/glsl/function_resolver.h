@@ -1,0 +1,38 @@
+#ifndef QEL_GL_GLSL_FUNCTION_RESOLVER_H
+#define QEL_GL_GLSL_FUNCTION_RESOLVER_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gl/glsl/module.h"
+#include "gl/glsl/traversing_visitor.h"
+
+namespace Qel::GL::SL {
+
+// Marks calls of type names as constructors and links every other call to the overload
+// its argument types select: the exact match, else the only one they convert to. Gives
+// each function declaration its signature and links it to the definition in force; a
+// later definition of a signature replaces an earlier one, which loses its body, with a
+// warning when the replacement lacks "override" or the replaced one "virtual". Rebuilds
+// Stage::functions.
+class FunctionResolver : private TraversingVisitor {
+public:
+  // True when some link or signature changed.
+  bool apply(Stage &stage);
+
+private:
+  void visit(FunctionDeclaration &function) override;
+  void visit(FunctionCall &call) override;
+
+  static bool can_convert_arguments(const FunctionCall &call, const FunctionDeclaration &declaration);
+  FunctionDeclaration *select_overload(const FunctionCall &call);
+
+  Stage *stage = nullptr;
+  std::map<std::string, std::vector<FunctionDeclaration *>> declarations;
+  bool any_resolved = false;
+};
+
+}  // namespace Qel::GL::SL
+
+#endif

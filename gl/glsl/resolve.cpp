@@ -1,0 +1,66 @@
+#include "gl/glsl/resolve.h"
+
+#include "gl/glsl/block_hierarchy_resolver.h"
+#include "gl/glsl/except.h"
+#include "gl/glsl/expression_resolver.h"
+#include "gl/glsl/function_resolver.h"
+#include "gl/glsl/type_resolver.h"
+#include "gl/glsl/variable_resolver.h"
+#include "strings/format.h"
+
+namespace Qel::GL::SL {
+
+namespace {
+
+class ResolveStep {
+public:
+  ResolveStep(Stage &stage, std::uint32_t bits) : stage(stage), bits(bits) {}
+
+  void run() {
+    while (bits) {
+      if (take(RESOLVE_BLOCKS))
+        run_pass<BlockHierarchyResolver>();
+      if (take(RESOLVE_TYPES) && run_pass<TypeResolver>()) {
+        bits |= RESOLVE_BLOCKS | RESOLVE_VARIABLES | RESOLVE_EXPRESSIONS;
+        continue;
+      }
+      if (take(RESOLVE_VARIABLES) && run_pass<VariableResolver>()) {
+        bits |= RESOLVE_EXPRESSIONS;
+        continue;
+      }
+      if (take(RESOLVE_FUNCTIONS) && run_pass<FunctionResolver>()) {
+        bits |= RESOLVE_EXPRESSIONS;
+        continue;
+      }
+      if (take(RESOLVE_EXPRESSIONS) && run_pass<ExpressionResolver>())
+        bits |= RESOLVE_VARIABLES | RESOLVE_FUNCTIONS;
+    }
+  }
+
+private:
+  bool take(ResolveBits bit) {
+    bool present = bits & bit;
+    bits &= ~static_cast<std::uint32_t>(bit);
+    return present;
+  }
+
+  template <typename Pass>
+  bool run_pass() {
+    if (++runs > max_resolve_runs)
+      throw internal_error(
+          format("resolve step did not converge in stage %s", Stage::get_stage_name(stage.type)));
+    return Pass().apply(stage);
+  }
+
+  Stage &stage;
+  std::uint32_t bits;
+  unsigned runs = 0;
+};
+
+}  // namespace
+
+void resolve(Stage &stage, std::uint32_t bits) {
+  ResolveStep(stage, bits).run();
+}
+
+}  // namespace Qel::GL::SL

@@ -1,0 +1,55 @@
+#ifndef QEL_GL_GLSL_VARIABLE_RESOLVER_H
+#define QEL_GL_GLSL_VARIABLE_RESOLVER_H
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gl/glsl/module.h"
+#include "gl/glsl/traversing_visitor.h"
+
+namespace Qel::GL::SL {
+
+// Links variable references and struct member accesses of a stage to their declarations
+// and rebuilds every block's variable map and Stage::interface_blocks. Turns component
+// accesses of scalars and vectors into swizzles and bare names of anonymous block
+// members into member accesses of the block instance. Records the storage each
+// assignment writes and whether its right side reads it. Merges redeclarations of
+// built-in variables and blocks (layout and array size) and sized redeclarations of
+// unsized arrays into the first declaration, and removes the redeclarations.
+class VariableResolver : private TraversingVisitor {
+public:
+  // True when some link changed or the tree was rewritten.
+  bool apply(Stage &stage);
+
+private:
+  void enter(Block &block) override;
+  void visit(RefPtr<Expression> &expression) override;
+  void visit(VariableReference &reference) override;
+  void visit(MemberAccess &access) override;
+  void visit(Swizzle &swizzle) override;
+  void visit(BinaryExpression &binary) override;
+  void visit(Assignment &assignment) override;
+  void visit(VariableDeclaration &variable) override;
+
+  void record_target_variable(VariableDeclaration *declaration);
+  VariableDeclaration *find_anonymous_block_with(const std::string &member, std::string *key);
+  void check_redeclaration(VariableDeclaration &variable, VariableDeclaration &existing,
+                           const std::string &interface, VariableDeclaration *anonymous_block);
+  void redeclare_block(VariableDeclaration &variable, VariableDeclaration &existing);
+  void redeclare_builtin(VariableDeclaration &existing, VariableDeclaration &variable);
+  void remove_redeclarations();
+
+  Stage *stage = nullptr;
+  RefPtr<Expression> replacement;
+  bool any_resolved = false;
+  bool record_target = false;
+  bool self_referencing = false;
+  Assignment::Target assignment_target;
+  std::vector<VariableDeclaration *> redeclared_builtins;
+  std::set<Node *> nodes_to_remove;
+};
+
+}  // namespace Qel::GL::SL
+
+#endif
