@@ -184,6 +184,9 @@ void ExpressionResolver::construct_from_matrix(FunctionCall &call, BasicTypeDecl
   RefPtr<VariableDeclaration> temporary(new VariableDeclaration);
   temporary->name = get_temporary_name();
   temporary->type = source.name;
+  // The resolve step does not run the type pass again after this one, so the link is
+  // made here, as the type pass would make it.
+  temporary->type_declaration = &source;
   temporary->init_expression = call.arguments[0];
   insert_block->body.insert(insert_point, temporary);
 

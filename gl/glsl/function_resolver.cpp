@@ -26,6 +26,9 @@ bool FunctionResolver::apply(Stage &s) {
   stage->functions.clear();
   any_resolved = false;
   stage->content.visit(*this);
+  for (auto &[function, definition] : first_definitions)
+    if (function->definition != definition)
+      any_resolved = true;
   return any_resolved;
 }
 
@@ -60,22 +63,24 @@ void FunctionResolver::visit(FunctionDeclaration &function) {
     }
     registered = &function;
     for (FunctionDeclaration *declaration : same_key) {
-      if (declaration->definition != &function)
-        any_resolved = true;
-      declaration->definition = &function;
+      set_definition(*declaration, &function);
       declaration->body.body.clear();
     }
   } else {
-    FunctionDeclaration *definition = registered ? registered->definition : nullptr;
-    if (function.definition != definition)
-      any_resolved = true;
-    function.definition = definition;
+    set_definition(function, registered ? registered->definition : nullptr);
     if (!registered)
       registered = &function;
   }
 
   same_key.push_back(&function);
   TraversingVisitor::visit(function);
+}
+
+// A declaration met before its definition loses the link until the definition is
+// visited; only a link that ends the run different counts as a change.
+void FunctionResolver::set_definition(FunctionDeclaration &function, FunctionDeclaration *definition) {
+  first_definitions.emplace(&function, function.definition);
+  function.definition = definition;
 }
 
 bool FunctionResolver::can_convert_arguments(const FunctionCall &call, const FunctionDeclaration &declaration) {

@@ -25,11 +25,14 @@ private:
   void visit(FunctionDeclaration &function) override;
   void visit(FunctionCall &call) override;
 
+  void set_definition(FunctionDeclaration &function, FunctionDeclaration *definition);
   static bool can_convert_arguments(const FunctionCall &call, const FunctionDeclaration &declaration);
   FunctionDeclaration *select_overload(const FunctionCall &call);
 
   Stage *stage = nullptr;
   std::map<std::string, std::vector<FunctionDeclaration *>> declarations;
+  // The definition links as the run found them.
+  std::map<FunctionDeclaration *, FunctionDeclaration *> first_definitions;
   bool any_resolved = false;
 };
 

@@ -150,3 +150,25 @@ TEST(ExpressionResolver, BringsConstructorsIntoTheirEmittedForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// The loop's body is the block being walked in its header; the temporary goes in front
+// of the loop, once.
+TEST(ExpressionResolver, DeclaresATemporaryOfALoopHeaderInFrontOfTheLoop) {
+  QelTest::PreparedStage prepared(
+      "#pragma QEL stage(vertex)\nmat4 m4;\n"
+      "void main() { for (mat2 r = mat2(m4); r[0].x < 1.0; r[0].x += 1.0) { } }\n");
+  resolve(prepared.stage(), RESOLVE_ALL);
+  auto &main = dynamic_cast<FunctionDeclaration &>(*prepared.stage().content.body.back());
+  ASSERT_EQ(main.body.body.size(), 2u);
+  auto &temporary = dynamic_cast<VariableDeclaration &>(*main.body.body.front());
+  EXPECT_EQ(temporary.name, "_temp");
+  EXPECT_EQ(temporary.type_declaration->name, "mat4");
+  auto &loop = dynamic_cast<Iteration &>(*main.body.body.back());
+  auto &init = dynamic_cast<VariableDeclaration &>(*loop.init_statement);
+  EXPECT_EQ(QelTest::expression_text(*init.init_expression), "mat2(_temp[0].xy, _temp[1].xy)");
+  EXPECT_EQ(init.init_expression->type->name, "mat2");
+}
+
+}  // namespace
