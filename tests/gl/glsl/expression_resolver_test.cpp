@@ -172,3 +172,38 @@ TEST(ExpressionResolver, DeclaresATemporaryOfALoopHeaderInFrontOfTheLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExpressionResolver, ReadsTheColumnsOfATemporaryForASmallerMatrix) {
+  QelTest::PreparedStage prepared("#pragma QEL stage(vertex)\nvoid main() { mat4 m; mat2 r = mat2(m); }\n");
+  resolve(prepared.stage(), RESOLVE_ALL);
+  EXPECT_EQ(prepared.dump(),
+            "Stage: vertex\n"
+            "├╴Version: 0.00\n"
+            "└╴<generated> Block (inline)\n"
+            "  └╴<1:2> %1 void main()\n"
+            "    ├╴Return type: %2 void\n"
+            "    └╴<generated> Block {}\n"
+            "      ├╴Variable: %3 mat4 _temp\n"
+            "      ├╴Variable: %4 mat4 m\n"
+            "      ├╴Variable: %5 mat2 r\n"
+            "      ├╴<1:2> %4 mat4 m\n"
+            "      │ └╴Type: %6 mat4\n"
+            "      ├╴<generated> %3 mat4 _temp\n"
+            "      │ ├╴Type: %6 mat4\n"
+            "      │ └╴<1:2> %4 m -> mat4\n"
+            "      └╴<1:2> %5 mat2 r\n"
+            "        ├╴Type: %7 mat2\n"
+            "        └╴<1:2> Function call: mat2 (constructor) -> mat2\n"
+            "          ├╴<generated> Swizzle: .xy -> vec2\n"
+            "          │ └╴<generated> Binary: [] -> vec4\n"
+            "          │   ├╴<generated> %3 _temp -> mat4\n"
+            "          │   └╴<generated> Literal: 0 -> int\n"
+            "          └╴<generated> Swizzle: .xy -> vec2\n"
+            "            └╴<generated> Binary: [] -> vec4\n"
+            "              ├╴<generated> %3 _temp -> mat4\n"
+            "              └╴<generated> Literal: 1 -> int\n");
+}
+
+}  // namespace
