@@ -15,7 +15,8 @@ namespace {
 const char declarations[] =
     "int i; uint u; float f; bool b;\n"
     "vec2 v2; vec3 v3; vec4 v4; ivec2 iv2; ivec3 iv3; uvec3 uv3;\n"
-    "mat2 m2; mat4 m4; mat3x2 m32;\n";
+    "mat2 m2; mat4 m4; mat3x2 m32;\n"
+    "struct P { float x; int n; };\n";
 
 // Where the typing knowingly differs from GLSL, the row says so and is not handed to
 // glslangValidator.
@@ -77,6 +78,16 @@ std::string source_of(const std::string &body) {
   return std::string(declarations) + "void main() { " + body + "; }\n";
 }
 
+TEST(ExpressionResolver, TypesOperatorsAndMakesConversionsExplicit) {
+  for (const TypingCase &c : typing_cases) {
+    QelTest::PreparedStage prepared("#pragma QEL stage(vertex)\n" + source_of(c.expression));
+    resolve(prepared.stage(), RESOLVE_ALL);
+    Expression &expression = QelTest::last_expression(prepared.stage());
+    EXPECT_EQ(expression.type ? expression.type->name : "", c.type) << c.expression;
+    EXPECT_EQ(QelTest::expression_text(expression), c.resolved) << c.expression;
+  }
+}
+
 // Whether glslangValidator accepts each shader; it stops at a shader's first error, so
 // every refused row needs its own shader. They run side by side.
 std::vector<bool> glslang_accepts(const std::vector<std::string> &shaders) {
@@ -136,6 +147,8 @@ const ConstructorCase constructor_cases[] = {
     {"mat2(v4)", "", "mat2(v4)"},
     {"mat2(1.0)", "mat2", "mat2(1.0)"},
     {"mat2(f, v2, f)", "", "mat2(f, v2, f)"},
+    {"P(f, i)", "P", "P(f, i)"},
+    {"P(i, i)", "", "P(i, i)"},
 };
 
 TEST(ExpressionResolver, BringsConstructorsIntoTheirEmittedForms) {
