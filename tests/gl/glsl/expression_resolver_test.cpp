@@ -84,7 +84,7 @@ TEST(ExpressionResolver, TypesOperatorsAndMakesConversionsExplicit) {
     resolve(prepared.stage(), RESOLVE_ALL);
     Expression &expression = QelTest::last_expression(prepared.stage());
     EXPECT_EQ(expression.type ? expression.type->name : "", c.type) << c.expression;
-    EXPECT_EQ(QelTest::expression_text(expression), c.resolved) << c.expression;
+    EXPECT_EQ(QelTest::resolved_text(expression), c.resolved) << c.expression;
   }
 }
 
@@ -158,7 +158,7 @@ TEST(ExpressionResolver, BringsConstructorsIntoTheirEmittedForms) {
     resolve(prepared.stage(), RESOLVE_ALL);
     Expression &expression = QelTest::last_expression(prepared.stage());
     EXPECT_EQ(expression.type ? expression.type->name : "", c.type) << c.expression;
-    EXPECT_EQ(QelTest::expression_text(expression), c.resolved) << c.expression;
+    EXPECT_EQ(QelTest::resolved_text(expression), c.resolved) << c.expression;
   }
 }
 
@@ -180,7 +180,7 @@ TEST(ExpressionResolver, DeclaresATemporaryOfALoopHeaderInFrontOfTheLoop) {
   EXPECT_EQ(temporary.type_declaration->name, "mat4");
   auto &loop = dynamic_cast<Iteration &>(*main.body.body.back());
   auto &init = dynamic_cast<VariableDeclaration &>(*loop.init_statement);
-  EXPECT_EQ(QelTest::expression_text(*init.init_expression), "mat2(_temp[0].xy, _temp[1].xy)");
+  EXPECT_EQ(QelTest::resolved_text(*init.init_expression), "mat2(_temp[0].xy, _temp[1].xy)");
   EXPECT_EQ(init.init_expression->type->name, "mat2");
 }
 

@@ -108,7 +108,7 @@ Expression &last_expression(Stage &stage) {
   throw std::logic_error("last_expression: no function");
 }
 
-std::string expression_text(Expression &expression) {
+std::string resolved_text(Expression &expression) {
   ExpressionText text;
   expression.visit(text);
   return text.text;

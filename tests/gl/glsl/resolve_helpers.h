@@ -38,7 +38,7 @@ Qel::GL::SL::VariableDeclaration *find_variable(Qel::GL::SL::Stage &stage, const
 Qel::GL::SL::Expression &last_expression(Qel::GL::SL::Stage &stage);
 // The expression as text: operators between brackets "(a + b)", calls and constructors
 // "f(a, b)", swizzles and members "a.xy", subscripts "a[i]", literals as written.
-std::string expression_text(Qel::GL::SL::Expression &expression);
+std::string resolved_text(Qel::GL::SL::Expression &expression);
 
 }  // namespace QelTest
 

@@ -81,7 +81,7 @@ TEST(VariableResolver, LinksNamesAndMakesSwizzlesAndBlockMembers) {
     resolve(prepared.stage(), RESOLVE_ALL);
     auto &function = dynamic_cast<FunctionDeclaration &>(*prepared.stage().content.body.back());
     auto &statement = dynamic_cast<ExpressionStatement &>(**std::prev(function.body.body.end(), 2));
-    EXPECT_EQ(QelTest::expression_text(*statement.expression), c.resolved) << c.body;
+    EXPECT_EQ(QelTest::resolved_text(*statement.expression), c.resolved) << c.body;
     EXPECT_EQ(statement.expression->type != nullptr, c.linked) << c.body;
   }
 }
@@ -114,7 +114,7 @@ TEST(VariableResolver, GivesAnUnsizedArrayTheSizeOfItsRedeclaration) {
   resolve(prepared.stage(), RESOLVE_ALL);
   VariableDeclaration *first = QelTest::find_variable(prepared.stage(), "a");
   ASSERT_TRUE(first && first->array_size);
-  EXPECT_EQ(QelTest::expression_text(*first->array_size), "4");
+  EXPECT_EQ(QelTest::resolved_text(*first->array_size), "4");
   EXPECT_EQ(count_named(prepared.stage(), "a"), 1u);
 }
 
