@@ -9,7 +9,7 @@
 
 #include "core/application.h"
 #include "core/except.h"
-#include "tests/core/subprocess_helpers.h"
+#include "tests/support/subprocess.h"
 
 using QelTest::ProgramResult;
 using QelTest::ProgramRun;

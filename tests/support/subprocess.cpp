@@ -1,4 +1,4 @@
-#include "tests/core/subprocess_helpers.h"
+#include "tests/support/subprocess.h"
 
 #include <fcntl.h>
 #include <poll.h>
