@@ -14,4 +14,7 @@ buffer_too_small::~buffer_too_small() = default;
 framebuffer_incomplete::framebuffer_incomplete(const std::string &what_arg) : std::runtime_error(what_arg) {}
 framebuffer_incomplete::~framebuffer_incomplete() = default;
 
+unsupported_extension::unsupported_extension(const std::string &name) : std::runtime_error(name) {}
+unsupported_extension::~unsupported_extension() = default;
+
 }  // namespace Qel::GL

@@ -38,6 +38,14 @@ public:
   ~framebuffer_incomplete() override;
 };
 
+// An optional OpenGL feature that the context lacks; the message is its name, such as
+// "GL_ARB_texture_swizzle".
+class unsupported_extension : public std::runtime_error {
+public:
+  explicit unsupported_extension(const std::string &name);
+  ~unsupported_extension() override;
+};
+
 }  // namespace Qel::GL
 
 #endif
