@@ -165,7 +165,7 @@ ProcAddress get_proc_address(const std::string &name) {
 }
 
 GraphicsApi get_backend_api() {
-  return 0;
+  return OPENGL;
 }
 
 }  // namespace Qel::GL
