@@ -5,8 +5,9 @@
 //   gl_probe_main core|compat [command]...
 //
 // Commands: decisions, slots, limits, features, records, versions,
-// at-least <required> <removed>, require <extension name>, early (before the device:
-// test an extension, then make the device and test it again).
+// at-least <required> <removed>, require <extension name>, pixelformat <code>
+// (require_pixelformat), type <code> (require_type), early (before the device: test an
+// extension, then make the device and test it again). Codes are hexadecimal.
 
 #include <cstdio>
 #include <exception>
@@ -16,6 +17,7 @@
 #include <vector>
 #include "core/demangle.h"
 #include "gl/backends/opengl/extensions.h"
+#include "gl/backends/opengl/gl_pixel_format.h"
 #include "gl/core/device.h"
 #include "graphics/display.h"
 #include "graphics/window.h"
@@ -83,18 +85,24 @@ void print_records(const GL::Device &d) {
   print("records_empty", all_zero ? "1" : "0");
 }
 
+// What a call throws, or "ok".
+template<typename F>
+std::string outcome(F f) {
+  try {
+    f();
+    return "ok";
+  } catch (const std::exception &error) {
+    return error_text(error);
+  }
+}
+
 void require(const std::string &name) {
   const GL::Extension *e = find_extension(name);
   if (!e) {
     print("require", name + " unknown");
     return;
   }
-  try {
-    e->require();
-    print("require", name + " ok");
-  } catch (const std::exception &error) {
-    print("require", name + " " + error_text(error));
-  }
+  print("require", name + " " + outcome([e] { e->require(); }));
 }
 
 // Runs the commands from index i on; returns false for an unknown one.
@@ -124,6 +132,12 @@ bool run(const GL::Device &device, const std::vector<std::string> &args, std::si
       i += 2;
     } else if (c == "require" && i + 1 < args.size()) {
       require(args[++i]);
+    } else if (c == "pixelformat" && i + 1 < args.size()) {
+      auto format = static_cast<GL::PixelFormat>(std::stoul(args[++i], nullptr, 16));
+      print("pixelformat", args[i] + " " + outcome([&] { GL::require_pixelformat(format); }));
+    } else if (c == "type" && i + 1 < args.size()) {
+      auto type = static_cast<GL::DataType>(std::stoul(args[++i], nullptr, 16));
+      print("type", args[i] + " " + outcome([&] { GL::require_type(type); }));
     } else {
       std::fprintf(stderr, "unknown command %s\n", c.c_str());
       return false;
