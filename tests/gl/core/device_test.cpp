@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <memory>
+#include <type_traits>
 #include "gl/core/device.h"
 #include "gl/except.h"
 #include "graphics/display.h"
@@ -27,6 +28,10 @@ void expect_no_current_device() {
     EXPECT_STREQ(e.what(), "no current device");
   }
 }
+
+// The current-device pointer holds the device's address.
+static_assert(!std::is_copy_constructible_v<GL::Device> && !std::is_move_constructible_v<GL::Device>);
+static_assert(!std::is_copy_assignable_v<GL::Device> && !std::is_move_assignable_v<GL::Device>);
 
 }  // namespace
 

@@ -14,6 +14,7 @@ namespace QelTest {
 
 struct ProbeOutput {
   int exit_code = -1;
+  std::vector<std::string> lines;
   std::map<std::string, std::string> values;  // a later line of a key wins
   std::string err;
 
@@ -48,6 +49,7 @@ inline ProbeOutput run_probe(const std::string &profile, const std::vector<std::
     if (end == std::string::npos)
       end = result.out.size();
     std::string line = result.out.substr(start, end - start);
+    output.lines.push_back(line);
     std::size_t blank = line.find(' ');
     if (blank != std::string::npos)
       output.values[line.substr(0, blank)] = line.substr(blank + 1);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <stdexcept>
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -104,10 +105,11 @@ TEST_F(PixelFormatTexture, EveryStoredFormatMakesATexture) {
 }
 
 TEST(GLPixelFormat, RequirementsAreTestedInOrder) {
-  // With both missing, the first of the row names the error.
-  auto out = run_probe("core", {"pixelformat", "4309"}, "QELGL_DISABLE_EXTENSIONS",
+  // With both missing, the first of the row names the error, on every call.
+  auto out = run_probe("core", {"pixelformat", "4309", "pixelformat", "4309"}, "QELGL_DISABLE_EXTENSIONS",
                   "GL_ARB_depth_texture GL_OES_required_internalformat");
-  EXPECT_EQ(out["pixelformat"], "4309 Qel::GL::unsupported_extension: GL_ARB_depth_texture");
+  EXPECT_EQ(std::count(out.lines.begin(), out.lines.end(),
+                       "pixelformat 4309 Qel::GL::unsupported_extension: GL_ARB_depth_texture"), 2);
   out = run_probe("core", {"pixelformat", "4104"}, "QELGL_DISABLE_EXTENSIONS", "GL_OES_required_internalformat");
   EXPECT_EQ(out["pixelformat"], "4104 Qel::GL::unsupported_extension: GL_OES_required_internalformat");
 }
