@@ -2,8 +2,8 @@
 """Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/.
 
 Small valid inputs (and a few with errors at their ends), so that the fuzzers start from
-every feature of each format. Images come from ImageMagick's convert and cjpeg; the rest
-is written here byte by byte. Run it again after changing it and commit the results:
+every feature of each format. Images come from ImageMagick's convert and cjpeg, sounds
+from sox, oggenc, lame and ffmpeg; the rest is written here byte by byte. Run it again after changing it and commit the results:
 ./make-corpus.py
 """
 import os
@@ -224,3 +224,54 @@ bmp_seeds = [convert(pattern("5x3") + args, ".bmp", "BMP3:")
                           ["-type", "Bilevel"])]
 bmp_seeds.append(convert(pattern("3x2") + ["-alpha", "set"], ".bmp", "BMP:"))
 target("bmp", bmp_seeds)
+
+# ---- sounds ----
+
+def sound(rate, channels, encode, suffix):
+    """A twentieth of a second of sine at that rate and channel count, encoded by the command
+    encode(wav, out) gives: each seed stays within a few KB."""
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = os.path.join(tmp, "tone.wav")
+        out = os.path.join(tmp, "out" + suffix)
+        sines = ["sine", "440"] + (["sine", "660"] if channels == 2 else [])
+        subprocess.run(["sox", "-D", "-n", "-r", str(rate), "-c", str(channels), "-b", "16", wav,
+                        "synth", "0.05", *sines, "vol", "0.5"], check=True)
+        subprocess.run(encode(wav, out), check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(out, "rb") as f:
+            return f.read()
+
+
+def oggenc(*args):
+    # A fixed serial number keeps the pages, and so the seeds, the same each run.
+    return lambda wav, out: ["oggenc", "-Q", "-s", "1", *args, "-o", out, wav]
+
+
+def lame(*args):
+    return lambda wav, out: ["lame", "--quiet", *args, wav, out]
+
+
+def ffmpeg(codec, container):
+    return lambda wav, out: ["ffmpeg", "-loglevel", "error", "-y", "-i", wav, "-c:a", codec,
+                             "-bitexact", "-f", container, out]
+
+
+def id3v2(payload, footer=False):
+    """An ID3v2.4 tag holding payload, its size synchsafe (seven bits a byte)."""
+    n = len(payload)
+    header = b"ID3\x04\x00" + bytes([0x10 if footer else 0, n >> 21 & 0x7F, n >> 14 & 0x7F, n >> 7 & 0x7F, n & 0x7F])
+    return header + payload + ((b"3DI" + header[3:]) if footer else b"")
+
+
+ogg_mono = sound(8000, 1, oggenc("-q", "-1"), ".ogg")
+mp3_stereo = sound(16000, 2, lame("-t", "-m", "j", "-b", "24"), ".mp3")
+target("sound", [
+    ogg_mono,
+    sound(11025, 2, oggenc("-q", "-1"), ".ogg"),
+    ogg_mono[:len(ogg_mono) * 3 // 4],  # cut inside the audio pages
+    sound(8000, 1, lame("-t", "-b", "8"), ".mp3"),
+    mp3_stereo,
+    sound(8000, 2, lame("-m", "s", "-b", "16"), ".mp3"),  # with lame's info frame
+    sound(32000, 1, ffmpeg("mp2", "mp2"), ".mp2"),  # layer II
+    id3v2(b"TIT2\x00\x00\x00\x02\x00\x00\x00x" + bytes(8), footer=True) + mp3_stereo,
+    mp3_stereo[:len(mp3_stereo) // 2],
+])
