@@ -2,16 +2,17 @@
 
 #include <string>
 
-#include "gl/glsl/basic_type_rules.h"
 #include "gl/glsl/operator.h"
 #include "gl/glsl/tree_utils.h"
+#include "gl/glsl/type_queries.h"
 
 namespace Qel::GL::SL {
 
-using BasicTypeRules::converts;
-using BasicTypeRules::element_type;
-
 namespace {
+
+BasicTypeDeclaration *element_type(BasicTypeDeclaration *type) {
+  return type ? get_element_type(*type) : nullptr;
+}
 
 BasicTypeDeclaration *basic(TypeDeclaration *type) {
   return dynamic_cast<BasicTypeDeclaration *>(type);
@@ -162,7 +163,7 @@ void ExpressionResolver::truncate_vector(RefPtr<Expression> &slot, std::uint32_t
 void ExpressionResolver::convert_to_declared(RefPtr<Expression> &slot, TypeDeclaration *declared) {
   BasicTypeDeclaration *from = basic(slot->type);
   BasicTypeDeclaration *to = basic(declared);
-  if (from && to && from != to && converts(*from, *to) && !converts(*to, *from))
+  if (from && to && from != to && can_convert(*from, *to) && !can_convert(*to, *from))
     convert_to(slot, *to);
 }
 
@@ -260,9 +261,9 @@ void ExpressionResolver::visit_binary(BinaryExpression &binary, bool assignment)
   auto compatibility = [](BasicTypeDeclaration &a, BasicTypeDeclaration &b) {
     if (&a == &b)
       return SAME;
-    if (converts(a, b))
+    if (can_convert(a, b))
       return LEFT;
-    if (converts(b, a))
+    if (can_convert(b, a))
       return RIGHT;
     return NONE;
   };
@@ -384,7 +385,7 @@ void ExpressionResolver::visit(Assignment &assignment) {
   }
   BasicTypeDeclaration *left_basic = basic(left);
   BasicTypeDeclaration *right_basic = basic(right);
-  if (left_basic && right_basic && converts(*right_basic, *left_basic) && !converts(*left_basic, *right_basic)) {
+  if (left_basic && right_basic && can_convert(*right_basic, *left_basic) && !can_convert(*left_basic, *right_basic)) {
     convert_to(assignment.right, *left_basic);
     resolve(assignment, left, true);
   }
@@ -404,10 +405,10 @@ void ExpressionResolver::visit(TernaryExpression &ternary) {
   BasicTypeDeclaration *false_basic = basic(false_type);
   if (!true_basic || !false_basic)
     return;
-  if (converts(*true_basic, *false_basic)) {
+  if (can_convert(*true_basic, *false_basic)) {
     convert_to(ternary.true_expr, *false_basic);
     resolve(ternary, false_basic, false);
-  } else if (converts(*false_basic, *true_basic)) {
+  } else if (can_convert(*false_basic, *true_basic)) {
     convert_to(ternary.false_expr, *true_basic);
     resolve(ternary, true_basic, false);
   }
@@ -437,7 +438,7 @@ void ExpressionResolver::visit_call(FunctionCall &call) {
     BasicTypeDeclaration *from = basic(argument);
     BasicTypeDeclaration *to = basic(parameter);
     auto image = dynamic_cast<ImageTypeDeclaration *>(argument);
-    if (from && to && converts(*from, *to))
+    if (from && to && can_convert(*from, *to))
       conversions[i] = to;
     else if (!image || image->base_image != parameter)
       return;

@@ -1,6 +1,6 @@
 #include "gl/glsl/function_resolver.h"
 
-#include "gl/glsl/basic_type_rules.h"
+#include "gl/glsl/type_queries.h"
 #include "strings/format.h"
 
 namespace Qel::GL::SL {
@@ -93,7 +93,7 @@ bool FunctionResolver::can_convert_arguments(const FunctionCall &call, const Fun
       continue;
     auto basic_from = dynamic_cast<BasicTypeDeclaration *>(from);
     auto basic_to = dynamic_cast<BasicTypeDeclaration *>(to);
-    if (!basic_from || !basic_to || !BasicTypeRules::converts(*basic_from, *basic_to))
+    if (!basic_from || !basic_to || !can_convert(*basic_from, *basic_to))
       return false;
   }
   return true;
