@@ -109,7 +109,8 @@ Statement JsonParser::parse_statement() {
       throw syntax_error(token.text);
     token = parse_token();
   }
-  return parse_statement(std::move(token), state == 1 ? ELEMENT : MEMBER, std::string(), 0);
+  static const Keyword top_level_element("[]");
+  return parse_statement(std::move(token), state == 1 ? ELEMENT : MEMBER, top_level_element, 0);
 }
 
 // Nothing but whitespace may follow the document, so that the input is exhausted once it
@@ -120,20 +121,20 @@ void JsonParser::finish_document() {
     throw syntax_error(token.text);
 }
 
-Statement JsonParser::parse_statement(Token &&first, Kind kind, const std::string &owner, std::uint32_t depth) {
+Statement JsonParser::parse_statement(Token &&first, Kind kind, const Keyword &element_keyword, std::uint32_t depth) {
   Statement statement;
   statement.valid = true;
   statement.source = *src;
   statement.line = token_line;  // the first token is always the last one read
   enum { KEY, COLON, VALUE, ARRAY_START, ARRAY_NEXT, ARRAY_SEPARATOR, OBJECT_START, OBJECT_NEXT, OBJECT_SEPARATOR } phase;
   if (kind == ELEMENT) {
-    statement.keyword.reserve(owner.size() + 2);
-    statement.keyword = owner;
-    statement.keyword += "[]";
+    statement.keyword = element_keyword;
     phase = VALUE;
   } else {
     phase = KEY;
   }
+  // Built once for all elements of an array value, which share it.
+  Keyword elements;
 
   // The end of the input is an ordinary SPECIAL token here: wherever it comes, the document
   // is cut off and it fails as out of place.
@@ -176,10 +177,12 @@ Statement JsonParser::parse_statement(Token &&first, Kind kind, const std::strin
       if (depth >= max_depth)
         throw nesting_error(format("arrays and objects nested deeper than %d", max_depth));
       if (phase == ARRAY_START || phase == ARRAY_NEXT) {
-        statement.sub.push_back(parse_statement(std::move(token), ELEMENT, statement.keyword, depth + 1));
+        if (phase == ARRAY_START)
+          elements = statement.keyword.str() + "[]";
+        statement.sub.push_back(parse_statement(std::move(token), ELEMENT, elements, depth + 1));
         phase = ARRAY_SEPARATOR;
       } else {
-        statement.sub.push_back(parse_statement(std::move(token), MEMBER, statement.keyword, depth + 1));
+        statement.sub.push_back(parse_statement(std::move(token), MEMBER, Keyword(), depth + 1));
         phase = OBJECT_SEPARATOR;
       }
       break;

@@ -32,7 +32,7 @@ public:
 private:
   enum Kind { ELEMENT = 1, MEMBER = 2 };
 
-  Statement parse_statement(Token &&first, Kind kind, const std::string &owner, std::uint32_t depth);
+  Statement parse_statement(Token &&first, Kind kind, const Keyword &element_keyword, std::uint32_t depth);
   Token parse_token();
   void finish_document();
 

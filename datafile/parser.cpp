@@ -79,7 +79,7 @@ Statement Parser::read_statement() {
       throw data_error(source, in.get_line(), *error);
   };
   Statement statement = guarded([this] { return mode->parse_statement(); }, fail);
-  if (statement.keyword.size() >= 2 && statement.keyword.compare(0, 2, "__") == 0) {
+  if (statement.keyword.str().starts_with("__")) {
     statement.control = true;
     guarded([&] { process_control_statement(statement); }, fail);
   }

@@ -2,11 +2,20 @@
 
 #include "core/demangle.h"
 
+#include <ostream>
+
 namespace Qel::DataFile {
 
 void Value::out_of_range(long stored, const std::type_info &type) {
   throw std::out_of_range(format("%d out of range for %s", stored, Debug::demangle(type.name())));
 }
+
+const std::string &Keyword::empty_text() {
+  static const std::string empty;
+  return empty;
+}
+
+std::ostream &operator<<(std::ostream &out, const Keyword &keyword) { return out << keyword.str(); }
 
 Statement::Statement(const std::string &keyword)
     : keyword(keyword), valid(true), control(keyword.compare(0, 2, "__") == 0) {}

@@ -9,9 +9,12 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <iosfwd>
 #include <list>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <vector>
@@ -60,10 +63,32 @@ private:
   [[noreturn]] static void out_of_range(long stored, const std::type_info &type);
 };
 
+// A statement's keyword: a text that copies share. The elements of a JSON array all take
+// their owner's keyword followed by "[]", which grows with the depth; shared, it costs a
+// deep and wide document no more than its text form.
+class Keyword {
+public:
+  Keyword() = default;
+  Keyword(std::string text) : text(std::make_shared<const std::string>(std::move(text))) {}
+  Keyword(const char *text) : Keyword(std::string(text)) {}
+
+  const std::string &str() const { return text ? *text : empty_text(); }
+  operator const std::string &() const { return str(); }
+  operator std::string_view() const { return str(); }
+
+  friend bool operator==(const Keyword &a, std::string_view b) { return a.str() == b; }
+  friend std::ostream &operator<<(std::ostream &out, const Keyword &keyword);
+
+private:
+  static const std::string &empty_text();
+
+  std::shared_ptr<const std::string> text;
+};
+
 // A keyword with arguments and an optional block of sub-statements.
 class Statement {
 public:
-  std::string keyword;
+  Keyword keyword;
   std::vector<Value> args;
   // False only for the empty statement that marks the end of the input.
   bool valid = false;

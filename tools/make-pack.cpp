@@ -95,7 +95,7 @@ void scan_collection(Entry &entry, const std::string &name) {
     if (!statement.valid)
       break;
     if (statement.get_signature() != "s")
-      throw Qel::DataFile::data_error(statement.source, statement.line, "not an item definition: " + statement.keyword);
+      throw Qel::DataFile::data_error(statement.source, statement.line, "not an item definition: " + statement.keyword.str());
     entry.objects.push_back({statement.args[0].get<std::string>(), statement.keyword});
   }
 }

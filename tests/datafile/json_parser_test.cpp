@@ -4,6 +4,7 @@
 #include "datafile/parser.h"
 #include "datafile/text_parser.h"
 #include "io/memory.h"
+#include "tests/core/heap_probe.h"
 #include "tests/datafile/datafile_helpers.h"
 
 #include <gmock/gmock.h>
@@ -228,6 +229,35 @@ TEST(JsonParser, LimitsTheNesting) {
   for (int i = 0; i < 100000; ++i)
     objects += "{\"k\": ";
   EXPECT_EQ(json_failure(objects), "x.json:1: Qel::DataFile::nesting_error (arrays and objects nested deeper than 1000)");
+}
+
+// A document 999 levels deep with 20000 numbers at the bottom, read once as JSON and once
+// as text of the same statement tree: the heap the statements hold stays within a small
+// multiple of the text form's, however long the deep keywords grow.
+TEST(JsonParser, DeepAndWideDocumentsTakeNoMoreMemoryThanText) {
+  if (!QelTest::heap_probe_available())
+    GTEST_SKIP() << "needs the sanitizer's heap counter";
+  const std::size_t depth = 999, width = 20000;
+  std::string json = "{\"a\": " + std::string(depth, '[');
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i)
+    text += "a {";
+  for (std::size_t i = 0; i < width; ++i) {
+    json += i ? ",1" : "1";
+    text += "a 1;";
+  }
+  json += std::string(depth, ']') + "}";
+  for (std::size_t i = 0; i < depth; ++i)
+    text += "};";
+
+  auto held = [](const std::string &document, const std::string &name) {
+    std::size_t before = QelTest::live_heap_bytes();
+    std::vector<Statement> statements = parse_text(document, name);
+    return QelTest::live_heap_bytes() - before;
+  };
+  std::size_t as_json = held(json, "m.json"), as_text = held(text, "m.tex");
+  std::printf("statements held: JSON %zu bytes, text %zu bytes\n", as_json, as_text);
+  EXPECT_LT(as_json, 2 * as_text);
 }
 
 // Random documents from Python's json module against a Python rendering of the mapping
