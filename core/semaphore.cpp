@@ -46,8 +46,9 @@ void Semaphore::wait() {
 bool Semaphore::wait(Time::Duration timeout) {
   // pthread_cond_timedwait measures against CLOCK_REALTIME, the clock of Time::now.
   Time::Instant start = Time::now();
-  // A time-out too long to add is as good as none.
-  Time::Instant end = timeout > INT64_MAX - start ? INT64_MAX : start + timeout;
+  // A time-out too long to add is as good as none; a deadline before the clock's epoch
+  // has passed as surely as the epoch itself, which the system call still accepts.
+  Time::Instant end = timeout > INT64_MAX - start ? INT64_MAX : timeout < -start ? 0 : start + timeout;
   timespec deadline = Time::to_timespec(end);
   MutexLock lock(priv_->mutex);
   while (priv_->count == 0) {

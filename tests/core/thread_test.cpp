@@ -234,4 +234,14 @@ TEST(Semaphore, HugeTimeOutDoesNotOverflow) {
   EXPECT_TRUE(s.wait(INT64_MAX));
 }
 
+TEST(Semaphore, DeadlineAlreadyPassedGivesUpAtOnce) {
+  for (std::int64_t timeout : {std::int64_t{-1}, std::int64_t{-3600} * 1000000, INT64_MIN}) {
+    Qel::Semaphore s(1);
+    EXPECT_FALSE(s.wait(timeout)) << timeout;
+    s.signal();
+    EXPECT_TRUE(s.wait(timeout)) << timeout;  // a count there is taken all the same
+    EXPECT_FALSE(s.wait(timeout)) << timeout;
+  }
+}
+
 }  // namespace
