@@ -1,6 +1,7 @@
 #include "strings/lexical.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace Qel {
 
@@ -251,7 +252,9 @@ void LexicalBuffer::write(const std::string &value) {
 }
 
 void LexicalBuffer::write(const char *value) {
-  // A null pointer is refused by the string construction, as for any std::string.
+  // A null pointer is refused as the string construction refuses it; not every standard
+  // library checks, so the test is made here, before the kind is looked at.
+  if (!value) throw std::logic_error("basic_string: construction from null is not valid");
   std::string s(value);
   if (spec.kind == FormatSpec::NUMERIC) throw format_mismatch("string conversion with numeric format");
   set_text(std::move(s));

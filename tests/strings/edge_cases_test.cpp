@@ -109,6 +109,7 @@ const OutcomeCase lexical_cases[] = {
          with_kind(FormatSpec::NUMERIC)),
     CAST("format_mismatch: string conversion with numeric format", "text", with_kind(FormatSpec::NUMERIC)),
     CAST("logic_error", static_cast<const char *>(nullptr), FormatSpec()),
+    CAST("logic_error", static_cast<const char *>(nullptr), with_kind(FormatSpec::NUMERIC)),
     // Enumerations go through the stream: a number in the FormatSpec's base, padded by the stream.
     CAST("3", RED, FormatSpec()),
     CAST("1a", GREEN, FormatSpec("x")),
