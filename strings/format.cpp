@@ -11,12 +11,17 @@ format_error::~format_error() = default;
 
 namespace {
 
-// Decimal digits into a 32-bit field; digits that do not fit make the conversion malformed.
+// Widths and precisions above this are refused: a text that long is never wanted, and
+// writing one would take a run of seconds and memory to match.
+constexpr std::uint64_t max_width_or_precision = 4096;
+
+// Decimal digits into a width or precision; a value above the bound makes the conversion
+// malformed.
 bool parse_number(const char *&p, std::uint32_t &out) {
   std::uint64_t value = 0;
   while (*p >= '0' && *p <= '9') {
     value = value * 10 + static_cast<unsigned>(*p - '0');
-    if (value > UINT32_MAX) return false;
+    if (value > max_width_or_precision) return false;
     ++p;
   }
   out = static_cast<std::uint32_t>(value);

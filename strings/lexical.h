@@ -49,7 +49,8 @@ struct FormatSpec {
   explicit FormatSpec(const std::string &conversion) : FormatSpec(conversion.c_str()) {}
 
   // Applies a conversion text (see strings/format.h); throws Qel::format_error when the
-  // text is malformed, with the text as the message.
+  // text is malformed or asks for a width or precision above 4096, with the text as the
+  // message.
   void parse(const char *conversion);
   void parse_range(const char *conversion, const char *end);
 

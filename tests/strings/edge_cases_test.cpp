@@ -156,9 +156,15 @@ const OutcomeCase format_cases[] = {
     FMT("abcdef", "%5.1s", "abcdef"),
     FMT("      ab", "%8s", "ab"),
     FMT("1.00x", "%.2fx", 1.0),
-    // Digits beyond 32 bits in a width or precision make the conversion malformed.
+    // A width or precision above 4096 makes the conversion malformed; 4096 itself is kept.
     FMT("format_error: 4294967296d", "%4294967296d", 1),
     FMT("format_error: .99999999999f", "%.99999999999f", 1.0),
+    FMT("format_error: .1000000000f", "%.1000000000f", 1.0),
+    FMT("format_error: 4097d", "%4097d", 1),
+    FMT("format_error: -4097s", "%-4097s", "x"),
+    FMT("format_error: 5.4097e", "%5.4097e", 2.5),
+    OutcomeCase{"length of %4096d", [] { return std::to_string(format("%4096d", 1).size()); }, "4096"},
+    OutcomeCase{"length of %.4096f", [] { return std::to_string(format("%.4096f", 1.0).size()); }, "4098"},
 };
 
 const OutcomeCase float_cases[] = {
