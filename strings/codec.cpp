@@ -91,10 +91,17 @@ UnicodeChar Codec::Decoder::error(std::string::const_iterator &i, std::size_t le
 
 Codec::~Codec() = default;
 
+// A decoder may use the last bytes without a character (an escape back to ASCII, a
+// byte-order mark alone) and give -1 for the end it then meets; only an error is a
+// failure. A decoder that drops errors gives -1 for them too, so errors are thrown.
 bool Codec::detect(const std::string &bytes) const {
-  std::unique_ptr<Decoder> decoder(create_decoder(IGNORE));
-  for (auto i = bytes.begin(); i != bytes.end();)
-    if (decoder->decode_char(bytes, i) == -1) return false;
+  std::unique_ptr<Decoder> decoder(create_decoder(THROW));
+  try {
+    for (auto i = bytes.begin(); i != bytes.end();)
+      if (decoder->decode_char(bytes, i) == -1 && i != bytes.end()) return false;
+  } catch (const codec_error &) {
+    return false;
+  }
   return true;
 }
 

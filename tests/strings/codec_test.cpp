@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <typeinfo>
 
 namespace {
@@ -97,14 +98,53 @@ TEST(GuessCodec, FollowsTheBytePatterns) {
   }
 }
 
+struct DetectCase {
+  const char *codec;
+  std::string bytes;
+  bool valid;
+};
+
+const DetectCase detect_cases[] = {
+    {"utf8", "", true},
+    {"utf8", "h\xC3\xA9", true},
+    {"utf8", "a\xF0\x9F\x98\x80", true},
+    {"utf8", "\xFF", false},
+    {"utf8", "ab\xE2\x82", false},
+    {"ascii", "abc", true},
+    {"ascii", "a\x80", false},
+    {"iso646fi", "a[", true},
+    {"iso646fi", "a\xC4", false},
+    {"latin1", "a\xFF", true},
+    {"latin9", "a\xA4", true},
+    {"windows1252", "a\x80", true},
+    {"windows1252", "a\x81", false},
+    {"jisx0201", "a\xB1", true},
+    {"jisx0201", "a\x80", false},
+    {"jisx0208", "\x24\x22", true},
+    {"jisx0208", "\x24\x22\x24", false},
+    {"jisx0208", "\x29\x21", false},
+    {"utf16", std::string("\xFF\xFE", 2), true},
+    {"utf16", std::string("\xFE\xFF\x00\x41", 4), true},
+    {"utf16", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), true},
+    {"utf16", std::string("\xFF\xFE\x41", 3), false},
+    {"utf16", std::string("\xD8\x3D\x00\x41", 4), false},
+    {"utf16le", std::string("\x41\x00", 2), true},
+    {"utf16be", std::string("\xDC\x00", 2), false},
+    {"iso2022jp", "\x1B$B\x24\x22\x1B(B", true},
+    {"iso2022jp", "a\x1B$B\x24\x22", true},
+    {"iso2022jp", "\x1B(J\x5C", true},
+    {"iso2022jp", "\x1B$B\x24", false},
+    {"iso2022jp", "\x1B$B\x29\x21\x1B(B", false},
+    {"iso2022jp", "a\x80", false},
+};
+
 TEST(Detect, TellsWhetherBytesDecodeWithoutError) {
-  Utf8 utf8;
-  EXPECT_TRUE(utf8.detect("h\xC3\xA9llo"));
-  EXPECT_FALSE(utf8.detect("\xFF"));
-  EXPECT_FALSE(utf8.detect("ab\xE2\x82"));
-  EXPECT_TRUE(utf8.detect(""));
-  Ascii ascii;
-  EXPECT_FALSE(ascii.detect("a\x80"));
+  for (const auto &c : detect_cases) {
+    for (const char *mode : {"", ":ignore", ":trans"}) {
+      std::unique_ptr<Codec> codec(create_codec(std::string(c.codec) + mode));
+      EXPECT_EQ(codec->detect(c.bytes), c.valid) << c.codec << mode << " " << ::testing::PrintToString(c.bytes);
+    }
+  }
 }
 
 TEST(TranslatePair, FirstPairHoldingTheValueDecides) {
