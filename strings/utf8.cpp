@@ -1,5 +1,9 @@
 #include "strings/utf8.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 namespace Qel::StringCodec {
 
 bool is_valid_code_point(UnicodeChar ch) {
@@ -67,17 +71,35 @@ UnicodeChar Utf8::Decoder::decode_char(const std::string &in, std::string::const
   return static_cast<UnicodeChar>(value);
 }
 
-// Runs of ASCII skip the per-character call.
+// Runs of ASCII, the bulk of most texts, are found a word at a time and widened through a
+// small block appended at once; other characters take the per-character call.
 void Utf8::Decoder::decode(const std::string &in, UnicodeString &out) {
   out.reserve(out.size() + in.size());
-  for (auto i = in.begin(); i != in.end();) {
-    const auto byte = static_cast<unsigned char>(*i);
+  const char *const data = in.data();
+  const std::size_t size = in.size();
+  constexpr std::size_t block_size = 256;
+  UnicodeChar block[block_size];
+  for (std::size_t k = 0; k < size;) {
+    std::size_t n = 0;
+    for (std::uint64_t word; n < block_size && size - k >= 8; n += 8, k += 8) {
+      std::memcpy(&word, data + k, 8);
+      if (word & 0x8080808080808080u) break;
+      for (std::size_t j = 0; j < 8; ++j) block[n + j] = static_cast<unsigned char>(data[k + j]);
+    }
+    if (n) {
+      out.append(block, n);
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(data[k]);
     if (byte < 0x80) {
       out.push_back(byte);
-      ++i;
-    } else if (const UnicodeChar ch = Utf8::Decoder::decode_char(in, i); ch != -1) {
-      out.push_back(ch);
+      ++k;
+      continue;
     }
+    auto i = in.begin() + static_cast<std::ptrdiff_t>(k);
+    const UnicodeChar ch = Utf8::Decoder::decode_char(in, i);
+    k = static_cast<std::size_t>(i - in.begin());
+    if (ch != -1) out.push_back(ch);
   }
 }
 

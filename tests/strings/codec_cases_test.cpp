@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -184,3 +187,53 @@ TEST(Encoders, Iso2022JpResetForgetsTheModeWithoutOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// What decode gives, taken one character at a time: the results except -1, or the
+// message of the first error thrown.
+std::string decoded_by_characters(Qel::StringCodec::Utf8::Decoder &decoder, const std::string &in) {
+  std::string out;
+  try {
+    for (auto i = in.begin(); i != in.end();)
+      if (auto ch = decoder.decode_char(in, i); ch != -1) out += std::to_string(ch) + " ";
+  } catch (const Qel::StringCodec::codec_error &e) {
+    out += e.what();
+  }
+  return out;
+}
+
+std::string decoded_whole(Qel::StringCodec::Utf8::Decoder &decoder, const std::string &in) {
+  std::string out;
+  Qel::StringCodec::UnicodeString text;
+  try {
+    decoder.decode(in, text);
+  } catch (const Qel::StringCodec::codec_error &e) {
+    for (auto ch : text) out += std::to_string(ch) + " ";
+    return out + e.what();
+  }
+  for (auto ch : text) out += std::to_string(ch) + " ";
+  return out;
+}
+
+}  // namespace
+
+TEST(Decoders, Utf8WholeTextDecodesAsCharacterByCharacter) {
+  // Long ASCII runs with a multi-byte, broken or stray byte now and then, at every
+  // offset within a word.
+  const char *const extras[] = {"\xC3\xA9", "\xF0\x9F\x98\x80", "\xE2\x82", "\x80", "\xFF", "\xC0\x80"};
+  std::mt19937 rng(24);
+  for (int n = 0; n < 300; ++n) {
+    std::string in;
+    for (int parts = static_cast<int>(rng() % 6); parts-- > 0;) {
+      in.append(rng() % 40, static_cast<char>('a' + rng() % 26));
+      in += extras[rng() % std::size(extras)];
+    }
+    in.append(rng() % 20, 'z');
+    for (auto mode : {Qel::StringCodec::THROW, Qel::StringCodec::IGNORE, Qel::StringCodec::TRANSLITERATE}) {
+      Qel::StringCodec::Utf8::Decoder by_characters(mode), whole(mode);
+      EXPECT_EQ(decoded_whole(whole, in), decoded_by_characters(by_characters, in))
+          << ::testing::PrintToString(in) << " mode " << mode;
+    }
+  }
+}
