@@ -11,15 +11,16 @@ namespace Qel::RegexCode {
 namespace {
 
 constexpr std::size_t NONE = std::string::npos;
-// Offsets and group numbers are 16-bit; bigger code would be unreachable by its own
-// jumps anyway, and the limit keeps nested bounds such as '((a{999}){999}){999}' from
-// exhausting memory.
-constexpr std::size_t MAX_CODE = 65535;
+// Jump offsets are signed 16-bit: a jump that cannot reach its target makes the pattern
+// too large, however long the code around it. Copies made for bounds are limited apart,
+// so that nested bounds such as '((a{999}){999}){999}' cannot exhaust memory.
+constexpr std::size_t MAX_COPIED_CODE = std::size_t{1} << 20;
 constexpr std::int64_t MAX_JUMP = 32767;
 constexpr unsigned MAX_GROUP = 65535;
 constexpr unsigned UNBOUNDED = 65535;
 
 const char *const TOO_LARGE = "pattern too large";
+const char *const TOO_MANY_COPIES = "repetition too large";
 
 // Compiles in one pass over the pattern with an explicit stack of open groups, so that
 // deep nesting costs heap, not stack. A first scan pairs the parentheses and chains the
@@ -56,7 +57,6 @@ private:
   void emit(unsigned char byte);
   void emit_jump(Opcode op, std::int64_t offset, std::size_t position);
   void patch_jump(std::size_t at, std::size_t target, std::size_t position);
-  void check_size(std::size_t position) const;
 
   const std::string &pattern_;
   const std::size_t size_;
@@ -123,10 +123,6 @@ void Compiler::scan() {
   if (opens.size() > 1) fail("unmatched '('", opens.back().pos);
 }
 
-void Compiler::check_size(std::size_t position) const {
-  if (code_.size() > MAX_CODE) fail(TOO_LARGE, position);
-}
-
 void Compiler::emit(unsigned char byte) { code_.push_back(static_cast<char>(byte)); }
 
 void Compiler::emit_jump(Opcode op, std::int64_t offset, std::size_t position) {
@@ -162,7 +158,6 @@ void Compiler::open_group(std::size_t open, std::size_t start, std::size_t end, 
     }
     frame.branches.push_back(code_.size());
   }
-  check_size(open == NONE ? 0 : open);
   frames_.push_back(std::move(frame));
 }
 
@@ -171,7 +166,6 @@ void Compiler::end_branch(Frame &frame, std::size_t bar) {
   emit(JUMP);
   emit(0);
   emit(0);
-  check_size(bar);
   frame.bars.push_back(bar);
   frame.branches.push_back(code_.size());
 }
@@ -186,7 +180,6 @@ void Compiler::close_group(Frame &frame) {
   emit(GROUP_END);
   emit(frame.group & 0xFF);
   emit(frame.group >> 8);
-  check_size(frame.end);
 }
 
 // Compiles the bracket expression at open; returns the position after its ']'.
@@ -299,7 +292,8 @@ std::size_t Compiler::repetition(std::size_t code_start, std::size_t pos) {
   const std::int64_t len = static_cast<std::int64_t>(atom.size());
   bool unbounded = max == UNBOUNDED;
   std::int64_t total = unbounded ? min * len + (min == 0 ? len + 6 : 3) : min * len + (max - min) * (len + 3);
-  if (static_cast<std::int64_t>(code_start) + total > static_cast<std::int64_t>(MAX_CODE)) fail(TOO_LARGE, pos);
+  if (static_cast<std::int64_t>(code_start) + total > static_cast<std::int64_t>(MAX_COPIED_CODE))
+    fail(TOO_MANY_COPIES, pos);
 
   code_.resize(code_start);
   if (min == 0 && unbounded) {
@@ -341,7 +335,7 @@ Program Compiler::compile() {
       ++i;
       continue;
     }
-    std::size_t code_start = code_.size(), atom = i;
+    std::size_t code_start = code_.size();
     switch (pattern_[i]) {
     case '(':
       open_group(i, i + 1, close_of_[i], ++groups_);
@@ -382,7 +376,6 @@ Program Compiler::compile() {
       ++i;
       break;
     }
-    check_size(atom);
     i = repetition(code_start, i);
   }
   return Program{std::move(code_), groups_ + 1};

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "strings/regex.h"
@@ -91,12 +92,51 @@ TEST(RegexCompile, ProducesTheByteCode) {
 }
 
 TEST(RegexCompile, LongBoundsAndDeepNestingWithinTheLimits) {
-  // 30000 copies of a 2-byte atom stay within 65535 bytes of code.
   EXPECT_EQ(Qel::Regex("a{30000}").get_code().size(), 6 + 60000u);
-  // Nesting 10000 deep is compiled without recursion: 10001 groups of 6 bytes, and 'a'.
-  Qel::Regex nested(std::string(10000, '(') + "a" + std::string(10000, ')'));
-  EXPECT_EQ(nested.get_group_count(), 10001u);
-  EXPECT_EQ(nested.get_code().size(), 10001u * 6 + 2);
+  // Code past 65535 bytes is kept as long as no jump in it needs more than 16 bits.
+  EXPECT_EQ(Qel::Regex("a{65534}").get_code().size(), 6 + 2 * 65534u);
+  // Nesting 30000 deep is compiled without recursion: 30001 groups of 6 bytes, and 'a'.
+  Qel::Regex nested(std::string(30000, '(') + "a" + std::string(30000, ')'));
+  EXPECT_EQ(nested.get_group_count(), 30001u);
+  EXPECT_EQ(nested.get_code().size(), 30001u * 6 + 2);
+}
+
+TEST(RegexCompile, StraightLinePatternsOfAnyLength) {
+  // 2000 sets of 33 bytes each, and a 70,000-byte literal: no jump at all.
+  std::string sets;
+  for (int i = 0; i < 2000; ++i) sets += "[ab]";
+  Qel::Regex set_run(sets);
+  EXPECT_EQ(set_run.get_code().size(), 6 + 2000u * 33);
+  const std::string text = "c" + std::string(1999, 'a') + "bc";
+  Qel::RegMatch m = set_run.match(text);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m.group(0).begin, 1u);
+  EXPECT_EQ(m.group(0).end, 2001u);
+
+  std::string literal(70000, 'x');
+  std::mt19937 rng(70000);
+  for (char &c : literal) c = static_cast<char>('a' + rng() % 26);
+  Qel::Regex long_literal(literal);
+  EXPECT_EQ(long_literal.get_code().size(), 6 + 2 * 70000u);
+  m = long_literal.match("zz" + literal + "z");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m.group(0).begin, 2u);
+  EXPECT_EQ(m.group(0).end, 70002u);
+  EXPECT_FALSE(long_literal.match(literal.substr(1)));
+}
+
+TEST(RegexCompile, RefusesJumpsBeyondSixteenBits) {
+  // The second branch starts 32,769 bytes after the jump that leads to it, past 16 bits;
+  // one literal byte fewer makes that 32,767, which fits.
+  const std::string far = "(" + std::string(16383, 'a') + "|b)";
+  try {
+    Qel::Regex re(far);
+    ADD_FAILURE();
+  } catch (const Qel::bad_regex &e) {
+    EXPECT_EQ(std::string(e.what()),
+              "pattern too large\n" + far.substr(16384 - 40, 60) + "\n" + std::string(40, ' ') + "^");
+  }
+  EXPECT_EQ(Qel::Regex("(" + std::string(16382, 'a') + "|b)").get_group_count(), 2u);
 }
 
 struct ErrorCase {
@@ -134,10 +174,9 @@ const ErrorCase error_cases[] = {
     {"a{99999999999}", "invalid bound\na{99999999999}\n ^"},
     // jumps of 16 bits: 10000 optional copies of 5 bytes need a jump of 49997
     {"a{0,10000}", "pattern too large\na{0,10000}\n ^"},
-    // 65534 copies of 2 bytes exceed 65535 bytes of code
-    {"a{65534}", "pattern too large\na{65534}\n ^"},
-    // 999 * 999 * 999 copies: refused before the memory is taken
-    {"((a{999}){999}){999}", "pattern too large\n((a{999}){999}){999}\n         ^"},
+    // 999 * 999 copies of 'a{999}': refused before the memory is taken
+    {"((a{999}){999}){999}", "repetition too large\n((a{999}){999}){999}\n         ^"},
+    {"(a{60000}){20}", "repetition too large\n(a{60000}){20}\n          ^"},
 };
 
 TEST(RegexCompile, RefusesBadPatternsWithAnExcerpt) {
@@ -179,11 +218,7 @@ TEST(RegexCompile, LongPatternsShowSixtyBytesAroundTheError) {
   }
 }
 
-TEST(RegexCompile, RefusesTooDeepOrTooManyGroups) {
-  // 30000 nested groups need 180002 bytes of code; refused while still open.
-  std::string deep = std::string(30000, '(') + "a" + std::string(30000, ')');
-  EXPECT_THROW(Qel::Regex re(deep), Qel::bad_regex);
-
+TEST(RegexCompile, RefusesTooManyGroups) {
   // Group 65536 does not fit the 16-bit group number.
   std::string groups;
   for (int i = 0; i < 65536; ++i) groups += "(){0}";
