@@ -145,7 +145,8 @@ bool ExpressionResolver::convert_elements(RefPtr<Expression> &slot, BasicTypeDec
 void ExpressionResolver::truncate_vector(RefPtr<Expression> &slot, std::uint32_t count) {
   BasicTypeDeclaration *type = basic(slot->type);
   BasicTypeDeclaration *element = type ? element_type(type) : nullptr;
-  if (!element)
+  // A swizzle holds at most four components.
+  if (!element || count == 0 || count > 4)
     return;
   RefPtr<Swizzle> swizzle(new Swizzle);
   swizzle->oper = &Operator::get_operator(".", Operator::POSTFIX);
