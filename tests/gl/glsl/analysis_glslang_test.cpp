@@ -2,17 +2,17 @@
 // block's layout from its reflection.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl/glsl/memory_requirements_calculator.h"
 #include "gl/glsl/type_queries.h"
 #include "tests/gl/glsl/tree_build_helpers.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/subprocess.h"
 
 namespace {
 
@@ -20,16 +20,14 @@ using namespace Qel::GL::SL;
 using namespace QelTest;
 using Qel::RefPtr;
 
-std::string run(const std::string &command) {
-  FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe)
-    throw std::runtime_error("cannot run " + command);
-  std::string out;
-  char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof(buffer), pipe))
-    out.append(buffer, n);
-  pclose(pipe);
-  return out;
+// What glslangValidator prints for its arguments.
+std::string glslang(std::vector<std::string> args) {
+  args.insert(args.begin(), "glslangValidator");
+  ProgramRun run;
+  run.program = "/usr/bin/glslangValidator";
+  run.args = std::move(args);
+  ProgramResult result = run_program(run);
+  return result.out + result.err;
 }
 
 TEST(CanConvert, AgreesWithGlslangOnEveryScalarAndVectorPair) {
@@ -40,15 +38,15 @@ TEST(CanConvert, AgreesWithGlslangOnEveryScalarAndVectorPair) {
       names.push_back(std::string(prefix) + "vec" + std::to_string(n));
   // One shader per pair, all compiled by one run; glslang names each file before its errors.
   ScratchDir dir;
-  std::string command = "glslangValidator";
+  std::vector<std::string> files;
   for (const std::string &from : names)
     for (const std::string &to : names)
       if (from != to) {
         std::string path = dir / (from + "-" + to + ".frag");
         write_bytes(path, "#version 460\nvoid main() { " + from + " a; " + to + " b = a; }\n");
-        command += " '" + path + "'";
+        files.push_back(path);
       }
-  std::istringstream output(run(command));
+  std::istringstream output(glslang(files));
   std::set<std::string> refused;
   std::string line, current;
   while (std::getline(output, line)) {
@@ -109,7 +107,7 @@ TEST(MemoryRequirementsCalculator, LaysOutAStd140BlockAsGlslangDoes) {
                     "layout(location = 0) out vec4 o;\n"
                     "void main() { o = vec4(a) + vec4(b, 1) + vec4(c[0], 1) + d[0] + "
                     "vec4(e[1], 1); }\n");
-  std::istringstream output(run("glslangValidator -l -q '" + path + "'"));
+  std::istringstream output(glslang({"-l", "-q", path}));
   std::string theirs, line;
   // The uniforms and the uniform block come first; the stage outputs follow later.
   while (std::getline(output, line) && line.rfind("Buffer variable reflection", 0) != 0) {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "strings/utils.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/subprocess.h"
 
 namespace {
 
@@ -114,16 +114,11 @@ std::string glslang_log(const std::string &source) {
   QelTest::ScratchDir dir;
   std::string path = dir / "shader.frag";
   QelTest::write_bytes(path, source);
-  std::string command = "glslangValidator '" + path + "' 2>&1";
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    throw std::runtime_error("cannot run " + command);
-  std::string log;
-  char buffer[256];
-  while (std::size_t n = fread(buffer, 1, sizeof(buffer), pipe))
-    log.append(buffer, n);
-  pclose(pipe);
-  return log;
+  QelTest::ProgramRun run;
+  run.program = "/usr/bin/glslangValidator";
+  run.args = {"glslangValidator", path};
+  QelTest::ProgramResult result = QelTest::run_program(run);
+  return result.out + result.err;
 }
 
 TEST(SourceMap, NamesTheSourcesOfARealGlslangLog) {
