@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include "gl/backends/opengl/gl_enums.h"
+#include "tests/gl/support/expect_invalid_argument.h"
 
 namespace GL = Qel::GL;
 
@@ -60,15 +61,7 @@ const TypeCase type_cases[] = {
   {GL_SAMPLER_CUBE_MAP_ARRAY_SHADOW, 0x3C0304},
 };
 
-template<typename F>
-void expect_invalid_argument(F f, const char *message) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception; expected " << message;
-  } catch (const std::invalid_argument &e) {
-    EXPECT_STREQ(e.what(), message);
-  }
-}
+using QelTest::expect_invalid_argument;
 
 // Attachment codes: point in bits 10-15 over an RGBA8 colour or a depth format.
 GL::FrameAttachment attachment(unsigned point, unsigned format_bits) {

@@ -7,6 +7,7 @@
 #include "gl/backends/opengl/gl_pixel_format.h"
 #include "tests/gl/support/gl_probe.h"
 #include "tests/gl/support/gl_test.h"
+#include "tests/gl/support/expect_invalid_argument.h"
 
 namespace GL = Qel::GL;
 
@@ -33,15 +34,7 @@ const ComponentsCase components_cases[] = {
   {1, GL_RED}, {2, GL_RG}, {3, GL_RGB}, {4, GL_RGBA}, {9, GL_DEPTH_COMPONENT}, {17, GL_STENCIL_INDEX},
 };
 
-template<typename F>
-void expect_invalid_argument(F f, const char *message) {
-  try {
-    f();
-    ADD_FAILURE() << "no exception; expected " << message;
-  } catch (const std::invalid_argument &e) {
-    EXPECT_STREQ(e.what(), message);
-  }
-}
+using QelTest::expect_invalid_argument;
 
 struct PixelFormatTexture: QelTest::GLTest { };
 
