@@ -156,9 +156,9 @@ bool better(const Record &x, const Record &y) {
   return x.matched && (!y.matched || x.begin < y.begin || (x.begin == y.begin && x.end > y.end));
 }
 
-bool reference_match(const std::string &code, unsigned groups, const std::string &text, std::vector<Record> &best) {
+bool reference_match(const std::string &code, unsigned groups, const std::string &text, std::vector<Record> &best,
+                     std::size_t cap) {
   using namespace Qel::RegexCode;
-  const std::size_t cap = 2000;
   best.assign(groups, Record());
   if (text.empty()) return true;
   auto word = [&](std::size_t pc) {
@@ -240,6 +240,86 @@ bool reference_match(const std::string &code, unsigned groups, const std::string
   return true;
 }
 
+// Patterns over the one letter 'a' with at least five groups, nested and repeated, and
+// texts of one to eight letters: the threads at one place then differ only in their
+// group records, and many of them beat none of the others.
+class GroupHeavyMaker {
+public:
+  explicit GroupHeavyMaker(unsigned seed) : rng_(seed) {}
+
+  std::string pattern() {
+    for (;;) {
+      groups_ = 0;
+      std::string p = expression(0);
+      if (groups_ >= 5) return p;
+    }
+  }
+
+  std::string text() { return std::string(pick(1, 8), 'a'); }
+
+private:
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+
+  std::string expression(int depth) {
+    std::string e = alternative(depth);
+    while (pick(0, 3) == 0) e += "|" + alternative(depth);
+    return e;
+  }
+
+  std::string alternative(int depth) {
+    std::string a;
+    for (int atoms = pick(0, 3); atoms > 0; --atoms) a += atom(depth);
+    return a;
+  }
+
+  std::string atom(int depth) {
+    if (depth < 4 && pick(0, 1)) {
+      ++groups_;
+      return "(" + expression(depth + 1) + ")" + repetition();
+    }
+    return "a" + repetition();
+  }
+
+  std::string repetition() {
+    switch (pick(0, 9)) {
+    case 0:
+      return "*";
+    case 1:
+      return "+";
+    case 2:
+    case 3:
+      return "?";
+    case 4:
+      return "{1,2}";
+    default:
+      return "";
+    }
+  }
+
+  std::mt19937 rng_;
+  int groups_ = 0;
+};
+
+// Matches with both and compares every group record; false when the reference gave up.
+bool agrees_with_reference(const Qel::Regex &ours, const std::string &pattern, const std::string &text,
+                           bool &matched, std::size_t cap = 2000) {
+  std::vector<Record> want;
+  if (!reference_match(ours.get_code(), ours.get_group_count(), text, want, cap)) return false;
+  Qel::RegMatch m = ours.match(text);
+  SCOPED_TRACE("pattern '" + pattern + "' text '" + text + "'");
+  matched = static_cast<bool>(m);
+  EXPECT_EQ(m.size(), want.size());
+  if (m.size() != want.size()) return true;
+  for (unsigned g = 0; g < want.size(); ++g) {
+    EXPECT_EQ(m.group(g).matched, want[g].matched) << "group " << g;
+    if (!want[g].matched) continue;
+    EXPECT_EQ(m.group(g).begin, want[g].begin) << "group " << g;
+    EXPECT_EQ(m.group(g).end, want[g].end) << "group " << g;
+    EXPECT_EQ(m.group(g).text, text.substr(want[g].begin, want[g].end - want[g].begin)) << "group " << g;
+  }
+  return true;
+}
+
 TEST(RegexDifferential, GroupsAgreeWithUnmergedThreads) {
   PatternMaker maker(777, false);
   int compared = 0, matched = 0;
@@ -247,25 +327,59 @@ TEST(RegexDifferential, GroupsAgreeWithUnmergedThreads) {
     std::string pattern = maker.pattern();
     Qel::Regex ours(pattern);
     for (int k = 0; k < 8; ++k) {
-      std::string text = maker.text();
-      std::vector<Record> want;
-      if (!reference_match(ours.get_code(), ours.get_group_count(), text, want)) continue;
-      Qel::RegMatch m = ours.match(text);
-      SCOPED_TRACE("pattern '" + pattern + "' text '" + text + "'");
+      bool success = false;
+      if (!agrees_with_reference(ours, pattern, maker.text(), success)) continue;
       ++compared;
-      ASSERT_EQ(m.size(), want.size());
-      if (m) ++matched;
-      for (unsigned g = 0; g < want.size(); ++g) {
-        EXPECT_EQ(m.group(g).matched, want[g].matched) << "group " << g;
-        if (!want[g].matched) continue;
-        EXPECT_EQ(m.group(g).begin, want[g].begin) << "group " << g;
-        EXPECT_EQ(m.group(g).end, want[g].end) << "group " << g;
-        EXPECT_EQ(m.group(g).text, text.substr(want[g].begin, want[g].end - want[g].begin)) << "group " << g;
-      }
+      matched += success;
+      if (HasFailure()) return;
     }
   }
   EXPECT_GT(compared, 8000);
   EXPECT_GT(matched, 3000);
+}
+
+TEST(RegexDifferential, GroupHeavyPatternsAgreeWithUnmergedThreads) {
+  GroupHeavyMaker maker(2024);
+  int compared = 0, matched = 0;
+  while (compared < 10000) {
+    std::string pattern = maker.pattern();
+    Qel::Regex ours(pattern);
+    for (int k = 0; k < 8; ++k) {
+      bool success = false;
+      if (!agrees_with_reference(ours, pattern, maker.text(), success, 200)) continue;
+      ++compared;
+      matched += success;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(matched, 5000);
+}
+
+// Records that differ when threads no other beats are dropped for want of room.
+struct GroupCase {
+  const char *pattern;
+  const char *text;
+  unsigned group;
+  std::size_t begin, end;
+};
+
+const GroupCase group_cases[] = {
+    {"(((a*)a(a?a*)?)(()()()()()())?(a*))+", "aaa", 4, 3, 3},
+    {"(((a)?())((a)*a?(a|a?)?)(()?(a)*())(()())())", "a", 7, 1, 1},
+};
+
+TEST(RegexDifferential, GroupsThatFewThreadsWouldLose) {
+  for (const auto &c : group_cases) {
+    Qel::Regex ours(c.pattern);
+    Qel::RegMatch m = ours.match(c.text);
+    SCOPED_TRACE(c.pattern);
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m.group(c.group).matched);
+    EXPECT_EQ(m.group(c.group).begin, c.begin);
+    EXPECT_EQ(m.group(c.group).end, c.end);
+    bool success = false;
+    EXPECT_TRUE(agrees_with_reference(ours, c.pattern, c.text, success));
+  }
 }
 
 }  // namespace
