@@ -21,6 +21,8 @@ namespace {
 // process-wide handler, long after the request that caused them.
 bool error_pending = false;
 std::string error_message;
+// The serial number of the request that caused the queued error.
+unsigned long error_serial = 0;
 
 // Taken during static initialisation, so it exists whenever libX11 reports an error.
 IO::Console &error_console = IO::Console::instance(2);
@@ -45,6 +47,7 @@ int x_error_handler(::Display *display, XErrorEvent *event) {
     else {
       write_error_console(format("%s\n", message));
       error_message = message;
+      error_serial = event->serial;
       error_pending = true;
     }
   } catch (...) {
@@ -84,6 +87,11 @@ void Display::check_error() {
     return;
   error_pending = false;
   throw std::runtime_error(error_message);
+}
+
+void discard_errors_from(unsigned long first_serial) {
+  if (error_pending && error_serial >= first_serial)
+    error_pending = false;
 }
 
 bool Display::process_events() {

@@ -16,6 +16,10 @@ struct Display::Private {
   std::map<::Window, Window *> windows;
 };
 
+// Drops the queued X error when the request that caused it was sent at or after
+// first_serial (a NextRequest taken before), keeping any error queued before.
+void discard_errors_from(unsigned long first_serial);
+
 }  // namespace Qel::Graphics
 
 #endif

@@ -70,13 +70,12 @@ GLVersion probe_latest_version(::Display *display, GLXFBConfig config, GLXWindow
 }
 
 // A refused context comes with an X error, already printed by the display's handler.
-// The caller hears of it as unsupported_gl_mode, and the queue must not raise it again.
-[[noreturn]] void refuse_context(::Display *display, const GLOptions &options) {
+// The caller hears of it as unsupported_gl_mode, so the queue must not raise it again;
+// an error of an earlier request stays queued. first_serial is NextRequest taken just
+// before the request: Mesa reports some refusals without sending one, under that serial.
+[[noreturn]] void refuse_context(::Display *display, unsigned long first_serial, const GLOptions &options) {
   XSync(display, False);
-  try {
-    Display::check_error();
-  } catch (const std::runtime_error &) {
-  }
+  discard_errors_from(first_serial);
   throw unsupported_gl_mode(options);
 }
 
@@ -130,6 +129,7 @@ void GLContext::platform_init(const GLOptions &options) {
     XMapWindow(x, priv->subwindow);
     priv->glx_window = glXCreateWindow(x, config, priv->subwindow, nullptr);
 
+    unsigned long first_serial;
     if (version_wanted) {
       if (!extensions.count("GLX_ARB_create_context") || !extensions.count("GLX_ARB_get_proc_address"))
         throw unsupported_gl_mode(options);
@@ -153,11 +153,14 @@ void GLContext::platform_init(const GLOptions &options) {
         glXGetProcAddressARB(reinterpret_cast<const GLubyte *>("glXCreateContextAttribsARB")));
       if (!create_context)
         throw unsupported_gl_mode(options);
+      first_serial = NextRequest(x);
       priv->context = create_context(x, config, nullptr, True, context_attribs.data());
-    } else
+    } else {
+      first_serial = NextRequest(x);
       priv->context = glXCreateNewContext(x, config, GLX_RGBA_TYPE, nullptr, True);
+    }
     if (!priv->context)
-      refuse_context(x, options);
+      refuse_context(x, first_serial, options);
 
     if (!glXMakeContextCurrent(x, priv->glx_window, priv->glx_window, priv->context))
       throw unsupported_gl_mode(options);
@@ -178,9 +181,10 @@ void GLContext::platform_init(const GLOptions &options) {
     XPtr<XVisualInfo> visual(glXChooseVisual(x, screen, attribs.data()));
     if (!visual)
       throw unsupported_gl_mode(options);
+    unsigned long first_serial = NextRequest(x);
     priv->context = glXCreateContext(x, visual.get(), nullptr, True);
     if (!priv->context)
-      refuse_context(x, options);
+      refuse_context(x, first_serial, options);
 
     priv->colormap = XCreateColormap(x, dpy.root_window, visual->visual, AllocNone);
     XSetWindowAttributes attr = {};

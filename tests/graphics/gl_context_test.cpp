@@ -236,6 +236,31 @@ TEST_F(GLContextTest, AVersionTheDriverRefusesThrowsAndCleansUp) {
   EXPECT_EQ(glXGetCurrentContext(), nullptr);
 }
 
+// A refusal sent as a request (9.9) and one Mesa reports without sending any (the
+// forward-compatible flags without a version).
+G::GLOptions impossible_options(bool forward_compatible) {
+  G::GLOptions o = with_version(forward_compatible ? G::GLVersion::DEFAULT : G::GLVersion(9, 9));
+  o.forward_compatible = forward_compatible;
+  return o;
+}
+
+TEST_F(GLContextTest, ARefusalLeavesAnEarlierErrorQueuedForTheNextTick) {
+  for (bool forward_compatible : {false, true}) {
+    testing::internal::CaptureStderr();
+    XDestroyWindow(x, 0x0BADBEEF);
+    EXPECT_THROW(G::GLContext(window, impossible_options(forward_compatible)), G::unsupported_gl_mode);
+    testing::internal::GetCapturedStderr();
+    try {
+      display.tick();
+      ADD_FAILURE() << "no exception, forward_compatible=" << forward_compatible;
+    } catch (const std::runtime_error &e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Request X_DestroyWindow failed with BadWindow (invalid Window parameter) [0BADBEEF]");
+    }
+    EXPECT_NO_THROW(display.tick());
+  }
+}
+
 TEST_F(GLContextTest, TheChildWindowFollowsTheWindowAndGoesWithTheContext) {
   {
     G::GLContext context(window, G::GLOptions());
