@@ -88,21 +88,29 @@ void Window::set_fullscreen_mode() {
 
 void Window::reconfigure(const WindowOptions &new_options) {
   bool fullscreen_changed = new_options.fullscreen != options.fullscreen;
-  if (new_options.width != options.width || new_options.height != options.height)
-    resize_pending = true;
-  if (new_options.left != options.left || new_options.top != options.top)
-    move_pending = true;
+  bool resized = new_options.width != options.width || new_options.height != options.height;
+  bool moved = new_options.left != options.left || new_options.top != options.top;
 
+  // A mode the monitor does not offer leaves the window as it was, options included.
+  WindowOptions old_options = options;
   options = new_options;
-  if (options.fullscreen && !options.fullscreen_monitor)
-    use_desktop_monitor();
-
-  if (visible) {
-    if (options.fullscreen)
-      set_fullscreen_mode();
-    else if (fullscreen_changed)
-      display.restore_mode();
+  try {
+    if (options.fullscreen && !options.fullscreen_monitor)
+      use_desktop_monitor();
+    if (visible) {
+      if (options.fullscreen)
+        set_fullscreen_mode();
+      else if (fullscreen_changed)
+        display.restore_mode();
+    }
+  } catch (...) {
+    options = old_options;
+    throw;
   }
+  if (resized)
+    resize_pending = true;
+  if (moved)
+    move_pending = true;
   platform_reconfigure(fullscreen_changed);
 }
 

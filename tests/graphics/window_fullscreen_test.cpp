@@ -151,6 +151,32 @@ TEST_F(FullScreenTest, AVisibleWindowGoesFullScreenAndBack) {
   EXPECT_TRUE(contains(info, "-geometry 300x200+50+60")) << info;
 }
 
+TEST_F(FullScreenTest, AFailedSwitchKeepsTheWindowAndItsOptions) {
+  G::WindowOptions opts;
+  opts.width = 300;
+  opts.height = 200;
+  G::Window w(display, opts);
+  w.show();
+  tick_awhile(display);
+
+  G::WindowOptions fs = opts;
+  fs.fullscreen = true;
+  fs.width = 1234;
+  fs.height = 567;
+  ASSERT_EQ(display.find_mode(fs.width, fs.height), nullptr);
+  EXPECT_THROW(w.reconfigure(fs), G::unsupported_video_mode);
+  const G::WindowOptions &kept = w.get_options();
+  EXPECT_FALSE(kept.fullscreen);
+  EXPECT_EQ(kept.fullscreen_monitor, nullptr);
+  EXPECT_EQ(kept.width, 300u);
+  EXPECT_EQ(kept.height, 200u);
+  tick_awhile(display);
+  std::string info = xwininfo(w);
+  EXPECT_TRUE(contains(info, "Override Redirect State: no")) << info;
+  EXPECT_TRUE(contains(info, "Width: 300")) << info;
+  EXPECT_TRUE(contains(info, "Height: 200")) << info;
+}
+
 TEST_F(FullScreenTest, WaitingForTheUnmapEndsForAWindowUnmappedElsewhere) {
   G::Window w(display, 300, 200, false);
   w.show();
