@@ -98,8 +98,20 @@ void BmpLoader::load_headers_impl(Image &image) {
     gap -= piece;
   }
   top_down = height < 0;
-  // Every byte of the pixels is in the file, uncompressed.
-  check_data(io, stride * rows, 1);
+  read_pixel_data(stride * rows);
+}
+
+void BmpLoader::read_pixel_data(std::uint64_t size) {
+  // Grown as the bytes arrive, so a header promising more than its stream holds fails
+  // before the image is allocated, and the stream is never asked where its end is.
+  constexpr std::size_t FIRST_PIECE = 65536;
+  pixel_data.clear();
+  while (pixel_data.size() < size) {
+    std::size_t have = pixel_data.size();
+    std::size_t piece = std::min<std::uint64_t>(size - have, std::max(have, FIRST_PIECE));
+    pixel_data.resize(have + piece);
+    read_exact(pixel_data.data() + have, piece);
+  }
 }
 
 void BmpLoader::load_pixels_impl(Image &image) {
@@ -107,7 +119,8 @@ void BmpLoader::load_pixels_impl(Image &image) {
   std::size_t stride = image.get_stride();
   std::uint32_t height = image.get_height();
   for (std::uint32_t i = 0; i < height; ++i)
-    read_exact(pixels + stride * (top_down ? height - 1 - i : i), stride);
+    std::copy_n(pixel_data.data() + stride * i, stride, pixels + stride * (top_down ? height - 1 - i : i));
+  std::vector<unsigned char>().swap(pixel_data);
 }
 
 }  // namespace Qel::Graphics

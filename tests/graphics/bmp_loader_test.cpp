@@ -149,6 +149,29 @@ TEST(BmpLoader, SizesTheFileCannotHoldFailBeforeThePixelsAreAllocated) {
   EXPECT_EQ(image.get_width(), 16000u);
 }
 
+TEST(BmpLoader, ReadsAStreamThatCannotSeek) {
+  const std::string name = fixture("bgr-3x2.bmp");
+  ForwardStream io(read_file(name));
+  BmpLoader loader(io);
+  Image image;
+  image.load(loader);
+  Image whole;
+  whole.load_file(name);
+  EXPECT_EQ(rows_top_first(image), rows_top_first(whole));
+
+  Header h;
+  h.width = 16000, h.height = -16000;
+  ForwardStream forged(h.bytes());
+  BmpLoader forged_loader(forged);
+  Image never_filled;
+  try {
+    never_filled.load(forged_loader);
+    ADD_FAILURE() << "loaded";
+  } catch (const bad_image_data &e) {
+    EXPECT_STREQ(e.what(), "premature end of file");
+  }
+}
+
 TEST(BmpLoader, ErrorKindsFollowTheCause) {
   Header h;
   h.bits = 32, h.compression = 3, h.width = 5, h.height = -7;

@@ -75,6 +75,14 @@ std::size_t FailingStream::do_read(char *buffer, std::size_t size) {
   return n;
 }
 
+Qel::IO::SeekOffset ForwardStream::seek(Qel::IO::SeekOffset, Qel::IO::SeekType) {
+  throw std::logic_error("ForwardStream::seek");
+}
+
+Qel::IO::SeekOffset ForwardStream::tell() const {
+  throw std::logic_error("ForwardStream::tell");
+}
+
 std::string png_chunk(const std::string &type, const std::string &data) {
   auto be32 = [](std::uint32_t v) {
     return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};

@@ -53,6 +53,14 @@ private:
   std::size_t left;
 };
 
+// A memory stream that reads forward only: asking its position or to seek throws.
+class ForwardStream : private Bytes, public Qel::IO::Memory {
+public:
+  explicit ForwardStream(std::string data) : Bytes{std::move(data)}, Memory(bytes.data(), bytes.size()) {}
+  Qel::IO::SeekOffset seek(Qel::IO::SeekOffset, Qel::IO::SeekType) override;
+  Qel::IO::SeekOffset tell() const override;
+};
+
 // The exception FailingStream throws.
 class stream_broken : public std::runtime_error {
 public:
