@@ -6,6 +6,7 @@
 #include <vector>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include "core/application.h"
 #include "graphics/display.h"
@@ -297,11 +298,51 @@ TEST_F(WindowTest, AReparentedWindowReportsItsFramePosition) {
   EXPECT_TRUE(rec.resizes.empty());
 }
 
-TEST_F(WindowTest, TheCursorCanBeHiddenAndShownAgain) {
-  G::Window w(display, 100, 100, false);
+namespace {
+
+bool is_viewable(::Display *x, ::Window window) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// The cursor the server shows under the pointer, as XFixes reads it back: its size and,
+// for a one-pixel cursor, that pixel's ARGB value.
+std::string cursor_under_pointer(::Display *x) {
+  XFixesCursorImage *image = XFixesGetCursorImage(x);
+  if (!image)
+    return "none";
+  std::string text = std::to_string(image->width) + "x" + std::to_string(image->height);
+  if (image->width * image->height == 1)
+    text += " " + std::to_string(image->pixels[0]);
+  XFree(image);
+  return text;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, AHiddenCursorIsOneClearPixelAndShowingItBringsBackTheParentsCursor) {
+  // The pointer is the server's: placed away from where the other tests' windows open.
+  XServerLock lock;
+  G::WindowOptions o;
+  o.width = o.height = 100;
+  o.user_position = true;
+  o.left = 1000;
+  o.top = 800;
+  G::Window w(display, o);
+  w.show();
+  ASSERT_TRUE(tick_until(display, [&] { return is_viewable(x, w.get_x_window()); }));
+  XRaiseWindow(x, w.get_x_window());
+  w.warp_pointer(50, 50);
+  XSync(x, False);
+  const std::string parents = cursor_under_pointer(x);
+
   w.show_cursor(false);
   w.show_cursor(false);
+  XSync(x, False);
+  EXPECT_EQ(cursor_under_pointer(x), "1x1 0");
   w.show_cursor(true);
   XSync(x, False);
+  EXPECT_EQ(cursor_under_pointer(x), parents);
+  EXPECT_NE(parents, "1x1 0");
   EXPECT_NO_THROW(G::Display::check_error());
 }
