@@ -8,7 +8,7 @@
 #include "gl/glsl/except.h"
 #include "gl/glsl/module_cache.h"
 #include "gl/resources/resources.h"
-#include "tree_text_helpers.h"
+#include "parse_dump_helpers.h"
 
 using namespace Qel::GL::SL;
 
@@ -85,7 +85,12 @@ TEST(ModuleCache, ImportsFromTheBuiltinTextsWithoutACollection) {
   Qel::GL::Resources::get_builtins().add_file("module_cache_test_lib.glsl", "typedef vector(3) float lib_type;\n");
   ModuleCache cache;
   Module &main = cache.add_module("import module_cache_test_lib;\nlib_type x;\n", "main.glsl");
-  EXPECT_EQ(QelTest::module_text(main), "stage shared\n  import module_cache_test_lib\n  lib_type x\n");
+  EXPECT_EQ(QelTest::module_dump(main), R"(Stage: shared
+├╴Version: 0.00
+└╴<generated> Block (inline)
+  ├╴<1:1> import module_cache_test_lib
+  └╴<1:2> %1 lib_type x
+)");
 }
 
 TEST(ModuleCache, ReportsImportCyclesAtTheImport) {
@@ -115,7 +120,11 @@ TEST(ModuleCache, KeepsAReplacedModuleAlive) {
   Module &first = cache.add_module("float first;", "m.glsl");
   Module &second = cache.add_module("float second;", "m.glsl");
   EXPECT_EQ(&cache.get_module("m"), &second);
-  EXPECT_EQ(QelTest::module_text(first), "stage shared\n  float first\n");
+  EXPECT_EQ(QelTest::module_dump(first), R"(Stage: shared
+├╴Version: 0.00
+└╴<generated> Block (inline)
+  └╴<1:1> %1 float first
+)");
 }
 
 TEST(ModuleCache, CopiesEveryModuleDeeply) {
@@ -128,12 +137,12 @@ TEST(ModuleCache, CopiesEveryModuleDeeply) {
   Module &copied = copy.get_module("a");
   EXPECT_NE(&original, &copied);
   EXPECT_NE(original.shared.content.body.front().get(), copied.shared.content.body.front().get());
-  EXPECT_EQ(QelTest::module_text(copied), QelTest::module_text(original));
+  EXPECT_EQ(QelTest::module_dump(copied), QelTest::module_dump(original));
   EXPECT_EQ(copied.source_map.get_name(2), "a.glsl");
   ModuleCache assigned;
   assigned.add_module("float other;", "other.glsl");
   assigned = cache;
-  EXPECT_EQ(QelTest::module_text(assigned.get_module("a")), QelTest::module_text(original));
+  EXPECT_EQ(QelTest::module_dump(assigned.get_module("a")), QelTest::module_dump(original));
   EXPECT_THROW(assigned.get_module("other"), std::runtime_error);
 }
 

@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <string>
 
+#include "gl/glsl/dump_tree.h"
 #include "gl/glsl/except.h"
 #include "gl/glsl/module_cache.h"
 #include "gl/glsl/operator.h"
 #include "strings/lexical.h"
-#include "tree_text_helpers.h"
+#include "parse_dump_helpers.h"
 
 using namespace Qel::GL::SL;
-using QelTest::parse_result;
+using QelTest::parse_dump;
 
 namespace {
 
@@ -23,46 +24,199 @@ std::string as_statement(const std::string &expression) {
   return "void f() { " + expression + "; }";
 }
 
-// The text of the one expression statement, or the error.
+// The dump of the one expression statement's expression, or the error.
 std::string expression_result(const std::string &expression) {
-  const std::string text = parse_result(as_statement(expression));
-  const std::string head = "stage shared\n  function void f()\n  {\n    ";
-  const std::string tail = "\n  }\n";
-  if (text.compare(0, head.size(), head) != 0 || text.size() < head.size() + tail.size())
-    return text;
-  return text.substr(head.size(), text.size() - head.size() - tail.size());
+  return QelTest::dump_below(parse_dump(as_statement(expression)), "expr;");
 }
 
 // Groupings by the operator table's precedences and associativities.
 const ExpressionCase expression_cases[] = {
-    {"a = b = c", "<a = <b = c>>"},
-    {"a - b - c", "((a - b) - c)"},
-    {"a + b * c", "(a + (b * c))"},
-    {"-a * b", "((-a) * b)"},
-    {"-a.b", "(-a.b)"},
-    {"!a == b", "((!a) == b)"},
-    {"a++ + ++b", "((a++) + (++b))"},
-    {"a[i][j].x", "a[i][j].x"},
-    {"a[b = c]", "a[<b = c>]"},
-    {"c1 ? a : c2 ? b : d", "(c1 ? a : (c2 ? b : d))"},
-    {"c1 ? c2 ? a : b : d", "(c1 ? (c2 ? a : b) : d)"},
-    {"x = c ? a : b", "<x = (c ? a : b)>"},
-    {"(a + b) * c", "((a + b) * c)"},
+    {"a = b = c",
+     R"(└╴<1:1> Assignment: = -> ?
+  ├╴<1:1> a -> ?
+  └╴<1:1> Assignment: = -> ?
+    ├╴<1:1> b -> ?
+    └╴<1:1> c -> ?
+)"},
+    {"a - b - c",
+     R"(└╴<1:1> Binary: - -> ?
+  ├╴<1:1> Binary: - -> ?
+  │ ├╴<1:1> a -> ?
+  │ └╴<1:1> b -> ?
+  └╴<1:1> c -> ?
+)"},
+    {"a + b * c",
+     R"(└╴<1:1> Binary: + -> ?
+  ├╴<1:1> a -> ?
+  └╴<1:1> Binary: * -> ?
+    ├╴<1:1> b -> ?
+    └╴<1:1> c -> ?
+)"},
+    {"-a * b",
+     R"(└╴<1:1> Binary: * -> ?
+  ├╴<1:1> Unary: -, prefix -> ?
+  │ └╴<1:1> a -> ?
+  └╴<1:1> b -> ?
+)"},
+    {"-a.b",
+     R"(└╴<1:1> Unary: -, prefix -> ?
+  └╴<1:1> Member access: .b (-1) -> ?
+    └╴<1:1> a -> ?
+)"},
+    {"!a == b",
+     R"(└╴<1:1> Binary: == -> ?
+  ├╴<1:1> Unary: !, prefix -> ?
+  │ └╴<1:1> a -> ?
+  └╴<1:1> b -> ?
+)"},
+    {"a++ + ++b",
+     R"(└╴<1:1> Binary: + -> ?
+  ├╴<1:1> Unary: ++, postfix -> ?
+  │ └╴<1:1> a -> ?
+  └╴<1:1> Unary: ++, prefix -> ?
+    └╴<1:1> b -> ?
+)"},
+    {"a[i][j].x",
+     R"(└╴<1:1> Member access: .x (-1) -> ?
+  └╴<1:1> Binary: [] -> ?
+    ├╴<1:1> Binary: [] -> ?
+    │ ├╴<1:1> a -> ?
+    │ └╴<1:1> i -> ?
+    └╴<1:1> j -> ?
+)"},
+    {"a[b = c]",
+     R"(└╴<1:1> Binary: [] -> ?
+  ├╴<1:1> a -> ?
+  └╴<1:1> Assignment: = -> ?
+    ├╴<1:1> b -> ?
+    └╴<1:1> c -> ?
+)"},
+    {"c1 ? a : c2 ? b : d",
+     R"(└╴<1:1> Ternary: ?: -> ?
+  ├╴<1:1> c1 -> ?
+  ├╴<1:1> a -> ?
+  └╴<1:1> Ternary: ?: -> ?
+    ├╴<1:1> c2 -> ?
+    ├╴<1:1> b -> ?
+    └╴<1:1> d -> ?
+)"},
+    {"c1 ? c2 ? a : b : d",
+     R"(└╴<1:1> Ternary: ?: -> ?
+  ├╴<1:1> c1 -> ?
+  ├╴<1:1> Ternary: ?: -> ?
+  │ ├╴<1:1> c2 -> ?
+  │ ├╴<1:1> a -> ?
+  │ └╴<1:1> b -> ?
+  └╴<1:1> d -> ?
+)"},
+    {"x = c ? a : b",
+     R"(└╴<1:1> Assignment: = -> ?
+  ├╴<1:1> x -> ?
+  └╴<1:1> Ternary: ?: -> ?
+    ├╴<1:1> c -> ?
+    ├╴<1:1> a -> ?
+    └╴<1:1> b -> ?
+)"},
+    {"(a + b) * c",
+     R"(└╴<1:1> Binary: * -> ?
+  ├╴<1:1> Binary: + -> ?
+  │ ├╴<1:1> a -> ?
+  │ └╴<1:1> b -> ?
+  └╴<1:1> c -> ?
+)"},
     // A statement starting with a type name is a declaration, so assign the constructor.
-    {"x = vec3(1.0, 2.0, 3.0)", "<x = vec3(1.0, 2.0, 3.0)>"},
-    {"f()", "f()"},
-    {"f(g(x), -y)", "f(g(x), (-y))"},
-    {"x += 1", "<x += 1>"},
-    {"a <<= b >>= c", "<a <<= <b >>= c>>"},
-    {"a ^^ b && c || d", "((a ^^ (b && c)) || d)"},
-    {"a || b ^^ c", "(a || (b ^^ c))"},
-    {"a & b ^ c | d", "(((a & b) ^ c) | d)"},
-    {"a < b == c > d", "((a < b) == (c > d))"},
-    {"a << 1 + b", "(a << (1 + b))"},
-    {"- - a", "(-(-a))"},
-    {"~a++", "(~(a++))"},
-    {"a.b.c++", "(a.b.c++)"},
-    {"f(x).y", "f(x).y"},
+    {"x = vec3(1.0, 2.0, 3.0)",
+     R"(└╴<1:1> Assignment: = -> ?
+  ├╴<1:1> x -> ?
+  └╴<1:1> Function call: vec3 -> ?
+    ├╴<1:1> Literal: 1.0 -> ?
+    ├╴<1:1> Literal: 2.0 -> ?
+    └╴<1:1> Literal: 3.0 -> ?
+)"},
+    {"f()",
+     R"(└╴<1:1> Function call: f -> ?
+)"},
+    {"f(g(x), -y)",
+     R"(└╴<1:1> Function call: f -> ?
+  ├╴<1:1> Function call: g -> ?
+  │ └╴<1:1> x -> ?
+  └╴<1:1> Unary: -, prefix -> ?
+    └╴<1:1> y -> ?
+)"},
+    {"x += 1",
+     R"(└╴<1:1> Assignment: += -> ?
+  ├╴<1:1> x -> ?
+  └╴<1:1> Literal: 1 -> ?
+)"},
+    {"a <<= b >>= c",
+     R"(└╴<1:1> Assignment: <<= -> ?
+  ├╴<1:1> a -> ?
+  └╴<1:1> Assignment: >>= -> ?
+    ├╴<1:1> b -> ?
+    └╴<1:1> c -> ?
+)"},
+    {"a ^^ b && c || d",
+     R"(└╴<1:1> Binary: || -> ?
+  ├╴<1:1> Binary: ^^ -> ?
+  │ ├╴<1:1> a -> ?
+  │ └╴<1:1> Binary: && -> ?
+  │   ├╴<1:1> b -> ?
+  │   └╴<1:1> c -> ?
+  └╴<1:1> d -> ?
+)"},
+    {"a || b ^^ c",
+     R"(└╴<1:1> Binary: || -> ?
+  ├╴<1:1> a -> ?
+  └╴<1:1> Binary: ^^ -> ?
+    ├╴<1:1> b -> ?
+    └╴<1:1> c -> ?
+)"},
+    {"a & b ^ c | d",
+     R"(└╴<1:1> Binary: | -> ?
+  ├╴<1:1> Binary: ^ -> ?
+  │ ├╴<1:1> Binary: & -> ?
+  │ │ ├╴<1:1> a -> ?
+  │ │ └╴<1:1> b -> ?
+  │ └╴<1:1> c -> ?
+  └╴<1:1> d -> ?
+)"},
+    {"a < b == c > d",
+     R"(└╴<1:1> Binary: == -> ?
+  ├╴<1:1> Binary: < -> ?
+  │ ├╴<1:1> a -> ?
+  │ └╴<1:1> b -> ?
+  └╴<1:1> Binary: > -> ?
+    ├╴<1:1> c -> ?
+    └╴<1:1> d -> ?
+)"},
+    {"a << 1 + b",
+     R"(└╴<1:1> Binary: << -> ?
+  ├╴<1:1> a -> ?
+  └╴<1:1> Binary: + -> ?
+    ├╴<1:1> Literal: 1 -> ?
+    └╴<1:1> b -> ?
+)"},
+    {"- - a",
+     R"(└╴<1:1> Unary: -, prefix -> ?
+  └╴<1:1> Unary: -, prefix -> ?
+    └╴<1:1> a -> ?
+)"},
+    {"~a++",
+     R"(└╴<1:1> Unary: ~, prefix -> ?
+  └╴<1:1> Unary: ++, postfix -> ?
+    └╴<1:1> a -> ?
+)"},
+    {"a.b.c++",
+     R"(└╴<1:1> Unary: ++, postfix -> ?
+  └╴<1:1> Member access: .c (-1) -> ?
+    └╴<1:1> Member access: .b (-1) -> ?
+      └╴<1:1> a -> ?
+)"},
+    {"f(x).y",
+     R"(└╴<1:1> Member access: .y (-1) -> ?
+  └╴<1:1> Function call: f -> ?
+    └╴<1:1> x -> ?
+)"},
 };
 
 TEST(ParserExpression, GroupsByPrecedenceAndAssociativity) {
@@ -90,7 +244,8 @@ TEST(ParserExpression, ReportsMalformedExpressions) {
 
 TEST(ParserExpression, BuildsAssignmentsOnlyForPrecedenceSixteen) {
   for (const char *oper : {"=", "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "^=", "|="})
-    EXPECT_EQ(expression_result(std::string("a ") + oper + " b"), std::string("<a ") + oper + " b>");
+    EXPECT_EQ(expression_result(std::string("a ") + oper + " b"),
+              std::string("└╴<1:1> Assignment: ") + oper + " -> ?\n  ├╴<1:1> a -> ?\n  └╴<1:1> b -> ?\n");
 }
 
 TEST(ParserExpression, RefersToTheTableEntries) {
@@ -145,27 +300,84 @@ struct DeclarationCase {
   const char *want;
 };
 
-// Type definitions, layouts and precision statements at global level.
+// Type definitions, layouts and precision statements at global level, as dumps of the
+// shared stage after its header.
 const DeclarationCase declaration_cases[] = {
-    {"typedef vector(4) float v4;", "typedef vector 4 float v4"},
-    {"typedef vector(3) vec3 m3;", "typedef vector 3 vec3 m3"},
-    {"typedef mat2 m2;", "typedef alias mat2 m2"},
-    {"typedef float weights[];", "typedef array float weights"},
+    {"typedef vector(4) float v4;",
+     R"(├╴Type: %1 v4
+└╴<generated> Block (inline)
+  └╴<1:1> %1 typedef v4
+    └╴Vector: 4
+)"},
+    {"typedef vector(3) vec3 m3;",
+     R"(├╴Type: %1 m3
+└╴<generated> Block (inline)
+  └╴<1:1> %1 typedef m3
+    └╴Vector: 3
+)"},
+    {"typedef mat2 m2;",
+     R"(├╴Type: %1 m2
+└╴<generated> Block (inline)
+  └╴<1:1> %1 typedef m2
+)"},
+    {"typedef float weights[];",
+     R"(├╴Type: %1 weights
+└╴<generated> Block (inline)
+  └╴<1:1> %1 typedef weights
+)"},
     {"typedef vector(4) float rgba[];", "error: x.glsl:1: Parse error at '[': expected ';'"},
     {"typedef vector(x) float v;", "error: x.glsl:1: Parse error at 'x': expected an integer literal"},
     {"typedef image(dimensions=2[], shadow, sampled) float s;",
-     "typedef image(dimensions=2[], sampled, shadow) float s"},
-    {"typedef image(dimensions=cube, sampled) float s;", "typedef image(dimensions=cube, sampled) float s"},
+     R"(├╴Type: %1 s
+└╴<generated> Block (inline)
+  └╴<1:1> %1 typedef s
+    ├╴Dimensions: 2D array
+    ├╴Sampled
+    └╴Shadow
+)"},
+    {"typedef image(dimensions=cube, sampled) float s;",
+     R"(├╴Type: %1 s
+└╴<generated> Block (inline)
+  └╴<1:1> %1 typedef s
+    ├╴Dimensions: Cube
+    └╴Sampled
+)"},
     {"typedef image(dimensions=4) float s;", "error: x.glsl:1: Parse error at '4': expected dimensions"},
     {"typedef image() float s;", "error: x.glsl:1: Parse error at ')': expected image type attribute"},
     {"typedef image(sampled float s;", "error: x.glsl:1: Parse error at 'float': expected ','"},
-    {"layout(location=0) in vec4 v;", "layout(location=0) in vec4 v"},
-    {"layout(std140, binding=2) uniform;", "layout(std140, binding=2) uniform"},
-    {"layout(constant_id=auto) const int n = 4;", "layout(constant_id=-1) const int n = 4"},
-    {"layout(location=1, location=2) out vec4 v;", "layout(location=1, location=2) out vec4 v"},
+    {"layout(location=0) in vec4 v;",
+     R"(└╴<generated> Block (inline)
+  └╴<1:1> %1 in vec4 v
+    └╴<1:1> Layout
+      └╴location=0
+)"},
+    {"layout(std140, binding=2) uniform;",
+     R"(└╴<generated> Block (inline)
+  └╴<1:1> Layout: uniform
+    └╴<1:1> Layout
+      ├╴std140
+      └╴binding=2
+)"},
+    {"layout(constant_id=auto) const int n = 4;",
+     R"(└╴<generated> Block (inline)
+  └╴<1:1> %1 const int n
+    ├╴<1:1> Layout
+    │ └╴constant_id=-1
+    └╴<1:1> Literal: 4 -> ?
+)"},
+    {"layout(location=1, location=2) out vec4 v;",
+     R"(└╴<generated> Block (inline)
+  └╴<1:1> %1 out vec4 v
+    └╴<1:1> Layout
+      ├╴location=1
+      └╴location=2
+)"},
     {"layout(set=-1) uniform;", "error: x.glsl:1: Parse error at '-': expected an integer literal"},
     {"layout() uniform;", "error: x.glsl:1: Parse error at ')': expected a layout qualifier name"},
-    {"precision highp float;", "precision highp float"},
+    {"precision highp float;",
+     R"(└╴<generated> Block (inline)
+  └╴<1:1> precision highp float
+)"},
     {"precision high float;", "error: x.glsl:1: Parse error at 'high': expected a precision qualifier"},
     {"precision lowp foo;", "error: x.glsl:1: Parse error at 'foo': expected a type"},
 };
@@ -174,8 +386,8 @@ TEST(ParserExpression, ReadsTypeDefinitionsLayoutsAndPrecision) {
   for (const auto &c : declaration_cases) {
     std::string want = c.want;
     if (want.compare(0, 7, "error: ") != 0)
-      want = "stage shared\n  " + want + "\n";
-    EXPECT_EQ(parse_result(c.declaration), want) << c.declaration;
+      want = "Stage: shared\n├╴Version: 0.00\n" + want;
+    EXPECT_EQ(parse_dump(c.declaration), want) << c.declaration;
   }
 }
 
@@ -186,11 +398,18 @@ TEST(ParserExpression, MakesDefinedTypesUsable) {
                                     "x.glsl");
   EXPECT_EQ(module.shared.types.count("v4"), 1u);
   EXPECT_EQ(module.stages.front().types.count("local"), 1u);
-  EXPECT_EQ(QelTest::stage_text(module.stages.front()), "stage vertex\n  typedef alias v4 local\n  local a\n");
+  EXPECT_EQ(DumpTree(false).apply(module.stages.front()), R"(Stage: vertex
+├╴Version: 0.00
+├╴Type: %1 local
+└╴<generated> Block (inline)
+  ├╴<1:3> %1 typedef local
+  └╴<1:4> %2 local a
+)");
+  EXPECT_EQ(static_cast<BasicTypeDeclaration &>(*module.stages.front().content.body.front()).base, "v4");
 }
 
 TEST(ParserExpression, ForgetsStageTypesInTheNextStage) {
-  EXPECT_EQ(parse_result("#pragma QEL stage(vertex)\ntypedef float f1;\n#pragma QEL stage(fragment)\nf1 b;\n"),
+  EXPECT_EQ(parse_dump("#pragma QEL stage(vertex)\ntypedef float f1;\n#pragma QEL stage(fragment)\nf1 b;\n"),
             "error: x.glsl:4: Parse error at 'f1': expected a global declaration");
 }
 
