@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Qel::GL::SL {
 
@@ -25,6 +26,12 @@ struct Diagnostic {
   std::uint32_t provoking_line = 0;
   std::string message;
 };
+
+// Puts a stage's diagnostics in reporting order, keeping the order of equal ones: by
+// provoking source, the built-in (negative) ones first and ascending, then the others
+// descending, so imported modules, whose statements stand first, come before the main
+// source; within one source by provoking line.
+void sort_diagnostics(std::vector<Diagnostic> &diagnostics);
 
 }  // namespace Qel::GL::SL
 

@@ -91,4 +91,37 @@ TEST(Diagnostic, MadeFromItsPlaceIsItsOwnProvokingPlace) {
   EXPECT_EQ(severities, (std::vector<unsigned>{0, 1, 2}));
 }
 
+struct ProvokingPlace {
+  int source;
+  unsigned line;
+  const char *name;
+};
+
+TEST(Diagnostic, SortsByProvokingPlaceKeepingTheOrderOfEqualOnes) {
+  const struct {
+    std::vector<ProvokingPlace> places;
+    std::string order;
+  } cases[] = {
+      {{{1, 10, "a"}, {2, 5, "b"}, {-1, 7, "c"}, {1, 3, "d"}}, "cbda"},
+      {{{-1, 4, "a"}, {-2, 9, "b"}, {0, 1, "c"}, {3, 1, "d"}}, "badc"},
+      {{{1, 5, "a"}, {1, 5, "b"}, {1, 2, "c"}, {1, 5, "d"}}, "cabd"},
+      {{{1, 0xFFFFFFFFu, "a"}, {1, 0, "b"}}, "ba"},
+  };
+  for (const auto &c : cases) {
+    std::vector<Diagnostic> diagnostics;
+    for (const ProvokingPlace &place : c.places) {
+      Diagnostic d;
+      d.provoking_source = place.source;
+      d.provoking_line = place.line;
+      d.message = place.name;
+      diagnostics.push_back(d);
+    }
+    sort_diagnostics(diagnostics);
+    std::string order;
+    for (const Diagnostic &d : diagnostics)
+      order += d.message;
+    EXPECT_EQ(order, c.order);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,93 @@
+#include "gl/glsl/compiler.h"
+
+#include "gl/except.h"
+#include "gl/glsl/except.h"
+#include "gl/glsl/module_cache.h"
+#include "gl/glsl/resolve.h"
+#include "gl/glsl/stage_list.h"
+#include "strings/format.h"
+#include "strings/utils.h"
+
+namespace Qel::GL::SL {
+
+namespace {
+
+// Clones the statements in front of the stage's own, keeping their order.
+void copy_in_front(Stage &stage, const Stage *from) {
+  if (!from)
+    return;
+  std::list<RefPtr<Statement>> copies;
+  for (const RefPtr<Statement> &statement : from->content.body)
+    copies.emplace_back(statement->clone());
+  stage.content.body.splice(stage.content.body.begin(), copies);
+}
+
+}  // namespace
+
+void Compiler::compile(Mode mode) {
+  if (!module || (specialized && mode != PROGRAM))
+    throw invalid_operation("Compiler::compile");
+  compiled = false;
+
+  for (Stage &stage : module->stages)
+    generate(stage);
+
+  bool valid = true;
+  for (Stage &stage : module->stages)
+    valid = check_errors(stage) && valid;
+  if (!valid)
+    throw invalid_shader_source(get_diagnostics());
+
+  optimize_to_fixed_point(module->stages, [this](Stage &stage) { return optimize(stage); });
+  drop_empty_stages(*module);
+
+  for (Stage &stage : module->stages)
+    finalize(stage, mode);
+  compiled = true;
+}
+
+void Compiler::generate(Stage &stage) {
+  stage.required_features.target_api = features.target_api;
+  const Version &shared_version = module->shared.required_features.glsl_version;
+  if (shared_version != Version() && stage.required_features.glsl_version == Version())
+    stage.required_features.glsl_version = shared_version;
+
+  // Built-in shared, built-in stage, module shared, then the stage's own statements.
+  copy_in_front(stage, &module->shared);
+  copy_in_front(stage, get_builtins(stage.type));
+  copy_in_front(stage, get_builtins(Stage::SHARED));
+
+  resolve(stage, RESOLVE_ALL);
+}
+
+bool Compiler::check_errors(Stage &stage) {
+  sort_diagnostics(stage.diagnostics);
+  for (const Diagnostic &diagnostic : stage.diagnostics)
+    if (diagnostic.severity == Diagnostic::ERR)
+      return false;
+  return true;
+}
+
+OptimizeResult Compiler::optimize(Stage &) {
+  return NEXT_STAGE;
+}
+
+void Compiler::finalize(Stage &stage, Mode) {
+  // The first stage in stage order that names a binding decides it.
+  module->shared.texture_bindings.insert(stage.texture_bindings.begin(), stage.texture_bindings.end());
+  module->shared.uniform_block_bindings.insert(stage.uniform_block_bindings.begin(),
+                                               stage.uniform_block_bindings.end());
+}
+
+std::string Compiler::get_diagnostics() const {
+  std::string text;
+  for (const Stage &stage : module->stages)
+    for (const Diagnostic &diagnostic : stage.diagnostics)
+      if (diagnostic.source != -2)
+        append_separated(text, "\n",
+                         format("%s:%d: %s", module->source_map.get_name(static_cast<unsigned>(diagnostic.source)),
+                                static_cast<std::int32_t>(diagnostic.line), diagnostic.message));
+  return text;
+}
+
+}  // namespace Qel::GL::SL

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/except.h"
+#include "datafile/builtin_source.h"
+#include "datafile/collection.h"
+#include "gl/except.h"
+#include "gl/glsl/compiler.h"
+#include "gl/glsl/except.h"
+#include "io/memory.h"
+
+using namespace Qel::GL::SL;
+
+namespace {
+
+// Module texts served by a collection; each name is the import name plus ".glsl".
+class ModuleFiles {
+public:
+  ModuleFiles() { collection.add_source(source); }
+  void add(const char *name, const char *text) { source.add_file(name, text); }
+
+  Qel::DataFile::Collection collection;
+
+private:
+  Qel::DataFile::BuiltinSource source;
+};
+
+// Loads the text as the main source "main", importing from the files.
+void load(Compiler &compiler, ModuleFiles &files, const std::string &text) {
+  Qel::IO::Memory input(text.data(), text.size());
+  compiler.load_source(input, &files.collection, "main");
+}
+
+// The source index of each statement of the stage, in order.
+std::vector<int> statement_sources(const Stage &stage) {
+  std::vector<int> sources;
+  for (const Qel::RefPtr<Statement> &statement : stage.content.body)
+    sources.push_back(statement->source);
+  return sources;
+}
+
+const Stage &stage_of(Compiler &compiler, Stage::Type type) {
+  for (const Stage &stage : compiler.get_module()->stages)
+    if (stage.type == type)
+      return stage;
+  throw std::logic_error("no such stage");
+}
+
+std::string message_of(const std::function<void()> &operation) {
+  try {
+    operation();
+  } catch (const std::exception &error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+const char fragment_only[] =
+    "#pragma QEL stage(fragment)\n"
+    "out vec4 color;\n"
+    "void main() { color = vec4(1.0); }\n";
+
+const char two_stages[] =
+    "uniform mat4 projection;\n"
+    "#pragma QEL stage(vertex)\n"
+    "in vec4 position;\n"
+    "void main() { gl_Position = projection * position; }\n"
+    "#pragma QEL stage(fragment)\n"
+    "out vec4 color;\n"
+    "void main() { color = vec4(1.0); }\n";
+
+TEST(Compiler, MergesImportsDepthFirstBeforeTheModuleThatImportsThem) {
+  ModuleFiles files;
+  files.add("a.glsl",
+            "import c;\nfloat a_value;\n"
+            "#pragma QEL stage(vertex)\nfloat a_vertex;\n");
+  files.add("b.glsl", "float b_value;\n#pragma QEL stage(vertex)\nfloat b_vertex;\n");
+  files.add("c.glsl", "float c_value;\n#pragma QEL stage(vertex)\nfloat c_vertex;\n");
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  load(compiler, files,
+       "import a;\nimport b;\nfloat main_value;\n"
+       "#pragma QEL stage(vertex)\nvoid main() { }\n");
+
+  // Parses start in the order main (1), a (2), c (3), b (4).
+  Module &module = *compiler.get_module();
+  EXPECT_EQ(module.source_map.get_name(0), "<generated>");
+  EXPECT_EQ(module.source_map.get_name(1), "main");
+  EXPECT_EQ(module.source_map.get_name(2), "a.glsl");
+  EXPECT_EQ(module.source_map.get_name(3), "c.glsl");
+  EXPECT_EQ(module.source_map.get_name(4), "b.glsl");
+  // The imports themselves are not merged.
+  EXPECT_EQ(statement_sources(module.shared), (std::vector<int>{3, 2, 4, 1}));
+  EXPECT_EQ(statement_sources(stage_of(compiler, Stage::VERTEX)), (std::vector<int>{3, 2, 4, 1}));
+}
+
+TEST(Compiler, MergesAModuleImportedTwiceOnce) {
+  ModuleFiles files;
+  files.add("a.glsl", "import c;\nfloat a_value;\n");
+  files.add("b.glsl", "import c;\nfloat b_value;\n");
+  files.add("c.glsl", "float c_value;\n#pragma QEL stage(fragment)\nfloat c_fragment;\n");
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  load(compiler, files, "import a;\nimport b;\n#pragma QEL stage(fragment)\nvoid main() { }\n");
+
+  EXPECT_EQ(statement_sources(compiler.get_module()->shared), (std::vector<int>{3, 2, 4}));
+  EXPECT_EQ(statement_sources(stage_of(compiler, Stage::FRAGMENT)), (std::vector<int>{3, 1}));
+}
+
+TEST(Compiler, KeepsTheStagesOfAllModulesInStageOrder) {
+  ModuleFiles files;
+  files.add("lib.glsl", "#pragma QEL stage(geometry)\nfloat lib_geometry;\n");
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  load(compiler, files,
+       "import lib;\n#pragma QEL stage(vertex)\nvoid main() { }\n"
+       "#pragma QEL stage(fragment)\nvoid main() { }\n");
+
+  EXPECT_EQ(compiler.get_stages(),
+            (std::vector<Stage::Type>{Stage::VERTEX, Stage::GEOMETRY, Stage::FRAGMENT}));
+  const Stage *previous = nullptr;
+  for (const Stage &stage : compiler.get_module()->stages) {
+    EXPECT_EQ(stage.previous, previous) << Stage::get_stage_name(stage.type);
+    previous = &stage;
+  }
+}
+
+TEST(Compiler, GivesMergedStagesTheFirstVersionMerged) {
+  ModuleFiles files;
+  files.add("lib.glsl", "#version 330\nfloat lib_value;\n");
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  load(compiler, files,
+       "#version 150\nimport lib;\n#pragma QEL stage(vertex)\nvoid main() { }\n"
+       "#pragma QEL stage(fragment)\n#version 400\nvoid main() { }\n");
+  EXPECT_EQ(compiler.get_module()->shared.required_features.glsl_version, Qel::GL::Version(3, 30));
+
+  // A stage without a version of its own takes the shared one.
+  compiler.compile(Compiler::MODULE);
+  EXPECT_EQ(stage_of(compiler, Stage::VERTEX).required_features.glsl_version, Qel::GL::Version(3, 30));
+  EXPECT_EQ(stage_of(compiler, Stage::FRAGMENT).required_features.glsl_version, Qel::GL::Version(4, 0));
+}
+
+TEST(Compiler, LeavesAnEmptyModuleWhenTheSourceDoesNotParse) {
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  compiler.set_source(two_stages, "good");
+  EXPECT_THROW(compiler.set_source("#pragma QEL stage(vertex)\nvoid main() {\n", "bad"),
+               invalid_shader_source);
+  EXPECT_TRUE(compiler.get_stages().empty());
+  EXPECT_TRUE(compiler.get_module()->shared.content.body.empty());
+}
+
+TEST(Compiler, PassesAMissingImportThrough) {
+  ModuleFiles files;
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  EXPECT_EQ(message_of([&] { load(compiler, files, "import nowhere;\n"); }), "module nowhere not found");
+}
+
+TEST(Compiler, RefusesEveryGetterBeforeCompile) {
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  compiler.set_source(two_stages, "main");
+  const struct {
+    const char *message;
+    std::function<void()> getter;
+  } getters[] = {
+      {"Compiler::get_vertex_attributes", [&] { compiler.get_vertex_attributes(); }},
+      {"Compiler::get_fragment_outputs", [&] { compiler.get_fragment_outputs(); }},
+      {"Compiler::get_texture_bindings", [&] { compiler.get_texture_bindings(); }},
+      {"Compiler::get_uniform_block_bindings", [&] { compiler.get_uniform_block_bindings(); }},
+      {"Compiler::get_n_clip_distances", [&] { compiler.get_n_clip_distances(); }},
+  };
+  for (const auto &g : getters) {
+    EXPECT_THROW(g.getter(), Qel::GL::invalid_operation) << g.message;
+    EXPECT_EQ(message_of(g.getter), g.message);
+  }
+  // Neither the stage list nor a dump needs a compiled module.
+  EXPECT_EQ(compiler.get_stages(), (std::vector<Stage::Type>{Stage::VERTEX, Stage::FRAGMENT}));
+  EXPECT_NE(compiler.get_stage_dump(Stage::VERTEX, false).find("main"), std::string::npos);
+}
+
+TEST(Compiler, RefusesToCompileWithoutASource) {
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  EXPECT_THROW(compiler.compile(Compiler::MODULE), Qel::GL::invalid_operation);
+  EXPECT_EQ(message_of([&] { compiler.compile(Compiler::MODULE); }), "Compiler::compile");
+  EXPECT_TRUE(compiler.get_stages().empty());
+  EXPECT_EQ(compiler.get_module(), nullptr);
+  EXPECT_THROW(compiler.get_stage_dump(Stage::VERTEX, false), Qel::key_error);
+}
+
+TEST(Compiler, AnswersForAFragmentOnlyModule) {
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  compiler.set_source(fragment_only, "main");
+  compiler.compile(Compiler::MODULE);
+
+  EXPECT_EQ(compiler.get_stages(), (std::vector<Stage::Type>{Stage::FRAGMENT}));
+  EXPECT_THROW(compiler.get_vertex_attributes(), Qel::GL::invalid_operation);
+  EXPECT_EQ(message_of([&] { compiler.get_vertex_attributes(); }), "Compiler::get_vertex_attributes");
+  EXPECT_EQ(compiler.get_n_clip_distances(), 0u);
+  EXPECT_NO_THROW(compiler.get_fragment_outputs());
+  EXPECT_THROW(compiler.get_stage_dump(Stage::VERTEX, false), Qel::key_error);
+  EXPECT_EQ(message_of([&] { compiler.get_stage_dump(Stage::VERTEX, false); }), "\"vertex\"");
+}
+
+TEST(Compiler, RefusesAnotherSourceUntilCompiledAgain) {
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  compiler.set_source(two_stages, "main");
+  compiler.compile(Compiler::MODULE);
+  EXPECT_NO_THROW(compiler.get_texture_bindings());
+
+  compiler.set_source(fragment_only, "main");
+  EXPECT_EQ(message_of([&] { compiler.get_texture_bindings(); }), "Compiler::get_texture_bindings");
+}
+
+TEST(Compiler, TakesSpecializationValuesOnlyInModeProgram) {
+  for (Compiler::Mode mode : {Compiler::MODULE, Compiler::SPIRV}) {
+    Compiler compiler(Features::latest(Qel::GL::OPENGL));
+    compiler.specialize({{"use_fog", 0}});
+    compiler.set_source(two_stages, "main");
+    std::size_t statements = stage_of(compiler, Stage::VERTEX).content.body.size();
+
+    EXPECT_EQ(message_of([&] { compiler.compile(mode); }), "Compiler::compile") << mode;
+    EXPECT_EQ(stage_of(compiler, Stage::VERTEX).content.body.size(), statements) << mode;
+    EXPECT_EQ(message_of([&] { compiler.get_texture_bindings(); }), "Compiler::get_texture_bindings");
+  }
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  compiler.set_source(two_stages, "main");
+  compiler.specialize({{"use_fog", 0}});
+  EXPECT_NO_THROW(compiler.compile(Compiler::PROGRAM));
+}
+
+TEST(Compiler, PutsTheBuiltinAndSharedDeclarationsInFrontOfEachStage) {
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  compiler.set_source(two_stages, "main");
+  compiler.compile(Compiler::MODULE);
+
+  for (const Stage &stage : compiler.get_module()->stages) {
+    std::vector<int> sources = statement_sources(stage);
+    // Built-in statements (-1), then the shared uniform and the stage's own (1).
+    ASSERT_GE(sources.size(), 4u);
+    EXPECT_EQ(sources.front(), -1);
+    EXPECT_EQ(std::vector<int>(sources.end() - 3, sources.end()), (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(stage.required_features.target_api, Qel::GL::OPENGL);
+    EXPECT_EQ(stage.functions.count("main()"), 1u) << Stage::get_stage_name(stage.type);
+  }
+}
+
+}  // namespace
