@@ -1,0 +1,85 @@
+#include "pipeline_helpers.h"
+
+#include <iterator>
+#include <stdexcept>
+
+#include "gl/glsl/array_sizer.h"
+#include "gl/glsl/constant_id_assigner.h"
+#include "gl/glsl/dump_tree.h"
+#include "gl/glsl/interface_generator.h"
+#include "gl/glsl/layout_defaulter.h"
+#include "gl/glsl/resolve.h"
+#include "strings/format.h"
+
+using namespace Qel::GL::SL;
+
+namespace QelTest {
+
+namespace {
+
+void copy_in_front(Stage &stage, const Stage *from) {
+  if (!from)
+    return;
+  Block copies;
+  for (const Qel::RefPtr<Statement> &statement : from->content.body)
+    copies.body.emplace_back(statement->clone());
+  stage.content.body.splice(stage.content.body.begin(), copies.body);
+}
+
+}  // namespace
+
+PipelineRun::PipelineRun(const std::string &source, const Features &target)
+    : features(target), module_(&cache.add_module(source, "x.glsl")) {
+  module_->source_map.set_name(0, "<generated>");
+}
+
+Stage &PipelineRun::stage(Stage::Type type) {
+  for (Stage &stage : module_->stages)
+    if (stage.type == type)
+      return stage;
+  throw std::logic_error(Qel::format("PipelineRun: no %s stage", Stage::get_stage_name(type)));
+}
+
+void PipelineRun::generate(Stage &stage) {
+  stage.required_features.target_api = features.target_api;
+  auto own = static_cast<std::ptrdiff_t>(stage.content.body.size());
+  copy_in_front(stage, &module_->shared);
+  copy_in_front(stage, get_builtins(stage.type));
+  copy_in_front(stage, get_builtins(Stage::SHARED));
+  last_copied[&stage] = std::prev(stage.content.body.end(), own + 1);
+
+  resolve(stage, RESOLVE_ALL);
+  InterfaceGenerator().apply(stage);
+  resolve(stage, RESOLVE_BLOCKS | RESOLVE_TYPES | RESOLVE_VARIABLES);
+  LayoutDefaulter().apply(stage);
+  ArraySizer().apply(stage);
+  resolve(stage, RESOLVE_EXPRESSIONS);
+}
+
+PipelineRun &PipelineRun::generate() {
+  for (Stage &stage : module_->stages)
+    generate(stage);
+  ConstantIdAssigner().apply(*module_, features);
+  return *this;
+}
+
+std::string PipelineRun::own_dump(Stage::Type type) {
+  Stage &s = stage(type);
+  Stage view(type);
+  view.content.body.assign(std::next(last_copied.at(&s)), s.content.body.end());
+  return DumpTree(false).apply(view);
+}
+
+std::string PipelineRun::diagnostics() {
+  std::string text;
+  for (Stage &stage : module_->stages) {
+    sort_diagnostics(stage.diagnostics);
+    for (const Diagnostic &diagnostic : stage.diagnostics)
+      if (diagnostic.source != -2)
+        text += Qel::format("%s:%d: %s\n", module_->source_map.get_name(static_cast<unsigned>(diagnostic.source)),
+                            static_cast<int>(diagnostic.line), diagnostic.message);
+  }
+  return text;
+}
+
+}  // namespace QelTest
