@@ -5,8 +5,10 @@
 #include "core/except.h"
 #include "gl/except.h"
 #include "gl/glsl/dump_tree.h"
+#include "gl/glsl/formatter.h"
 #include "gl/glsl/module_cache.h"
 #include "gl/glsl/stage_list.h"
+#include "strings/format.h"
 
 namespace Qel::GL::SL {
 
@@ -78,6 +80,27 @@ void Compiler::append_stage(const Stage &source) {
   for (const RefPtr<Statement> &statement : source.content.body)
     if (!dynamic_cast<const Import *>(statement.get()))
       target.content.body.push_back(statement);
+}
+
+std::string Compiler::get_combined_glsl() const {
+  require_compiled("Compiler::get_combined_glsl");
+  std::string glsl;
+  const SourceMap &source_map = module->source_map;
+  // Index 0 is the compiler's own text, which needs no name.
+  unsigned end = source_map.get_base_index() + static_cast<unsigned>(source_map.get_source_names().size());
+  for (unsigned index = 1; index < end; ++index)
+    glsl += format("#pragma QEL source(%d, \"%s\")\n", index, source_map.get_name(index));
+  for (const Stage &stage : module->stages) {
+    glsl += format("#pragma QEL stage(%s)\n", Stage::get_stage_name(stage.type));
+    glsl += Formatter().apply(stage);
+    glsl += "\n";
+  }
+  return glsl;
+}
+
+std::string Compiler::get_stage_glsl(Stage::Type type) const {
+  require_compiled("Compiler::get_stage_glsl");
+  return Formatter().apply(get_stage(type));
 }
 
 std::vector<Stage::Type> Compiler::get_stages() const {

@@ -58,6 +58,12 @@ public:
 
   // The merged module before compile; the compiled module after.
   Module *get_module() { return module.get(); }
+  // Every stage's GLSL behind a "#pragma QEL stage(<name>)" line, after one
+  // "#pragma QEL source(<index>, \"<name>\")" line per source: a text that compiles again
+  // to the same module, source names included.
+  std::string get_combined_glsl() const;
+  // Qel::key_error with the stage's name when the module has no stage of the type.
+  std::string get_stage_glsl(Stage::Type type) const;
   // The types of the module's stages in stage order; empty before a source is loaded.
   std::vector<Stage::Type> get_stages() const;
   const std::map<std::string, std::int32_t> &get_vertex_attributes() const;

@@ -97,6 +97,26 @@ TEST(Compiler, MergesImportsDepthFirstBeforeTheModuleThatImportsThem) {
   EXPECT_EQ(statement_sources(stage_of(compiler, Stage::VERTEX)), (std::vector<int>{3, 2, 4, 1}));
 }
 
+TEST(Compiler, NamesEverySourceButTheGeneratedInTheCombinedText) {
+  ModuleFiles files;
+  files.add("a.glsl", "import c;\nfloat a_value;\n");
+  files.add("b.glsl", "float b_value;\n");
+  files.add("c.glsl", "float c_value;\n");
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  load(compiler, files, "import a;\nimport b;\n#pragma QEL stage(fragment)\nvoid main() { }\n");
+  compiler.compile(Compiler::MODULE);
+
+  const std::string pragmas =
+      "#pragma QEL source(1, \"main\")\n"
+      "#pragma QEL source(2, \"a.glsl\")\n"
+      "#pragma QEL source(3, \"c.glsl\")\n"
+      "#pragma QEL source(4, \"b.glsl\")\n"
+      "#pragma QEL stage(fragment)\n";
+  std::string combined = compiler.get_combined_glsl();
+  EXPECT_EQ(combined.substr(0, pragmas.size()), pragmas);
+  EXPECT_EQ(combined.substr(pragmas.size()), compiler.get_stage_glsl(Stage::FRAGMENT) + "\n");
+}
+
 TEST(Compiler, MergesAModuleImportedTwiceOnce) {
   ModuleFiles files;
   files.add("a.glsl", "import c;\nfloat a_value;\n");
@@ -168,6 +188,8 @@ TEST(Compiler, RefusesEveryGetterBeforeCompile) {
       {"Compiler::get_texture_bindings", [&] { compiler.get_texture_bindings(); }},
       {"Compiler::get_uniform_block_bindings", [&] { compiler.get_uniform_block_bindings(); }},
       {"Compiler::get_n_clip_distances", [&] { compiler.get_n_clip_distances(); }},
+      {"Compiler::get_combined_glsl", [&] { compiler.get_combined_glsl(); }},
+      {"Compiler::get_stage_glsl", [&] { compiler.get_stage_glsl(Stage::VERTEX); }},
   };
   for (const auto &g : getters) {
     EXPECT_THROW(g.getter(), Qel::GL::invalid_operation) << g.message;
@@ -197,8 +219,11 @@ TEST(Compiler, AnswersForAFragmentOnlyModule) {
   EXPECT_EQ(message_of([&] { compiler.get_vertex_attributes(); }), "Compiler::get_vertex_attributes");
   EXPECT_EQ(compiler.get_n_clip_distances(), 0u);
   EXPECT_NO_THROW(compiler.get_fragment_outputs());
-  EXPECT_THROW(compiler.get_stage_dump(Stage::VERTEX, false), Qel::key_error);
-  EXPECT_EQ(message_of([&] { compiler.get_stage_dump(Stage::VERTEX, false); }), "\"vertex\"");
+  for (const auto &getter : std::vector<std::function<void()>>{
+           [&] { compiler.get_stage_glsl(Stage::VERTEX); }, [&] { compiler.get_stage_dump(Stage::VERTEX, false); }}) {
+    EXPECT_THROW(getter(), Qel::key_error);
+    EXPECT_EQ(message_of(getter), "\"vertex\"");
+  }
 }
 
 TEST(Compiler, RefusesAnotherSourceUntilCompiledAgain) {
@@ -242,6 +267,20 @@ TEST(Compiler, PutsTheBuiltinAndSharedDeclarationsInFrontOfEachStage) {
     EXPECT_EQ(stage.required_features.target_api, Qel::GL::OPENGL);
     EXPECT_EQ(stage.functions.count("main()"), 1u) << Stage::get_stage_name(stage.type);
   }
+}
+
+TEST(Compiler, ReproducesACombinedTextCompiledAgain) {
+  ModuleFiles files;
+  files.add("lib.glsl", "#pragma QEL stage(fragment)\nfloat lib_brightness(vec4 c) { return c.r + c.g; }\n");
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  load(compiler, files, std::string("import lib;\n") + two_stages);
+  compiler.compile(Compiler::MODULE);
+  std::string combined = compiler.get_combined_glsl();
+
+  Compiler again(Features::latest(Qel::GL::OPENGL));
+  again.set_source(combined, "<module>");
+  again.compile(Compiler::MODULE);
+  EXPECT_EQ(again.get_combined_glsl(), combined);
 }
 
 }  // namespace
