@@ -1,0 +1,140 @@
+#include "gl/glsl/function_inliner.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "gl/glsl/inline_content_injector.h"
+#include "gl/glsl/inlineable_function_locator.h"
+#include "gl/glsl/operator.h"
+
+namespace Qel::GL::SL {
+
+namespace {
+
+// The name that stands for the missing value of an inlined call of a void function.
+const char unused_result_name[] = "_qel_unused_from_inline";
+
+// An "inout" argument is written back after the copied body, so it must name the same
+// storage when evaluated a second time.
+bool is_plain_lvalue(const Expression &expression) {
+  if (dynamic_cast<const VariableReference *>(&expression))
+    return true;
+  if (auto access = dynamic_cast<const MemberAccess *>(&expression))
+    return is_plain_lvalue(*access->left);
+  if (auto swizzle = dynamic_cast<const Swizzle *>(&expression))
+    return is_plain_lvalue(*swizzle->left);
+  if (auto binary = dynamic_cast<const BinaryExpression *>(&expression))
+    return binary->oper && binary->oper->token[0] == '[' && !dynamic_cast<const Assignment *>(binary) &&
+           dynamic_cast<const Literal *>(binary->right.get()) && is_plain_lvalue(*binary->left);
+  return false;
+}
+
+bool is_unused_result(const Statement &statement) {
+  auto expression = dynamic_cast<const ExpressionStatement *>(&statement);
+  if (!expression)
+    return false;
+  auto reference = dynamic_cast<const VariableReference *>(expression->expression.get());
+  return reference && reference->name == unused_result_name;
+}
+
+}  // namespace
+
+bool FunctionInliner::apply(Stage &s) {
+  stage = &s;
+  inlineable = InlineableFunctionLocator().apply(s);
+  any_inlined = false;
+  s.content.visit(*this);
+  return any_inlined;
+}
+
+void FunctionInliner::visit(RefPtr<Expression> &expression) {
+  inline_result.reset();
+  expression->visit(*this);
+  if (inline_result) {
+    if (inline_result.get() != expression.get())
+      expression = inline_result;
+    any_inlined = true;
+    inline_result.reset();
+  }
+}
+
+void FunctionInliner::visit(Block &block) {
+  if (inlined_here)
+    return;
+  BlockScope scope(current_block, &block);
+  auto saved_statement = current_statement;
+  for (auto i = block.body.begin(); i != block.body.end(); ++i) {
+    current_statement = i;
+    (*i)->visit(*this);
+    if (inlined_here) {
+      // A void call standing alone leaves nothing to evaluate.
+      if (is_unused_result(**i))
+        block.body.erase(i);
+      break;
+    }
+  }
+  current_statement = saved_statement;
+}
+
+void FunctionInliner::visit(BinaryExpression &binary) {
+  visit(binary.left);
+  // The right operand of "&&" and "||" runs only for some values of the left one; its
+  // calls' effects must not move in front of the statement.
+  if (std::strcmp(binary.oper->token, "&&") && std::strcmp(binary.oper->token, "||") && !inlined_here)
+    visit(binary.right);
+}
+
+void FunctionInliner::visit(TernaryExpression &ternary) {
+  visit(ternary.condition);
+}
+
+void FunctionInliner::visit(FunctionCall &call) {
+  if (inlined_here)
+    return;
+  for (RefPtr<Expression> &argument : call.arguments) {
+    visit(argument);
+    if (inlined_here)
+      return;
+  }
+  if (!current_function || !may_inline(call))
+    return;
+  InlineContentInjector injector;
+  std::string name = injector.apply(*stage, *current_function, *current_block, current_statement, call);
+  RefPtr<VariableReference> reference(new VariableReference);
+  reference->name = name.empty() ? unused_result_name : name;
+  inline_result = reference;
+  inlineable.erase(current_function);
+  inlined_here = true;
+}
+
+bool FunctionInliner::may_inline(const FunctionCall &call) const {
+  if (!call.declaration || !call.declaration->definition || !inlineable.count(call.declaration->definition))
+    return false;
+  const FunctionDeclaration &definition = *call.declaration->definition;
+  for (std::size_t i = 0; i < definition.parameters.size() && i < call.arguments.size(); ++i)
+    if (definition.parameters[i]->interface == "inout" && !is_plain_lvalue(*call.arguments[i]))
+      return false;
+  return true;
+}
+
+void FunctionInliner::visit(FunctionDeclaration &function) {
+  // The built-in module's bodies are left as they are written; only copies of them change.
+  if (function.source == -1)
+    return;
+  FunctionDeclaration *saved = current_function;
+  current_function = &function;
+  TraversingVisitor::visit(function);
+  inlined_here = false;
+  current_function = saved;
+}
+
+void FunctionInliner::visit(Iteration &iteration) {
+  // The init statement runs once in front of the loop, so copies for it go there; the
+  // condition and the loop expression run every round and are left alone.
+  if (iteration.init_statement)
+    iteration.init_statement->visit(*this);
+  iteration.body.visit(*this);
+}
+
+}  // namespace Qel::GL::SL

@@ -1,0 +1,166 @@
+#include "gl/glsl/inline_content_injector.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "gl/glsl/dependency_collector.h"
+#include "gl/glsl/node_reorderer.h"
+#include "gl/glsl/operator.h"
+#include "gl/glsl/tree_utils.h"
+
+namespace Qel::GL::SL {
+
+std::string InlineContentInjector::apply(Stage &stage, FunctionDeclaration &caller, Block &target,
+                                         std::list<RefPtr<Statement>>::iterator position,
+                                         FunctionCall &call) {
+  source_func = call.declaration->definition;
+  pass = REFERENCED;
+  target.visit(*this);
+  collect_visible_names(target, stage);
+
+  pass = INLINE;
+  staging_block.parent = &target;
+  staging_block.variables.clear();
+  std::vector<VariableDeclaration *> copies;
+  for (const RefPtr<VariableDeclaration> &parameter : source_func->parameters) {
+    RefPtr<VariableDeclaration> copy(parameter->clone());
+    copy->interface.clear();
+    pass = RENAME;
+    copy->visit(*this);
+    pass = INLINE;
+    copies.push_back(copy.get());
+    staging_block.body.push_back(copy);
+  }
+  copy_body();
+
+  pass = REFERENCED;
+  referenced_names.clear();
+  staging_block.variables.clear();
+  staging_block.visit(*this);
+
+  pass = RENAME;
+  staging_block.parent = source_func->body.parent;
+  caller.visit(*this);
+
+  for (std::size_t i = 0; i < copies.size() && i < call.arguments.size(); ++i) {
+    if (call.arguments[i])
+      copies[i]->init_expression = RefPtr<Expression>(call.arguments[i]->clone());
+    if (source_func->parameters[i]->interface == "inout")
+      add_write_back(*copies[i], *call.arguments[i]);
+  }
+
+  // Copies of built-in code are the stage's own code now, not declarations to leave out.
+  if (source_func->source == -1)
+    for (RefPtr<Statement> &statement : staging_block.body) {
+      statement->source = 0;
+      statement->line = 1;
+    }
+  target.body.splice(position, staging_block.body);
+  staging_block.parent = nullptr;
+
+  std::set<Node *> dependencies = DependencyCollector().apply(*source_func);
+  NodeReorderer().apply(stage, caller, dependencies);
+  return result_name;
+}
+
+void InlineContentInjector::collect_visible_names(Block &target, Stage &stage) {
+  for (Block *block = &target; block; block = block->parent)
+    for (const auto &entry : block->variables)
+      referenced_names.insert(entry.first);
+  for (const auto &entry : stage.interface_blocks) {
+    VariableDeclaration *instance = entry.second;
+    if (instance->name.find(' ') == std::string::npos || !instance->block_declaration)
+      continue;
+    for (const RefPtr<Statement> &statement : instance->block_declaration->members.body)
+      if (auto member = dynamic_cast<VariableDeclaration *>(statement.get()))
+        referenced_names.insert(member->name);
+  }
+}
+
+void InlineContentInjector::copy_body() {
+  for (const RefPtr<Statement> &statement : source_func->body.body) {
+    bool is_return = dynamic_cast<Return *>(statement.get()) != nullptr;
+    inlined_statement.reset();
+    statement->visit(*this);
+    // A return without a value leaves nothing behind.
+    if (!inlined_statement && !is_return)
+      inlined_statement = RefPtr<Statement>(statement->clone());
+    if (inlined_statement) {
+      pass = RENAME;
+      inlined_statement->visit(*this);
+      pass = INLINE;
+      staging_block.body.push_back(inlined_statement);
+    }
+    if (is_return)
+      break;
+  }
+  inlined_statement.reset();
+}
+
+void InlineContentInjector::add_write_back(const VariableDeclaration &copy, const Expression &argument) {
+  RefPtr<VariableReference> value(new VariableReference);
+  value->name = copy.name;
+  RefPtr<Assignment> assignment(new Assignment);
+  assignment->oper = &Operator::get_operator("=", Operator::BINARY);
+  assignment->left = RefPtr<Expression>(argument.clone());
+  assignment->right = value;
+  RefPtr<ExpressionStatement> statement(new ExpressionStatement);
+  statement->expression = assignment;
+  staging_block.body.push_back(statement);
+}
+
+void InlineContentInjector::visit(VariableReference &reference) {
+  if (pass == REFERENCED) {
+    referenced_names.insert(reference.name);
+  } else if (pass == RENAME) {
+    if (reference.declaration) {
+      if (renamed.count(reference.declaration))
+        reference.name = reference.declaration->name;
+      return;
+    }
+    auto found = staging_block.variables.find(reference.name);
+    if (found != staging_block.variables.end())
+      reference.name = found->second->name;
+  }
+}
+
+void InlineContentInjector::visit(FunctionCall &call) {
+  if (pass == REFERENCED)
+    referenced_names.insert(call.name);
+  TraversingVisitor::visit(call);
+}
+
+void InlineContentInjector::visit(VariableDeclaration &variable) {
+  TraversingVisitor::visit(variable);
+  if (pass == REFERENCED) {
+    referenced_names.insert(variable.type);
+  } else if (pass == RENAME) {
+    bool clash = staging_block.variables.count(variable.name) || referenced_names.count(variable.name);
+    staging_block.variables[variable.name] = &variable;
+    if (!clash)
+      return;
+    std::string name = get_unused_variable_name(staging_block, variable.name);
+    if (name == variable.name)
+      return;
+    staging_block.variables[name] = &variable;
+    variable.name = name;
+    renamed.insert(&variable);
+  }
+}
+
+void InlineContentInjector::visit(Return &ret) {
+  if (pass != INLINE || !ret.expression) {
+    TraversingVisitor::visit(ret);
+    return;
+  }
+  result_name = get_unused_variable_name(staging_block, "_return");
+  RefPtr<VariableDeclaration> result(new VariableDeclaration);
+  result->source = ret.source;
+  result->line = ret.line;
+  result->type = source_func->return_type;
+  result->name = result_name;
+  result->init_expression = RefPtr<Expression>(ret.expression->clone());
+  inlined_statement = result;
+}
+
+}  // namespace Qel::GL::SL
