@@ -1,0 +1,325 @@
+#include "gl/glsl/expression_inliner.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "gl/glsl/operator.h"
+#include "gl/glsl/tree_utils.h"
+
+namespace Qel::GL::SL {
+
+namespace {
+
+bool is_inside(const Block *inner, const Block *outer) {
+  for (; inner; inner = inner->parent)
+    if (inner == outer)
+      return true;
+  return false;
+}
+
+bool is_builtin_call(const FunctionCall &call) {
+  return call.declaration && call.declaration->source == -1;
+}
+
+bool starts_with(const std::string &text, const char *prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool writes_argument(const FunctionCall &call) {
+  if (!call.declaration)
+    return false;
+  for (const RefPtr<VariableDeclaration> &parameter : call.declaration->parameters)
+    if (parameter->interface == "out" || parameter->interface == "inout")
+      return true;
+  return false;
+}
+
+// The variable an lvalue expression writes into.
+VariableDeclaration *root_declaration(Expression &expression) {
+  if (auto reference = dynamic_cast<VariableReference *>(&expression))
+    return reference->declaration;
+  if (auto access = dynamic_cast<MemberAccess *>(&expression))
+    return root_declaration(*access->left);
+  if (auto swizzle = dynamic_cast<Swizzle *>(&expression))
+    return root_declaration(*swizzle->left);
+  if (auto binary = dynamic_cast<BinaryExpression *>(&expression))
+    return root_declaration(*binary->left);
+  return nullptr;
+}
+
+// What a value expression reads and whether a copy of it may stand elsewhere.
+class ValueScan : private TraversingVisitor {
+public:
+  explicit ValueScan(Expression &expression) { expression.visit(*this); }
+
+  std::set<VariableDeclaration *> reads;
+  bool side_effects = false;
+  bool calls_user_function = false;
+  bool needs_same_block = false;
+
+private:
+  using TraversingVisitor::visit;
+
+  void visit(VariableReference &reference) override {
+    if (reference.declaration)
+      reads.insert(reference.declaration);
+  }
+  void visit(Assignment &assignment) override {
+    side_effects = true;
+    TraversingVisitor::visit(assignment);
+  }
+  void visit(UnaryExpression &unary) override {
+    char second = unary.oper ? unary.oper->token[1] : 0;
+    if (second == '+' || second == '-')
+      side_effects = true;
+    TraversingVisitor::visit(unary);
+  }
+  void visit(FunctionCall &call) override {
+    if (!call.constructor) {
+      if (writes_argument(call)) {
+        side_effects = true;
+      } else if (!is_builtin_call(call)) {
+        side_effects = true;
+        calls_user_function = true;
+      } else if (starts_with(call.name, "atomic") || starts_with(call.name, "imageAtomic")) {
+        side_effects = true;
+      } else if (call.name == "texture" || call.name == "textureOffset" || call.name == "textureProj" ||
+                 call.name == "textureProjOffset" || call.name == "textureQueryLod" ||
+                 starts_with(call.name, "dFd") || starts_with(call.name, "fwidth")) {
+        needs_same_block = true;
+      }
+    }
+    TraversingVisitor::visit(call);
+  }
+};
+
+}  // namespace
+
+bool ExpressionInliner::apply(Stage &stage) {
+  stage.content.visit(*this);
+  bool changed = false;
+  for (ExpressionInfo &info : expressions) {
+    if (!info.expression || !(info.trivial || info.uses.size() == 1))
+      continue;
+    for (ExpressionUse &use : info.uses) {
+      if (use.blocked)
+        continue;
+      *use.reference = RefPtr<Expression>(info.expression->clone());
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+bool ExpressionInliner::is_tracked(const VariableDeclaration &variable) const {
+  if (!variable.interface.empty())
+    return false;
+  bool local = current_block && current_block->parent;
+  if (local)
+    return true;
+  return variable.constant && trivial && !has_layout_qualifier(variable.layout.get(), "constant_id");
+}
+
+ExpressionInliner::ExpressionInfo &ExpressionInliner::add_info(const Assignment::Target &target,
+                                                               const RefPtr<Expression> &value) {
+  ExpressionInfo &info = expressions.emplace_back();
+  info.target = target;
+  info.assign_scope = current_block;
+  info.trivial = trivial;
+  if (value) {
+    ValueScan scan(*value);
+    if (!scan.side_effects)
+      info.expression = value;
+    info.reads = scan.reads;
+    info.needs_same_block = scan.needs_same_block;
+    info.reads_writable_global = scan.calls_user_function;
+    for (VariableDeclaration *read : scan.reads)
+      if (!locals.count(read) && !read->constant && read->interface != "uniform" && read->interface != "in")
+        info.reads_writable_global = true;
+  }
+  assignments[target] = &info;
+  return info;
+}
+
+void ExpressionInliner::block(ExpressionInfo &info) {
+  info.blocked = true;
+  // A read earlier in a loop than the write sees the written value on the next round,
+  // unless the loop gives the value afresh before it.
+  for (Block *body : loop_bodies) {
+    if (is_inside(info.assign_scope, body))
+      continue;
+    for (ExpressionUse &use : info.uses)
+      if (is_inside(use.ref_scope, body))
+        use.blocked = true;
+    break;
+  }
+}
+
+void ExpressionInliner::note_write(VariableDeclaration &variable, const Assignment::Target *target) {
+  Assignment::Target whole;
+  whole.declaration = &variable;
+  for (auto i = assignments.lower_bound(whole); i != assignments.end() && i->first.declaration == &variable; ++i)
+    if (!target || targets_overlap(i->first, *target))
+      block(*i->second);
+  for (ExpressionInfo &info : expressions)
+    if (info.reads.count(&variable))
+      block(info);
+}
+
+void ExpressionInliner::block_global_readers() {
+  for (ExpressionInfo &info : expressions)
+    if (info.reads_writable_global)
+      block(info);
+}
+
+bool ExpressionInliner::use_blocked(const ExpressionInfo &info) const {
+  if (writing || info.blocked)
+    return true;
+  // A computed value given before a loop is not computed again in every round.
+  if (iteration_body && !info.trivial && info.assign_scope != iteration_body &&
+      is_inside(iteration_body, info.assign_scope))
+    return true;
+  // Outside the block that gave it, or in a sibling branch, the value may not have been given.
+  if (!is_inside(current_block, info.assign_scope))
+    return true;
+  return info.needs_same_block && current_block != info.assign_scope;
+}
+
+void ExpressionInliner::visit(RefPtr<Expression> &expression) {
+  ref_info = nullptr;
+  expression->visit(*this);
+  if (ref_info && ref_info->expression)
+    ref_info->uses.push_back({&expression, current_block, use_blocked(*ref_info)});
+  ref_info = nullptr;
+}
+
+void ExpressionInliner::visit(VariableReference &reference) {
+  if (!reference.declaration || !reading)
+    return;
+  Assignment::Target whole;
+  whole.declaration = reference.declaration;
+  auto found = assignments.find(whole);
+  if (found != assignments.end())
+    ref_info = found->second;
+}
+
+void ExpressionInliner::visit(MemberAccess &access) {
+  visit(access.left);
+  trivial = false;
+}
+
+void ExpressionInliner::visit(Swizzle &swizzle) {
+  visit(swizzle.left);
+  trivial = false;
+}
+
+void ExpressionInliner::visit(UnaryExpression &unary) {
+  bool saved = writing;
+  char second = unary.oper->token[1];
+  bool increment = second == '+' || second == '-';
+  writing = increment;
+  visit(unary.expression);
+  writing = saved;
+  if (increment)
+    if (VariableDeclaration *variable = root_declaration(*unary.expression))
+      note_write(*variable, nullptr);
+  trivial = false;
+}
+
+void ExpressionInliner::visit(BinaryExpression &binary) {
+  visit(binary.left);
+  bool saved_writing = writing;
+  bool saved_reading = reading;
+  // An index inside a written subscript is read.
+  writing = false;
+  reading = true;
+  visit(binary.right);
+  writing = saved_writing;
+  reading = saved_reading;
+  trivial = false;
+}
+
+void ExpressionInliner::visit(Assignment &assignment) {
+  bool saved_reading = reading;
+  bool saved_writing = writing;
+  writing = true;
+  reading = assignment.oper->token[0] != '=';
+  visit(assignment.left);
+  reading = saved_reading;
+  writing = saved_writing;
+
+  trivial = true;
+  visit(assignment.right);
+
+  VariableDeclaration *variable = assignment.target.declaration;
+  if (variable) {
+    note_write(*variable, &assignment.target);
+    Assignment::Target whole;
+    whole.declaration = variable;
+    if (assignments.count(whole))
+      add_info(assignment.target, assignment.self_referencing ? RefPtr<Expression>() : assignment.right);
+  }
+  trivial = false;
+}
+
+void ExpressionInliner::visit(TernaryExpression &ternary) {
+  visit(ternary.condition);
+  visit(ternary.true_expr);
+  visit(ternary.false_expr);
+  trivial = false;
+}
+
+void ExpressionInliner::visit(FunctionCall &call) {
+  const FunctionDeclaration *declaration = call.declaration;
+  for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+    const VariableDeclaration *parameter =
+        declaration && i < declaration->parameters.size() ? declaration->parameters[i].get() : nullptr;
+    bool written = parameter && (parameter->interface == "out" || parameter->interface == "inout");
+    bool saved = writing;
+    writing = writing || written;
+    visit(call.arguments[i]);
+    writing = saved;
+    if (written)
+      if (VariableDeclaration *variable = root_declaration(*call.arguments[i]))
+        note_write(*variable, nullptr);
+  }
+  if (!call.constructor && !is_builtin_call(call))
+    block_global_readers();
+  trivial = false;
+}
+
+void ExpressionInliner::visit(VariableDeclaration &variable) {
+  trivial = true;
+  TraversingVisitor::visit(variable);
+  if (current_block && current_block->parent)
+    locals.insert(&variable);
+  if (is_tracked(variable)) {
+    Assignment::Target whole;
+    whole.declaration = &variable;
+    add_info(whole, in_loop_init ? RefPtr<Expression>() : variable.init_expression);
+  }
+  trivial = false;
+}
+
+void ExpressionInliner::visit(Iteration &iteration) {
+  BlockScope scope(current_block, &iteration.body);
+  bool saved_init = in_loop_init;
+  Block *saved_body = iteration_body;
+  if (iteration.init_statement) {
+    in_loop_init = true;
+    iteration.init_statement->visit(*this);
+    in_loop_init = saved_init;
+  }
+  iteration_body = &iteration.body;
+  loop_bodies.push_back(&iteration.body);
+  if (iteration.condition)
+    visit(iteration.condition);
+  iteration.body.visit(*this);
+  if (iteration.loop_expression)
+    visit(iteration.loop_expression);
+  loop_bodies.pop_back();
+  iteration_body = saved_body;
+}
+
+}  // namespace Qel::GL::SL
