@@ -1,0 +1,160 @@
+#include "gl/glsl/constant_condition_eliminator.h"
+
+#include <string>
+
+#include "gl/glsl/node_remover.h"
+#include "gl/glsl/operator.h"
+#include "gl/glsl/tree_utils.h"
+#include "strings/format.h"
+
+namespace Qel::GL::SL {
+
+namespace {
+
+// The bool literal a condition is, or null.
+const Literal *constant_condition(const RefPtr<Expression> &condition) {
+  auto *literal = dynamic_cast<const Literal *>(condition.get());
+  return literal && literal->value.check_type<bool>() ? literal : nullptr;
+}
+
+bool is_true(const Literal &literal) { return literal.value.value<bool>(); }
+
+// Points the references to a renamed declaration at its new name.
+class ReferenceRenamer : private TraversingVisitor {
+public:
+  explicit ReferenceRenamer(const VariableDeclaration &variable) : variable(variable) {}
+  void apply(Statement &statement) { statement.visit(*this); }
+
+private:
+  void visit(VariableReference &reference) override {
+    if (reference.declaration == &variable)
+      reference.name = variable.name;
+  }
+
+  const VariableDeclaration &variable;
+};
+
+// A name free in the block and its enclosing ones that the branch does not declare either.
+std::string free_name(const Block &block, const Block &branch, const std::string &base) {
+  for (unsigned n = 1;; ++n) {
+    std::string candidate = format("%s_%d", base, n);
+    if (!branch.variables.count(candidate) && get_unused_variable_name(block, candidate) == candidate)
+      return candidate;
+  }
+}
+
+}  // namespace
+
+bool ConstantConditionEliminator::apply(Stage &stage) {
+  stage.content.visit(*this);
+  NodeRemover().apply(stage, nodes_to_remove);
+  return !nodes_to_remove.empty();
+}
+
+void ConstantConditionEliminator::visit(RefPtr<Expression> &expression) {
+  ternary_result.reset();
+  expression->visit(*this);
+  // The chosen operand may itself be a ternary to resolve, and is walked like any other.
+  while (ternary_result) {
+    RefPtr<Expression> chosen = ternary_result;
+    ternary_result.reset();
+    expression = chosen;
+    expression->visit(*this);
+  }
+}
+
+void ConstantConditionEliminator::visit(Block &block) {
+  if (&block != current_block)
+    enter(block);
+  BlockScope scope(current_block, &block);
+  auto saved = current_statement;
+  for (auto i = block.body.begin(); i != block.body.end(); ++i) {
+    current_statement = i;
+    (*i)->visit(*this);
+  }
+  current_statement = saved;
+}
+
+bool ConstantConditionEliminator::is_local(const VariableDeclaration *variable) const {
+  if (!variable)
+    return false;
+  auto found = current_block->variables.find(variable->name);
+  return found != current_block->variables.end() && found->second == variable;
+}
+
+void ConstantConditionEliminator::visit(UnaryExpression &unary) {
+  const char step = unary.oper->token[1];
+  if (step != '+' && step != '-') {
+    TraversingVisitor::visit(unary);
+    return;
+  }
+  // Stepping an element or a member changes storage this pass does not follow.
+  auto *reference = dynamic_cast<VariableReference *>(unary.expression.get());
+  if (in_condition || !reference || !is_local(reference->declaration))
+    external_side_effects = true;
+}
+
+void ConstantConditionEliminator::visit(Assignment &assignment) {
+  if (in_condition || !is_local(assignment.target.declaration))
+    external_side_effects = true;
+  TraversingVisitor::visit(assignment);
+}
+
+void ConstantConditionEliminator::visit(TernaryExpression &ternary) {
+  if (const Literal *condition = constant_condition(ternary.condition))
+    ternary_result = is_true(*condition) ? ternary.true_expr : ternary.false_expr;
+  else
+    TraversingVisitor::visit(ternary);
+}
+
+void ConstantConditionEliminator::visit(FunctionCall &call) {
+  // A constructor only builds a value.
+  if (!call.constructor)
+    external_side_effects = true;
+  TraversingVisitor::visit(call);
+}
+
+void ConstantConditionEliminator::move_in_front(Block &branch) {
+  for (RefPtr<Statement> &statement : branch.body) {
+    auto *variable = dynamic_cast<VariableDeclaration *>(statement.get());
+    if (!variable)
+      continue;
+    if (current_block->variables.count(variable->name)) {
+      variable->name = free_name(*current_block, branch, variable->name);
+      for (RefPtr<Statement> &moved : branch.body)
+        ReferenceRenamer(*variable).apply(*moved);
+    }
+    current_block->variables[variable->name] = variable;
+  }
+  current_block->body.splice(current_statement, branch.body);
+}
+
+void ConstantConditionEliminator::visit(Conditional &conditional) {
+  if (const Literal *condition = constant_condition(conditional.condition)) {
+    move_in_front(is_true(*condition) ? conditional.body : conditional.else_body);
+    nodes_to_remove.insert(&conditional);
+    return;
+  }
+  external_side_effects = false;
+  in_condition = true;
+  visit(conditional.condition);
+  in_condition = false;
+  conditional.body.visit(*this);
+  conditional.else_body.visit(*this);
+  if (conditional.body.body.empty() && conditional.else_body.body.empty() && !external_side_effects)
+    nodes_to_remove.insert(&conditional);
+}
+
+void ConstantConditionEliminator::visit(Iteration &iteration) {
+  const Literal *condition = iteration.condition ? constant_condition(iteration.condition) : nullptr;
+  if (condition && !is_true(*condition)) {
+    nodes_to_remove.insert(&iteration);
+    return;
+  }
+  external_side_effects = false;
+  TraversingVisitor::visit(iteration);
+  if (iteration.body.body.empty() && !external_side_effects)
+    nodes_to_remove.insert(&iteration);
+}
+
+}  // namespace Qel::GL::SL

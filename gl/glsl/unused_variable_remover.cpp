@@ -1,0 +1,366 @@
+#include "gl/glsl/unused_variable_remover.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "gl/glsl/node_remover.h"
+#include "gl/glsl/operator.h"
+
+namespace Qel::GL::SL {
+
+namespace {
+
+using Target = Assignment::Target;
+
+Target whole(VariableDeclaration *variable) {
+  Target result;
+  result.declaration = variable;
+  return result;
+}
+
+bool starts_with_gl(const std::string &name) { return name.compare(0, 3, "gl_") == 0; }
+
+bool is_built_in(const VariableDeclaration &variable) {
+  return starts_with_gl(variable.name) ||
+         (variable.block_declaration && starts_with_gl(variable.block_declaration->block_name));
+}
+
+bool is_out_parameter(const VariableDeclaration &parameter) {
+  return parameter.interface == "out" || parameter.interface == "inout";
+}
+
+// Whether a write of the target replaces all that the earlier one wrote: the earlier
+// reaches at least as deep and agrees on every step, and no step is an unknown element.
+bool overwrites(const Target &later, const Target &earlier) {
+  if (later.chain_len > 7 || earlier.chain_len < later.chain_len)
+    return false;
+  for (unsigned i = 0; i < later.chain_len; ++i) {
+    if (later.chain[i] != earlier.chain[i])
+      return false;
+    if (later.chain[i] == (Target::ARRAY | 63))
+      return false;
+  }
+  return true;
+}
+
+// Which functions mention each variable of the stage's top level.
+class GlobalUsers : private TraversingVisitor {
+public:
+  GlobalUsers(Stage &stage, std::map<VariableDeclaration *, std::set<FunctionDeclaration *>> &users)
+      : stage(stage), users(users) {}
+  void apply() { stage.content.visit(*this); }
+
+private:
+  void visit(FunctionDeclaration &function) override {
+    current_function = &function;
+    TraversingVisitor::visit(function);
+    current_function = nullptr;
+  }
+  void visit(VariableReference &reference) override {
+    if (!current_function || !reference.declaration)
+      return;
+    auto found = stage.content.variables.find(reference.declaration->name);
+    if (found != stage.content.variables.end() && found->second == reference.declaration)
+      users[reference.declaration].insert(current_function);
+  }
+
+  Stage &stage;
+  std::map<VariableDeclaration *, std::set<FunctionDeclaration *>> &users;
+  FunctionDeclaration *current_function = nullptr;
+};
+
+}  // namespace
+
+bool UnusedVariableRemover::apply(Stage &s) {
+  stage = &s;
+  GlobalUsers(s, global_users).apply();
+  s.content.visit(*this);
+  for (AssignmentInfo &assignment : assignments)
+    if (assignment.used_by.empty())
+      nodes_to_remove.insert(assignment.node);
+  for (auto &[variable, info] : variables) {
+    if (!info.referenced) {
+      nodes_to_remove.insert(variable);
+    } else if (info.output) {
+      for (AssignmentInfo *assignment : info.assignments)
+        nodes_to_remove.erase(assignment->node);
+    }
+  }
+  NodeRemover().apply(s, nodes_to_remove);
+  return !nodes_to_remove.empty();
+}
+
+void UnusedVariableRemover::record_assignment(const Target &assigned, Node &node) {
+  AssignmentInfo &record = assignments.emplace_back();
+  record.node = &node;
+  record.target = assigned;
+  record.in_loop = loop_depth;
+  std::vector<AssignmentInfo *> &reaching = variables[assigned.declaration].assignments;
+  std::erase_if(reaching, [&assigned](AssignmentInfo *earlier) { return overwrites(assigned, earlier->target); });
+  reaching.push_back(&record);
+}
+
+void UnusedVariableRemover::record_use(const Target &read, Node &node) {
+  VariableInfo &info = variables[read.declaration];
+  info.referenced = true;
+  if (assignment_target)
+    return;
+  bool from_outside_loop = false;
+  for (AssignmentInfo *assignment : info.assignments) {
+    if (!targets_overlap(assignment->target, read))
+      continue;
+    assignment->used_by.push_back(&node);
+    from_outside_loop = from_outside_loop || assignment->in_loop < loop_depth;
+  }
+  if (from_outside_loop)
+    loop_uses.push_back(&node);
+}
+
+void UnusedVariableRemover::merge_variables(const VariableMap &other) {
+  for (const auto &[variable, theirs] : other) {
+    auto found = variables.find(variable);
+    if (found == variables.end()) {
+      variables.emplace(variable, theirs);
+      continue;
+    }
+    VariableInfo &ours = found->second;
+    auto differ = std::mismatch(ours.assignments.begin(), ours.assignments.end(), theirs.assignments.begin(),
+                                theirs.assignments.end());
+    ours.assignments.insert(ours.assignments.end(), differ.second, theirs.assignments.end());
+    ours.referenced = ours.referenced || theirs.referenced;
+  }
+}
+
+void UnusedVariableRemover::keep_reaching(VariableDeclaration &variable, Node &node) {
+  auto found = variables.find(&variable);
+  if (found == variables.end())
+    return;
+  for (AssignmentInfo *assignment : found->second.assignments)
+    assignment->used_by.push_back(&node);
+}
+
+void UnusedVariableRemover::keep_at_exit(Node &node) {
+  for (auto &[variable, info] : variables)
+    if (info.output)
+      keep_reaching(*variable, node);
+  if (!current_function)
+    return;
+  for (RefPtr<VariableDeclaration> &parameter : current_function->parameters)
+    if (is_out_parameter(*parameter))
+      keep_reaching(*parameter, node);
+  for (auto &[global, functions] : global_users)
+    if (functions.size() > 1 || !functions.count(current_function))
+      keep_reaching(*global, node);
+}
+
+template <typename Visit>
+void UnusedVariableRemover::access(Node &node, Target::ChainType kind, std::uint32_t index, Visit visit_operand) {
+  const bool outermost = !composite;
+  if (outermost)
+    target = Target();
+  composite = true;
+  visit_operand();
+  composite = !outermost;
+  target.add_to_chain(kind, index);
+  if (outermost && target.declaration)
+    record_use(target, node);
+}
+
+void UnusedVariableRemover::visit(VariableReference &reference) {
+  if (composite)
+    target.declaration = reference.declaration;
+  else if (reference.declaration)
+    record_use(whole(reference.declaration), reference);
+}
+
+void UnusedVariableRemover::visit(MemberAccess &member) {
+  access(member, Target::MEMBER, static_cast<std::uint32_t>(member.index), [&] { visit(member.left); });
+}
+
+void UnusedVariableRemover::visit(Swizzle &swizzle) {
+  std::uint32_t mask = 0;
+  for (std::uint32_t i = 0; i < swizzle.count && i < 4; ++i)
+    mask |= 1u << swizzle.components[i];
+  access(swizzle, Target::SWIZZLE, mask, [&] { visit(swizzle.left); });
+}
+
+void UnusedVariableRemover::visit(UnaryExpression &unary) {
+  TraversingVisitor::visit(unary);
+  const char step = unary.oper->token[1];
+  if (step == '+' || step == '-')
+    side_effects = true;
+}
+
+void UnusedVariableRemover::visit(BinaryExpression &binary) {
+  if (binary.oper->token[0] != '[') {
+    const bool saved = std::exchange(composite, false);
+    TraversingVisitor::visit(binary);
+    composite = saved;
+    return;
+  }
+  // Every subscript counts as an unknown element.
+  access(binary, Target::ARRAY, 63, [&] {
+    visit(binary.left);
+    const bool saved_composite = std::exchange(composite, false);
+    const bool saved_assignment_target = std::exchange(assignment_target, false);
+    const Target saved_target = std::exchange(target, Target());
+    visit(binary.right);
+    target = saved_target;
+    assignment_target = saved_assignment_target;
+    composite = saved_composite;
+  });
+}
+
+void UnusedVariableRemover::visit(Assignment &assignment) {
+  const bool saved = assignment_target;
+  // A compound assignment reads what it writes.
+  assignment_target = assignment.oper->token[0] == '=' && assignment.oper->token[1] == 0;
+  visit(assignment.left);
+  assignment_target = saved;
+  visit(assignment.right);
+  current_assignment = &assignment;
+  side_effects = true;
+}
+
+void UnusedVariableRemover::visit(TernaryExpression &ternary) {
+  const bool saved = std::exchange(composite, false);
+  TraversingVisitor::visit(ternary);
+  composite = saved;
+}
+
+void UnusedVariableRemover::visit(FunctionCall &call) {
+  const bool saved = std::exchange(composite, false);
+  TraversingVisitor::visit(call);
+  composite = saved;
+  // A constructor only builds a value.
+  if (call.constructor)
+    return;
+  side_effects = true;
+  calls = true;
+  // Emitting a vertex reads every output.
+  if (stage->type == Stage::GEOMETRY && call.name == "EmitVertex")
+    for (auto &[variable, info] : variables)
+      if (info.output)
+        record_use(whole(variable), call);
+}
+
+void UnusedVariableRemover::visit(ExpressionStatement &statement) {
+  current_assignment = nullptr;
+  side_effects = false;
+  calls = false;
+  TraversingVisitor::visit(statement);
+  if (current_assignment && current_assignment->target.declaration) {
+    record_assignment(current_assignment->target, statement);
+    // A statement that calls a function stays whatever becomes of its assignment.
+    if (calls)
+      assignments.back().used_by.push_back(&statement);
+  }
+  if (!side_effects)
+    nodes_to_remove.insert(&statement);
+}
+
+void UnusedVariableRemover::visit(StructDeclaration &strct) {
+  const bool saved = std::exchange(in_struct, true);
+  TraversingVisitor::visit(strct);
+  in_struct = saved;
+}
+
+void UnusedVariableRemover::visit(VariableDeclaration &variable) {
+  TraversingVisitor::visit(variable);
+  if (in_struct)
+    return;
+  VariableInfo &info = variables[&variable];
+  const bool linked = variable.linked_declaration != nullptr;
+  info.output = false;
+  if (in_parameters) {
+    // Out parameters are kept where their function is left.
+  } else if (variable.interface == "out") {
+    if (stage->type == Stage::FRAGMENT) {
+      info.output = true;
+      info.referenced = info.referenced || linked;
+    } else if (linked) {
+      info.output = true;
+      info.referenced = true;
+    } else {
+      info.output = is_built_in(variable);
+    }
+  } else if (variable.interface == "buffer") {
+    // Whatever is written to a buffer block is read after the stage.
+    info.output = true;
+  }
+  if (variable.init_expression) {
+    info.initialized = true;
+    record_assignment(whole(&variable), *variable.init_expression);
+  }
+}
+
+void UnusedVariableRemover::visit(FunctionDeclaration &function) {
+  if (function.body.body.empty())
+    return;
+  VariableMap before = variables;
+  // Each function starts from the declarations' initial values.
+  for (auto &[variable, info] : variables)
+    info.assignments.resize(info.initialized && !info.assignments.empty() ? 1 : 0);
+
+  FunctionDeclaration *saved_function = std::exchange(current_function, &function);
+  enter(function.body);
+  {
+    BlockScope scope(current_block, &function.body);
+    in_parameters = true;
+    for (RefPtr<VariableDeclaration> &parameter : function.parameters)
+      parameter->visit(*this);
+    in_parameters = false;
+    function.body.visit(*this);
+  }
+  keep_at_exit(function);
+  current_function = saved_function;
+
+  std::swap(before, variables);
+  merge_variables(before);
+  // Parameters are never deleted.
+  for (RefPtr<VariableDeclaration> &parameter : function.parameters) {
+    auto found = variables.find(parameter.get());
+    if (found != variables.end())
+      found->second.referenced = true;
+  }
+}
+
+void UnusedVariableRemover::visit(Return &ret) {
+  TraversingVisitor::visit(ret);
+  keep_at_exit(ret);
+}
+
+void UnusedVariableRemover::visit(Conditional &conditional) {
+  visit(conditional.condition);
+  VariableMap after_body = variables;
+  conditional.body.visit(*this);
+  std::swap(after_body, variables);
+  conditional.else_body.visit(*this);
+  merge_variables(after_body);
+}
+
+void UnusedVariableRemover::visit(Iteration &iteration) {
+  VariableMap before = variables;
+  std::vector<Node *> outer_uses = std::exchange(loop_uses, {});
+  enter(iteration.body);
+  {
+    BlockScope scope(current_block, &iteration.body);
+    if (iteration.init_statement)
+      iteration.init_statement->visit(*this);
+    ++loop_depth;
+    if (iteration.condition)
+      visit(iteration.condition);
+    iteration.body.visit(*this);
+    if (iteration.loop_expression)
+      visit(iteration.loop_expression);
+    --loop_depth;
+  }
+  // Reads that saw values from before the loop also see those of the previous round.
+  std::vector<Node *> collected = std::exchange(loop_uses, std::move(outer_uses));
+  for (Node *use : collected)
+    use->visit(*this);
+  merge_variables(before);
+}
+
+}  // namespace Qel::GL::SL
