@@ -1,7 +1,11 @@
 #include "gl/glsl/compiler.h"
 
 #include "gl/except.h"
+#include "gl/glsl/array_sizer.h"
+#include "gl/glsl/constant_id_assigner.h"
 #include "gl/glsl/except.h"
+#include "gl/glsl/interface_generator.h"
+#include "gl/glsl/layout_defaulter.h"
 #include "gl/glsl/module_cache.h"
 #include "gl/glsl/resolve.h"
 #include "gl/glsl/stage_list.h"
@@ -31,6 +35,7 @@ void Compiler::compile(Mode mode) {
 
   for (Stage &stage : module->stages)
     generate(stage);
+  ConstantIdAssigner().apply(*module, features);
 
   bool valid = true;
   for (Stage &stage : module->stages)
@@ -58,6 +63,11 @@ void Compiler::generate(Stage &stage) {
   copy_in_front(stage, get_builtins(Stage::SHARED));
 
   resolve(stage, RESOLVE_ALL);
+  InterfaceGenerator().apply(stage);
+  resolve(stage, RESOLVE_BLOCKS | RESOLVE_TYPES | RESOLVE_VARIABLES);
+  LayoutDefaulter().apply(stage);
+  ArraySizer().apply(stage);
+  resolve(stage, RESOLVE_EXPRESSIONS);
 }
 
 bool Compiler::check_errors(Stage &stage) {

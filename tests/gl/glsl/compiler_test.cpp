@@ -269,6 +269,21 @@ TEST(Compiler, PutsTheBuiltinAndSharedDeclarationsInFrontOfEachStage) {
   }
 }
 
+TEST(Compiler, GeneratesTheInterfaceBetweenStages) {
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  compiler.set_source("#pragma QEL stage(vertex)\n"
+                      "in vec3 normal;\n"
+                      "out vec3 world_normal;\n"
+                      "void main() { world_normal = normal; }\n"
+                      "#pragma QEL stage(fragment)\n"
+                      "out vec4 color;\n"
+                      "void main() { color = vec4(world_normal, 1.0); }\n",
+                      "main");
+  compiler.compile(Compiler::MODULE);
+  EXPECT_NE(compiler.get_stage_glsl(Stage::FRAGMENT).find("in vec3 world_normal;"), std::string::npos)
+      << compiler.get_stage_glsl(Stage::FRAGMENT);
+}
+
 TEST(Compiler, ReproducesACombinedTextCompiledAgain) {
   ModuleFiles files;
   files.add("lib.glsl", "#pragma QEL stage(fragment)\nfloat lib_brightness(vec4 c) { return c.r + c.g; }\n");
