@@ -1,0 +1,107 @@
+#include "gl/core/pipeline_state.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include "gl/except.h"
+
+namespace Qel::GL {
+
+template<typename T>
+void PipelineState::set_field(T &field, const T &value, std::uint32_t bit) {
+  if (value == field)
+    return;
+  field = value;
+  changes |= bit;
+}
+
+void PipelineState::set_framebuffer(const Framebuffer *f) { set_field(framebuffer, f, CHANGED_FRAMEBUFFER); }
+void PipelineState::set_viewport(const Rect &r) { set_field(viewport, r, CHANGED_VIEWPORT); }
+void PipelineState::set_scissor(const Rect &r) { set_field(scissor, r, CHANGED_SCISSOR); }
+void PipelineState::set_shader_program(const Program *p) { set_field(program, p, CHANGED_PROGRAM); }
+void PipelineState::set_vertex_setup(const VertexSetup *s) { set_field(vertex_setup, s, CHANGED_VERTEX_SETUP); }
+void PipelineState::set_primitive_type(PrimitiveType t) { set_field(primitive_type, t, CHANGED_PRIMITIVE_TYPE); }
+void PipelineState::set_patch_size(std::int32_t s) { set_field(patch_size, s, CHANGED_PATCH_SIZE); }
+void PipelineState::set_front_face(FaceWinding w) { set_field(front_face, w, CHANGED_FACE_CULL); }
+void PipelineState::set_face_cull(CullMode c) { set_field(face_cull, c, CHANGED_FACE_CULL); }
+void PipelineState::set_depth_test(const DepthTest &t) { set_field(depth_test, t, CHANGED_DEPTH_TEST); }
+void PipelineState::set_stencil_test(const StencilTest &t) { set_field(stencil_test, t, CHANGED_STENCIL_TEST); }
+// Floats compare unequal to a NaN, so a constant holding one always counts as changed.
+void PipelineState::set_blend(const Blend &b) { set_field(blend, b, CHANGED_BLEND); }
+
+PipelineState::BoundResource &PipelineState::get_resource(std::int32_t binding) {
+  auto i = std::lower_bound(resources.begin(), resources.end(), binding,
+                            [](const BoundResource &r, std::int32_t b) { return r.binding < b; });
+  if (i == resources.end() || i->binding != binding)
+    i = resources.insert(i, BoundResource(binding));
+  return *i;
+}
+
+void PipelineState::set_buffer_block(std::int32_t binding, const UniformBlock *block, const Buffer *buffer) {
+  using Kind = BoundResource::Kind;
+  const Kind kind = !buffer ? Kind::NONE : block ? Kind::UNIFORM_BLOCK : Kind::STORAGE_BUFFER;
+  if (!buffer)
+    block = nullptr;
+  BoundResource &r = get_resource(binding);
+  // The default block (negative binding) is handed to the program on every call.
+  const bool same = r.type == kind && r.object == block && r.second == buffer;
+  if (same && binding >= 0)
+    return;
+  r.type = kind;
+  r.object = block;
+  r.second = buffer;
+  r.changed = true;
+  r.used = buffer != nullptr;
+  changes |= CHANGED_RESOURCES;
+}
+
+void PipelineState::set_texture(std::int32_t binding, const Texture *texture, std::int32_t level,
+                                const Sampler *sampler) {
+  if (!texture != !sampler)
+    throw std::invalid_argument("PipelineState::set_texture");
+  if (level > 0)
+    throw invalid_operation("PipelineState::set_texture");
+  set_texture_record(binding, texture ? BoundResource::TEXTURE : BoundResource::NONE, texture, level, sampler);
+}
+
+void PipelineState::set_image(std::int32_t binding, const Texture *texture) {
+  set_texture_record(binding, texture ? BoundResource::STORAGE_IMAGE : BoundResource::NONE, texture, 0, nullptr);
+}
+
+void PipelineState::set_texture_record(std::int32_t binding, BoundResource::Kind kind, const Texture *texture,
+                                       std::int32_t level, const Sampler *sampler) {
+  BoundResource &r = get_resource(binding);
+  if (r.type == kind && r.object == texture && r.level == level && r.second == sampler)
+    return;
+  r.type = kind;
+  r.object = texture;
+  r.second = sampler;
+  r.level = level;
+  r.changed = true;
+  r.used = texture != nullptr;
+  changes |= CHANGED_RESOURCES;
+}
+
+void PipelineState::reset() {
+  set_framebuffer(nullptr);
+  set_viewport(Rect());
+  set_scissor(Rect());
+  set_shader_program(nullptr);
+  set_vertex_setup(nullptr);
+  set_primitive_type(TRIANGLES);
+  set_patch_size(0);
+  set_front_face(COUNTERCLOCKWISE);
+  set_face_cull(NO_CULL);
+  set_depth_test(DepthTest());
+  set_stencil_test(StencilTest());
+  set_blend(Blend());
+  for (BoundResource &r: resources) {
+    if (r.type != BoundResource::NONE)
+      r.changed = true;
+    r.type = BoundResource::NONE;
+    r.used = false;
+    r.object = nullptr;
+    r.second = nullptr;
+  }
+}
+
+}  // namespace Qel::GL
