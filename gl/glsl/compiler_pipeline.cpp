@@ -1,14 +1,24 @@
 #include "gl/glsl/compiler.h"
 
 #include "gl/except.h"
+#include "gl/glsl/aggregate_dismantler.h"
 #include "gl/glsl/array_sizer.h"
+#include "gl/glsl/constant_condition_eliminator.h"
+#include "gl/glsl/constant_folder.h"
 #include "gl/glsl/constant_id_assigner.h"
+#include "gl/glsl/constant_specializer.h"
 #include "gl/glsl/except.h"
+#include "gl/glsl/expression_inliner.h"
+#include "gl/glsl/function_inliner.h"
 #include "gl/glsl/interface_generator.h"
 #include "gl/glsl/layout_defaulter.h"
 #include "gl/glsl/module_cache.h"
 #include "gl/glsl/resolve.h"
 #include "gl/glsl/stage_list.h"
+#include "gl/glsl/unreachable_code_remover.h"
+#include "gl/glsl/unused_function_remover.h"
+#include "gl/glsl/unused_type_remover.h"
+#include "gl/glsl/unused_variable_remover.h"
 #include "strings/format.h"
 #include "strings/utils.h"
 
@@ -42,6 +52,10 @@ void Compiler::compile(Mode mode) {
     valid = check_errors(stage) && valid;
   if (!valid)
     throw invalid_shader_source(get_diagnostics());
+
+  if (specialized)
+    for (Stage &stage : module->stages)
+      ConstantSpecializer().apply(stage, spec_values);
 
   optimize_to_fixed_point(module->stages, [this](Stage &stage) { return optimize(stage); });
   drop_empty_stages(*module);
@@ -78,8 +92,33 @@ bool Compiler::check_errors(Stage &stage) {
   return true;
 }
 
-OptimizeResult Compiler::optimize(Stage &) {
-  return NEXT_STAGE;
+OptimizeResult Compiler::optimize(Stage &stage) {
+  if (ConstantFolder().apply(stage))
+    resolve(stage, RESOLVE_EXPRESSIONS);
+  if (ConstantConditionEliminator().apply(stage))
+    resolve(stage, RESOLVE_BLOCKS | RESOLVE_VARIABLES);
+
+  // Folding and removed conditions alone open nothing that needs another round.
+  OptimizeResult result = NEXT_STAGE;
+  if (FunctionInliner().apply(stage)) {
+    resolve(stage, RESOLVE_TYPES | RESOLVE_VARIABLES | RESOLVE_EXPRESSIONS | RESOLVE_FUNCTIONS);
+    result = REPEAT_STAGE;
+  }
+  if (AggregateDismantler().apply(stage)) {
+    resolve(stage, RESOLVE_TYPES | RESOLVE_VARIABLES | RESOLVE_EXPRESSIONS | RESOLVE_FUNCTIONS);
+    result = REPEAT_STAGE;
+  }
+  if (ExpressionInliner().apply(stage)) {
+    resolve(stage, RESOLVE_VARIABLES | RESOLVE_EXPRESSIONS | RESOLVE_FUNCTIONS);
+    result = REPEAT_STAGE;
+  }
+
+  // All four run every round: each may free what another then removes.
+  bool removed = UnreachableCodeRemover().apply(stage);
+  removed = UnusedVariableRemover().apply(stage) || removed;
+  removed = UnusedFunctionRemover().apply(stage) || removed;
+  removed = UnusedTypeRemover().apply(stage) || removed;
+  return removed ? RESTART_ALL : result;
 }
 
 void Compiler::finalize(Stage &stage, Mode) {

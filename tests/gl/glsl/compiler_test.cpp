@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -71,7 +73,7 @@ const char two_stages[] =
     "void main() { gl_Position = projection * position; }\n"
     "#pragma QEL stage(fragment)\n"
     "out vec4 color;\n"
-    "void main() { color = vec4(1.0); }\n";
+    "void main() { color = projection[0]; }\n";
 
 TEST(Compiler, MergesImportsDepthFirstBeforeTheModuleThatImportsThem) {
   ModuleFiles files;
@@ -99,11 +101,13 @@ TEST(Compiler, MergesImportsDepthFirstBeforeTheModuleThatImportsThem) {
 
 TEST(Compiler, NamesEverySourceButTheGeneratedInTheCombinedText) {
   ModuleFiles files;
-  files.add("a.glsl", "import c;\nfloat a_value;\n");
-  files.add("b.glsl", "float b_value;\n");
-  files.add("c.glsl", "float c_value;\n");
+  files.add("a.glsl", "import c;\nuniform float a_value;\n");
+  files.add("b.glsl", "uniform float b_value;\n");
+  files.add("c.glsl", "uniform float c_value;\n");
   Compiler compiler(Features::latest(Qel::GL::OPENGL));
-  load(compiler, files, "import a;\nimport b;\n#pragma QEL stage(fragment)\nvoid main() { }\n");
+  load(compiler, files,
+       "import a;\nimport b;\n#pragma QEL stage(fragment)\nout vec4 color;\n"
+       "void main() { color = vec4(a_value, b_value, c_value, 1.0); }\n");
   compiler.compile(Compiler::MODULE);
 
   const std::string pragmas =
@@ -151,8 +155,8 @@ TEST(Compiler, GivesMergedStagesTheFirstVersionMerged) {
   files.add("lib.glsl", "#version 330\nfloat lib_value;\n");
   Compiler compiler(Features::latest(Qel::GL::OPENGL));
   load(compiler, files,
-       "#version 150\nimport lib;\n#pragma QEL stage(vertex)\nvoid main() { }\n"
-       "#pragma QEL stage(fragment)\n#version 400\nvoid main() { }\n");
+       "#version 150\nimport lib;\n#pragma QEL stage(vertex)\nvoid main() { gl_Position = vec4(1.0); }\n"
+       "#pragma QEL stage(fragment)\n#version 400\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n");
   EXPECT_EQ(compiler.get_module()->shared.required_features.glsl_version, Qel::GL::Version(3, 30));
 
   // A stage without a version of its own takes the shared one.
@@ -260,12 +264,50 @@ TEST(Compiler, PutsTheBuiltinAndSharedDeclarationsInFrontOfEachStage) {
 
   for (const Stage &stage : compiler.get_module()->stages) {
     std::vector<int> sources = statement_sources(stage);
-    // Built-in statements (-1), then the shared uniform and the stage's own (1).
-    ASSERT_GE(sources.size(), 4u);
-    EXPECT_EQ(sources.front(), -1);
+    // What is left of the built-in statements (-1) and the types the resolver made
+    // (-2), then the shared uniform and the stage's own (1).
+    ASSERT_GE(sources.size(), 3u);
+    EXPECT_TRUE(std::all_of(sources.begin(), sources.end() - 3, [](int source) { return source < 0; }))
+        << Stage::get_stage_name(stage.type);
     EXPECT_EQ(std::vector<int>(sources.end() - 3, sources.end()), (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(stage.required_features.target_api, Qel::GL::OPENGL);
     EXPECT_EQ(stage.functions.count("main()"), 1u) << Stage::get_stage_name(stage.type);
+  }
+}
+
+TEST(Compiler, DropsAStageLeftWithoutFunctions) {
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  compiler.set_source(std::string("#pragma QEL stage(vertex)\nvoid main() { }\n") + fragment_only, "main");
+  compiler.compile(Compiler::MODULE);
+
+  EXPECT_EQ(compiler.get_stages(), (std::vector<Stage::Type>{Stage::FRAGMENT}));
+  EXPECT_EQ(stage_of(compiler, Stage::FRAGMENT).previous, nullptr);
+  EXPECT_EQ(compiler.get_combined_glsl().find("stage(vertex)"), std::string::npos);
+}
+
+// The guarded code is there unless the constant is given false.
+TEST(Compiler, SubstitutesSpecializationValues) {
+  const char source[] =
+      "#pragma QEL stage(fragment)\n"
+      "layout(constant_id = auto) const bool use_fog = true;\n"
+      "out vec4 color;\n"
+      "void main() { color = vec4(1.0); if (use_fog) color.rgb *= 0.25; }\n";
+  const struct {
+    std::map<std::string, std::int32_t> values;
+    bool guarded_code;
+  } cases[] = {
+      {{}, true},
+      {{{"use_fog", 1}}, true},
+      {{{"use_fog", 0}}, false},
+      {{{"other", 0}}, true},
+  };
+  for (const auto &c : cases) {
+    Compiler compiler(Features::latest(Qel::GL::OPENGL));
+    compiler.set_source(source, "main");
+    compiler.specialize(c.values);
+    compiler.compile(Compiler::PROGRAM);
+    std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+    EXPECT_EQ(glsl.find("0.25") != std::string::npos, c.guarded_code) << glsl;
   }
 }
 
