@@ -1,0 +1,44 @@
+#ifndef QEL_GL_GLSL_STRUCTURAL_FEATURE_CONVERTER_H
+#define QEL_GL_GLSL_STRUCTURAL_FEATURE_CONVERTER_H
+
+#include <list>
+#include <set>
+
+#include "gl/glsl/feature_converter.h"
+
+namespace Qel::GL::SL {
+
+// Rewrites what an older target lacks: interface blocks it cannot have become plain
+// variables, a fragment output becomes gl_FragColor before unified in/out syntax, the
+// unified texture functions get their per-dimension names before unified sampling, and
+// stages and built-in functions the target lacks are reported. The stage's variables and
+// functions must be resolved again afterwards to bind what was renamed.
+class StructuralFeatureConverter : public FeatureConverter {
+private:
+  using TraversingVisitor::visit;
+
+  void visit(Block &block) override;
+  void visit(VariableReference &reference) override;
+  void visit(MemberAccess &access) override;
+  void visit(Assignment &assignment) override;
+  void visit(FunctionCall &call) override;
+  void visit(VariableDeclaration &variable) override;
+  void visit(RefPtr<Expression> &expression) override;
+  void visit_stage() override;
+
+  void convert_interface_block(VariableDeclaration &instance);
+  void rename_texture_function(FunctionCall &call, const ImageTypeDeclaration &image);
+
+  // The fragment output that becomes gl_FragColor.
+  VariableDeclaration *frag_out = nullptr;
+  // The top-level statement being visited; statements made at top level go before it.
+  std::list<RefPtr<Statement>>::iterator insertion_point;
+  std::set<Node *> nodes_to_remove;
+  // Set by a visit whose expression is to be replaced by it.
+  RefPtr<Expression> r_replacement;
+  bool r_reference_removed = false;
+};
+
+}  // namespace Qel::GL::SL
+
+#endif
