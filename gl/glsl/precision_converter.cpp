@@ -1,0 +1,60 @@
+#include "gl/glsl/precision_converter.h"
+
+#include "gl/glsl/node_remover.h"
+
+namespace Qel::GL::SL {
+
+void PrecisionConverter::apply(Stage &s) {
+  stage = &s;
+  stage->content.visit(*this);
+  NodeRemover().apply(*stage, nodes_to_remove);
+}
+
+void PrecisionConverter::visit(Block &block) {
+  if (&block != &stage->content) {
+    TraversingVisitor::visit(block);
+    return;
+  }
+  BlockScope scope(current_block, &block);
+  for (insertion_point = block.body.begin(); insertion_point != block.body.end(); ++insertion_point)
+    if ((*insertion_point)->source >= 0)
+      (*insertion_point)->visit(*this);
+}
+
+void PrecisionConverter::visit(Precision &precision) {
+  if (stage->required_features.target_api == OPENGL_ES)
+    precision_types.insert(precision.type);
+  else
+    nodes_to_remove.insert(&precision);
+}
+
+void PrecisionConverter::visit(VariableDeclaration &variable) {
+  if (stage->required_features.target_api != OPENGL_ES) {
+    variable.precision.clear();
+    return;
+  }
+  std::string precision = stage->type == Stage::FRAGMENT ? "mediump" : "highp";
+  const TypeDeclaration *selected = nullptr;
+  for (const TypeDeclaration *type = variable.type_declaration; type && !selected;) {
+    if (auto image = dynamic_cast<const ImageTypeDeclaration *>(type)) {
+      // A format-specific image type is written under the name it was made from.
+      selected = image->base_image ? image->base_image : type;
+      precision = "lowp";
+    } else if (auto basic = dynamic_cast<const BasicTypeDeclaration *>(type)) {
+      if (basic->kind == BasicTypeDeclaration::INT || basic->kind == BasicTypeDeclaration::FLOAT)
+        selected = type;
+      else
+        type = basic->base_type;
+    } else {
+      break;
+    }
+  }
+  if (!selected || !precision_types.insert(selected->name).second)
+    return;
+  RefPtr<Precision> statement(new Precision);
+  statement->precision = precision;
+  statement->type = selected->name;
+  stage->content.body.insert(insertion_point, statement);
+}
+
+}  // namespace Qel::GL::SL
