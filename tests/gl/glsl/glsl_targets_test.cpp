@@ -1,0 +1,122 @@
+// One module through the GLSL back end for every desktop and ES language version: each
+// stage either passes glslangValidator at the version and extensions it asks for, or
+// carries the errors that say what the target lacks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/gl/glsl/target_helpers.h"
+
+namespace {
+
+using namespace Qel::GL::SL;
+using namespace QelTest;
+using Qel::GL::Version;
+
+struct TargetCase {
+  Qel::GL::GraphicsApi api;
+  Version api_version;
+  // Errors of the vertex, geometry and fragment stages, one per line.
+  const char *vertex_errors;
+  const char *geometry_errors;
+  const char *fragment_errors;
+};
+
+constexpr Qel::GL::GraphicsApi GL = Qel::GL::OPENGL;
+constexpr Qel::GL::GraphicsApi ES = Qel::GL::OPENGL_ES;
+
+const std::string fixture_module_source = R"(layout(std140) uniform Transform
+{
+  mat4 projection;
+};
+uniform sampler2D diffuse;
+#pragma QEL stage(vertex)
+in vec4 position;
+in vec2 texcoord;
+out vec2 uv;
+void main()
+{
+  uv = texcoord;
+  gl_Position = projection*position;
+}
+#pragma QEL stage(geometry)
+layout(triangles) in;
+layout(triangle_strip, max_vertices=3) out;
+in vec2 uv[];
+out vec2 frag_uv;
+void main()
+{
+  int bits = bitfieldReverse(1);
+  for(int i = 0; i<3; ++i)
+  {
+    gl_Position = gl_in[i].gl_Position;
+    frag_uv = uv[i]*float(bits);
+    EmitVertex();
+  }
+  EndPrimitive();
+}
+#pragma QEL stage(fragment)
+in vec2 frag_uv;
+out vec4 color;
+void main()
+{
+  color = texture(diffuse, frag_uv);
+}
+)";
+
+const char *const no_geometry = "Stage geometry is not supported\n";
+// The skipped stage keeps its std140 block, which the old target cannot write either.
+const char *const no_geometry_or_layout = "Stage geometry is not supported\nLayout qualifiers require GLSL 1.40\n";
+const char *const no_bitfield = "Function bitfieldReverse is not supported\n";
+
+const TargetCase target_cases[] = {
+    {GL, {2, 0}, "", no_geometry_or_layout, ""},
+    {GL, {2, 1}, "", no_geometry_or_layout, ""},
+    {GL, {3, 0}, "", no_geometry_or_layout, ""},
+    {GL, {3, 1}, "", no_geometry, ""},
+    {GL, {3, 2}, "", no_bitfield, ""},
+    {GL, {3, 3}, "", no_bitfield, ""},
+    {GL, {4, 0}, "", "", ""},
+    {GL, {4, 3}, "", "", ""},
+    {GL, {4, 5}, "", "", ""},
+    {ES, {2, 0}, "", no_geometry_or_layout, ""},
+    {ES, {3, 0}, "", no_geometry, ""},
+    {ES, {3, 1}, "", no_geometry, ""},
+    {ES, {3, 2}, "", "", ""},
+};
+
+// glslang 12.0 knows neither extension; Mesa checks stages that ask for them.
+bool glslang_knows(const std::string &text) {
+  return text.find("GL_EXT_gpu_shader4") == std::string::npos &&
+         text.find("GL_EXT_texture_array") == std::string::npos;
+}
+
+TEST(GlslTargets, EveryStagePassesGlslangOrSaysWhatTheTargetLacks) {
+  for (const TargetCase &c : target_cases) {
+    Features target = Features::from_api_version(c.api, c.api_version);
+    CompiledModule compiled(fixture_module_source, target);
+    const std::pair<Stage::Type, const char *> stages[] = {
+        {Stage::VERTEX, c.vertex_errors}, {Stage::GEOMETRY, c.geometry_errors}, {Stage::FRAGMENT, c.fragment_errors}};
+    for (const auto &[type, errors] : stages) {
+      Stage &stage = compiled.stage(type);
+      std::string where = std::string(Stage::get_stage_name(type)) + " for " + (c.api == ES ? "ES " : "GL ") +
+                          std::to_string(c.api_version.major) + "." + std::to_string(c.api_version.minor);
+      EXPECT_EQ(compiled.errors(type), errors) << where;
+      std::string text = glsl(stage);
+      if (*errors || !glslang_knows(text))
+        continue;
+      GlslangResult result = run_glslang(text, type);
+      EXPECT_EQ(result.exit_code, 0) << where << "\n" << text << "\n" << result.log;
+    }
+  }
+}
+
+TEST(GlslTargets, ReportsLayoutQualifiersBefore140) {
+  Features target = Features::from_api_version(GL, {3, 0});
+  target.arb_uniform_buffer_object = true;
+  CompiledModule compiled(fixture_module_source, target);
+  EXPECT_EQ(compiled.errors(Stage::VERTEX), "Layout qualifiers require GLSL 1.40\n");
+}
+
+}  // namespace
