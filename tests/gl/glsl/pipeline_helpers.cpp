@@ -5,9 +5,16 @@
 
 #include "gl/glsl/array_sizer.h"
 #include "gl/glsl/constant_id_assigner.h"
+#include "gl/glsl/declaration_validator.h"
 #include "gl/glsl/dump_tree.h"
+#include "gl/glsl/expression_validator.h"
+#include "gl/glsl/flow_control_validator.h"
+#include "gl/glsl/global_interface_validator.h"
+#include "gl/glsl/identifier_validator.h"
 #include "gl/glsl/interface_generator.h"
 #include "gl/glsl/layout_defaulter.h"
+#include "gl/glsl/reference_validator.h"
+#include "gl/glsl/stage_interface_validator.h"
 #include "gl/glsl/resolve.h"
 #include "strings/format.h"
 
@@ -63,6 +70,19 @@ PipelineRun &PipelineRun::generate() {
   return *this;
 }
 
+PipelineRun &PipelineRun::validate() {
+  for (Stage &stage : module_->stages) {
+    DeclarationValidator().apply(stage, features);
+    IdentifierValidator().apply(stage);
+    ReferenceValidator().apply(stage);
+    ExpressionValidator().apply(stage);
+    FlowControlValidator().apply(stage);
+    StageInterfaceValidator().apply(stage);
+  }
+  GlobalInterfaceValidator().apply(*module_);
+  return *this;
+}
+
 std::string PipelineRun::own_dump(Stage::Type type) {
   Stage &s = stage(type);
   Stage view(type);
@@ -80,6 +100,10 @@ std::string PipelineRun::diagnostics() {
                             static_cast<int>(diagnostic.line), diagnostic.message);
   }
   return text;
+}
+
+std::string diagnose(const std::string &source, const Features &features) {
+  return PipelineRun(source, features).generate().validate().diagnostics();
 }
 
 }  // namespace QelTest

@@ -13,7 +13,8 @@ namespace QelTest {
 
 // A parsed source taken through the compiler's generation and validation steps in the
 // driver's order: each stage generated (declarations copied in, resolved, interfaces
-// generated, layouts defaulted, arrays sized), then constant ids assigned over the module.
+// generated, layouts defaulted, arrays sized), constant ids assigned over the module,
+// then each stage validated and the global interfaces checked.
 class PipelineRun {
 public:
   explicit PipelineRun(const std::string &source,
@@ -21,6 +22,8 @@ public:
 
   // The generation steps and the constant ids.
   PipelineRun &generate();
+  // Every validator over every stage; generate() must have run.
+  PipelineRun &validate();
 
   Qel::GL::SL::Module &module() { return *module_; }
   // The first stage of the type; std::logic_error when there is none.
@@ -38,6 +41,10 @@ private:
   Qel::GL::SL::Module *module_;
   std::map<const Qel::GL::SL::Stage *, std::list<Qel::RefPtr<Qel::GL::SL::Statement>>::iterator> last_copied;
 };
+
+// Generates and validates the source and gives its diagnostic lines.
+std::string diagnose(const std::string &source,
+                     const Qel::GL::SL::Features &features = Qel::GL::SL::Features::latest(Qel::GL::OPENGL));
 
 }  // namespace QelTest
 
