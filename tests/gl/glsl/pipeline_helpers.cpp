@@ -13,6 +13,7 @@
 #include "gl/glsl/identifier_validator.h"
 #include "gl/glsl/interface_generator.h"
 #include "gl/glsl/layout_defaulter.h"
+#include "gl/glsl/location_allocator.h"
 #include "gl/glsl/reference_validator.h"
 #include "gl/glsl/stage_interface_validator.h"
 #include "gl/glsl/resolve.h"
@@ -67,6 +68,8 @@ PipelineRun &PipelineRun::generate() {
   for (Stage &stage : module_->stages)
     generate(stage);
   ConstantIdAssigner().apply(*module_, features);
+  // Only the numbers that explicit ones imply, so linked interfaces agree before validation.
+  LocationAllocator().apply(*module_, features, false);
   return *this;
 }
 

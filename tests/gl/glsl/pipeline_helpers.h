@@ -13,14 +13,15 @@ namespace QelTest {
 
 // A parsed source taken through the compiler's generation and validation steps in the
 // driver's order: each stage generated (declarations copied in, resolved, interfaces
-// generated, layouts defaulted, arrays sized), constant ids assigned over the module,
-// then each stage validated and the global interfaces checked.
+// generated, layouts defaulted, arrays sized), constant ids assigned over the module and
+// the locations that explicit ones imply filled in, then each stage validated and the
+// global interfaces checked.
 class PipelineRun {
 public:
   explicit PipelineRun(const std::string &source,
                        const Qel::GL::SL::Features &features = Qel::GL::SL::Features::latest(Qel::GL::OPENGL));
 
-  // The generation steps and the constant ids.
+  // The generation steps, the constant ids and the implied locations.
   PipelineRun &generate();
   // Every validator over every stage; generate() must have run.
   PipelineRun &validate();

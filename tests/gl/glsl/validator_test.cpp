@@ -21,6 +21,18 @@ TEST(Validators, ReportEveryMessageAtItsLines) {
   }
 }
 
+// The location of the output reaches the input before validation, so the two agree.
+TEST(Validators, AcceptAnInputWhoseOutputAloneHasALocation) {
+  EXPECT_EQ(QelTest::diagnose("#pragma QEL stage(vertex)\n"
+                              "layout(location=3) out vec3 n;\n"
+                              "void main() { n = vec3(1.0); gl_Position = vec4(0.0); }\n"
+                              "#pragma QEL stage(fragment)\n"
+                              "in vec3 n;\n"
+                              "out vec4 c;\n"
+                              "void main() { c = vec4(n, 1.0); }\n"),
+            "");
+}
+
 TEST(Validators, PlaceStageErrorsWithoutMainAtTheGeneratedText) {
   EXPECT_EQ(QelTest::diagnose("#pragma QEL stage(compute)\n"), "<generated>:1: No workgroup size qualifier found\n");
 }
