@@ -1,0 +1,61 @@
+#ifndef QEL_GL_CORE_BATCH_H
+#define QEL_GL_CORE_BATCH_H
+
+#include <cstdint>
+#include <vector>
+#include "gl/backends/opengl/batch.h"
+#include "gl/core/bufferable.h"
+
+namespace Qel::GL {
+
+// The index list of one primitive type, what one draw renders of a mesh's vertices. The
+// indices are 16-bit until one needs more; batches of a mesh share its index buffer as
+// bufferables aligned to their index size. Same-type batches can be joined, strips
+// separated by a restart marker (the all-ones index) or, without restart, by degenerate
+// triangles.
+class Batch: public OpenGLBatch, public Bufferable {
+public:
+  // PATCHES requires GL_ARB_tessellation_shader.
+  explicit Batch(PrimitiveType type);
+  Batch(Batch &&) noexcept = default;
+
+  // UNSIGNED_SHORT or UNSIGNED_INT, else std::invalid_argument "Batch::set_data_type";
+  // invalid_operation "Batch::set_data_type" when narrowing below the largest index.
+  void set_data_type(DataType type);
+  void append(unsigned index);
+  void append(const std::vector<unsigned> &indices);
+  // Whether a batch of the type can be joined to this one.
+  bool can_append(PrimitiveType type) const;
+  // std::invalid_argument "Batch::append" for another primitive type; line strips and
+  // fans require primitive restart.
+  void append(const Batch &other);
+  // invalid_operation "Batch::set_patch_size" unless of PATCHES; std::invalid_argument
+  // "Batch::set_patch_size" for 0.
+  void set_patch_size(unsigned n);
+
+  PrimitiveType get_type() const { return prim_type; }
+  DataType get_index_type() const { return index_type; }
+  unsigned get_index_size() const { return index_type; }
+  unsigned get_patch_size() const { return patch_size; }
+  unsigned size() const { return static_cast<unsigned>(data.size() / get_index_size()); }
+  unsigned get_index(unsigned i) const;
+  const std::vector<std::uint8_t> &get_data() const { return data; }
+
+  std::uint64_t get_data_size() const override { return data.size(); }
+  const void *get_data_pointer() const override { return data.data(); }
+  unsigned get_alignment() const override { return get_index_size(); }
+
+private:
+  void push(unsigned index);
+  void push_restart();
+
+  PrimitiveType prim_type;
+  DataType index_type = UNSIGNED_SHORT;
+  std::vector<std::uint8_t> data;
+  unsigned max_index = 0;
+  unsigned patch_size = 3;
+};
+
+}  // namespace Qel::GL
+
+#endif

@@ -1,0 +1,87 @@
+#include "tests/gl/core/gl_paths_helpers.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <sstream>
+#include "tests/support/scratch_dir.h"
+
+namespace QelTest {
+
+const GLPath gl_paths[3] = {
+  {"named", ""},
+  {"bound", "GL_ARB_direct_state_access"},
+  {"classic", "GL_ARB_direct_state_access GL_ARB_texture_storage GL_ARB_buffer_storage "
+              "GL_ARB_texture_storage_multisample GL_ARB_vertex_attrib_binding"},
+};
+
+const GLPath &bound_path() { return gl_paths[1]; }
+const GLPath &classic_path() { return gl_paths[2]; }
+
+namespace {
+
+const char *const rerun_variable = "QEL_TEST_GL_PATH";
+
+std::vector<std::string> rerun_environment(const GLPath &path) {
+  std::vector<std::string> env;
+  for (std::string &entry: environment_with("QELGL_DISABLE_EXTENSIONS", path.disabled))
+    if (entry.rfind("ASAN_OPTIONS=", 0) != 0 && entry.rfind(rerun_variable, 0) != 0)
+      env.push_back(std::move(entry));
+  env.push_back(std::string(rerun_variable) + "=" + path.name);
+  // apitrace's wrapper is preloaded ahead of the sanitizer's runtime.
+  env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+  return env;
+}
+
+ProgramResult run_checked(ProgramRun &run) {
+  ProgramResult result = run_program(run);
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_EQ(result.out.find("[  PASSED  ] 0 tests"), std::string::npos) << "no test matched";
+  return result;
+}
+
+}  // namespace
+
+bool is_rerun() {
+  const char *value = std::getenv(rerun_variable);
+  return value && *value;
+}
+
+ProgramResult rerun_tests(const std::string &filter, const GLPath &path) {
+  ProgramRun run;
+  run.program = "/proc/self/exe";
+  run.args = {run.program, "--gtest_filter=" + filter};
+  run.env = rerun_environment(path);
+  return run_checked(run);
+}
+
+std::vector<std::string> trace_tests(const std::string &filter, const GLPath &path) {
+  ScratchDir dir;
+  std::string trace = dir.path("calls.trace");
+  ProgramRun run;
+  run.program = "/usr/bin/apitrace";
+  run.args = {run.program, "trace", "--output=" + trace, system_real_path("/proc/self/exe"),
+              "--gtest_filter=" + filter};
+  run.env = rerun_environment(path);
+  run_checked(run);
+
+  ProgramRun dump;
+  dump.program = "/usr/bin/apitrace";
+  dump.args = {dump.program, "dump", "--color=never", trace};
+  ProgramResult listing = run_program(dump);
+  EXPECT_EQ(listing.exit_code, 0) << listing.err;
+  std::vector<std::string> calls;
+  std::istringstream lines(listing.out);
+  for (std::string line; std::getline(lines, line);)
+    calls.push_back(line);
+  return calls;
+}
+
+int count_calls(const std::vector<std::string> &calls, const std::string &text) {
+  int n = 0;
+  for (const std::string &call: calls)
+    if (call.find(text) != std::string::npos)
+      ++n;
+  return n;
+}
+
+}  // namespace QelTest
