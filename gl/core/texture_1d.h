@@ -1,0 +1,30 @@
+#ifndef QEL_GL_CORE_TEXTURE_1D_H
+#define QEL_GL_CORE_TEXTURE_1D_H
+
+#include "gl/backends/opengl/texture_1d.h"
+
+namespace Qel::GL {
+
+// A row of texels with a mipmap chain: lookup curves.
+class Texture1D: public OpenGLTexture1D {
+public:
+  Texture1D() = default;
+
+  // The rules of Texture2D::storage, with "Texture1D::storage".
+  void storage(PixelFormat format, unsigned width, unsigned levels = 0);
+  // invalid_operation "Texture1D::sub_image" without storage; std::out_of_range
+  // "Texture1D::sub_image" outside.
+  void sub_image(unsigned level, unsigned x, unsigned width, const void *data);
+  void image(unsigned level, const void *data) override;
+
+  unsigned get_width() const { return width; }
+  // Halved per level, 0 beyond the chain.
+  unsigned get_level_size(unsigned level) const { return level < 32 ? width >> level : 0; }
+
+private:
+  unsigned width = 0;
+};
+
+}  // namespace Qel::GL
+
+#endif

@@ -1,0 +1,7 @@
+#include "gl/resources/resource.h"
+
+namespace Qel::GL {
+
+Resource::AsyncLoader::~AsyncLoader() = default;
+
+}  // namespace Qel::GL
