@@ -17,7 +17,7 @@ release: deps
 	cmake --build build/release -j $(JOBS)
 
 bench: release
-	for b in build/release/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+	for b in build/release/bench/*_bench; do echo "== $$b"; xvfb-run -a -s "-screen 0 1280x1024x24" $$b || exit 1; done
 
 # Every fuzz target (or those named in FUZZ_TARGETS) for FUZZ_SECONDS each; see fuzz/run.
 FUZZ_SECONDS ?= 60

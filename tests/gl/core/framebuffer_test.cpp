@@ -201,6 +201,14 @@ TEST_F(FramebufferTest, MultisampleFormatResolves) {
   auto status = reinterpret_cast<PFNGLCHECKNAMEDFRAMEBUFFERSTATUSPROC>(
     GL::get_proc_address("glCheckNamedFramebufferStatus"));
   EXPECT_EQ(status(moved.get_resolve_id(), GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+  // And it still attaches after the move.
+  GL::Texture2D other_resolve;
+  other_resolve.storage(GL::RGBA8, 4, 4, 1);
+  moved.attach(colour0, samples, &other_resolve);
+  refresh(moved);
+  EXPECT_EQ(incompleteness(moved), "complete");
+  EXPECT_EQ(moved.get_resolve_attachment(0u), &other_resolve);
 }
 
 TEST(FramebufferPaths, BoundPath) {

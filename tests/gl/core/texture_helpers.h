@@ -12,6 +12,10 @@ namespace QelTest {
 // back end's scratch record.
 std::vector<std::uint8_t> read_level(const Qel::GL::Texture &texture, unsigned level, std::uint32_t face_target = 0);
 
+// What a fragment shader reads with texelFetch from texel (0, 0) of a 2D texture, as
+// RGBA8 drawn into a one-pixel framebuffer.
+std::vector<std::uint8_t> sample_in_shader(const Qel::GL::Texture &texture);
+
 // n bytes counting up from first, wrapping.
 std::vector<std::uint8_t> counting_bytes(std::size_t n, std::uint8_t first = 0);
 

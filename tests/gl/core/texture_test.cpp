@@ -78,6 +78,22 @@ TEST_F(TextureTest, SwizzleReachesGL) {
   EXPECT_EQ(std::vector<GLint>(swizzle, swizzle + 4), std::vector<GLint>(expected, expected + 4));
 }
 
+TEST_F(TextureTest, LuminanceSamplesAsGrey) {
+  struct Case { GL::PixelFormat format; Bytes texel, sampled; };
+  const Case cases[] = {
+    {GL::LUMINANCE8, {0x80}, {0x80, 0x80, 0x80, 0xFF}},
+    {GL::LUMINANCE8_ALPHA8, {0x40, 0x20}, {0x40, 0x40, 0x40, 0x20}},
+    {GL::BGRA8, {1, 2, 3, 4}, {3, 2, 1, 4}},
+    {GL::RGBA8, {1, 2, 3, 4}, {1, 2, 3, 4}},
+  };
+  for (const Case &c: cases) {
+    GL::Texture2D t;
+    t.storage(c.format, 1, 1, 1);
+    t.image(0, c.texel.data());
+    EXPECT_EQ(QelTest::sample_in_shader(t), c.sampled) << std::hex << c.format;
+  }
+}
+
 TEST_F(TextureTest, LevelSizes) {
   GL::Texture2D wide, row;
   wide.storage(GL::RGBA8, 256, 64);
