@@ -6,6 +6,7 @@
 
 namespace Qel::GL {
 
+class Framebuffer;
 class OpenGLDevice;
 
 // The GL half of a pipeline state: which groups changed since it was last applied, and
@@ -31,6 +32,13 @@ public:
     CHANGED_ALL = 0xFFFFFFFF,
   };
 
+  // Sends the state to the current device: every group when another state was applied
+  // there since, or the state was applied elsewhere; otherwise only the changed groups and
+  // binding records. A binding at or past its device record throws std::out_of_range
+  // "OpenGLPipelineState::apply" before any GL call for that record. On an error the
+  // calls made stay made and the state is not recorded as applied.
+  void apply() const;
+
   // Undoes the bindings and switches that applied states left on the current device and
   // forgets its last applied state; no GL call when none is recorded. Leaves alone what
   // the next apply sends anyway: framebuffer, viewport, scissor, samplers, culling,
@@ -40,6 +48,10 @@ public:
   // The device forgets its last applied state, which forgets the device; the next apply
   // on it sends everything. For GL edits that replace what a recorded state bound.
   static void forget_last(OpenGLDevice &);
+
+  // Enables GL_CLIP_DISTANCE0 up to n and disables those above, each only when the
+  // device's count differs.
+  static void set_clip_distances(OpenGLDevice &, unsigned n);
 
   std::uint32_t get_changes() const { return changes; }
 
@@ -52,6 +64,12 @@ protected:
   mutable std::uint32_t changes = 0;
 
 private:
+  void apply_framebuffer(const Framebuffer *, std::uint32_t changed) const;
+  void apply_program(OpenGLDevice &) const;
+  void apply_resources(OpenGLDevice &) const;
+  void apply_vertex_setup(OpenGLDevice &) const;
+  void apply_fixed_function() const;
+
   // Null unless this is the last state applied to that device.
   mutable OpenGLDevice *device = nullptr;
 };

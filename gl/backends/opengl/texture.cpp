@@ -4,6 +4,7 @@
 #include <utility>
 #include "gl/backends/opengl/extensions.h"
 #include "gl/backends/opengl/gl_pixel_format.h"
+#include "gl/backends/opengl/pipeline_state.h"
 #include "gl/core/device.h"
 #include "gl/core/texture.h"
 #include "gl/except.h"
@@ -89,9 +90,13 @@ void OpenGLTexture::apply_swizzle() {
 }
 
 void OpenGLTexture::bind_scratch() {
-  OpenGLTexture *&scratch = Device::get_current().scratch_texture;
+  Device &device = Device::get_current();
+  OpenGLTexture *&scratch = device.scratch_texture;
   if (scratch == this)
     return;
+  // This replaces what a recorded state may have bound on unit 0 or left active; its next
+  // apply must send everything again.
+  OpenGLPipelineState::forget_last(device);
   if (!scratch)
     glActiveTexture(GL_TEXTURE0);
   else if (scratch->target != target)

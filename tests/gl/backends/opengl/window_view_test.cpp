@@ -1,0 +1,101 @@
+// The window view's system framebuffer: its buffers as GL reports them, its size, and
+// drawing into it through a pipeline state.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "gl/backends/opengl/commands.h"
+#include "gl/backends/opengl/window_view.h"
+#include "gl/core/batch.h"
+#include "gl/core/buffer.h"
+#include "gl/core/pipeline_state.h"
+#include "gl/core/vertex_setup.h"
+#include "tests/gl/support/raw_draw.h"
+#include "tests/support/subprocess.h"
+
+namespace GL = Qel::GL;
+
+namespace {
+
+std::string probe(const std::string &buffers, const std::string &stencil, const std::string &disabled = "") {
+  QelTest::ProgramRun run;
+  run.program = QelTest::test_program("system_framebuffer_main");
+  run.args = {run.program, buffers, stencil};
+  if (!disabled.empty())
+    run.env = QelTest::environment_with("QELGL_DISABLE_EXTENSIONS", disabled);
+  QelTest::ProgramResult result = QelTest::run_program(run);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  return result.out;
+}
+
+TEST(SystemFramebuffer, HasTheBuffersTheWindowHas) {
+  // Colour 0x14, depth 0xf941, stencil 0xfc11.
+  EXPECT_EQ(probe("double", "stencil"), "attachments 0x14 0xf941 0xfc11\n");
+  EXPECT_EQ(probe("double", "plain"), "attachments 0x14 0xf941\n");
+  // Without a back buffer the colour buffer is the front one.
+  EXPECT_EQ(probe("single", "plain"), "attachments 0x14 0xf941\n");
+  // Nothing to ask through: colour and depth.
+  EXPECT_EQ(probe("double", "stencil", "GL_EXT_framebuffer_object"), "attachments 0x14 0xf941\n");
+}
+
+// Until the renderer's views exist, a test's own view draws through the commands.
+struct TestView: GL::OpenGLWindowView {
+  explicit TestView(GL::Device &device): OpenGLWindowView(device) { create_system_framebuffer(); }
+  using OpenGLWindowView::resize_framebuffer;
+};
+
+class WindowView: public QelTest::DrawTest {
+protected:
+  void TearDown() override {
+    commands.use_pipeline(nullptr);
+    QelTest::DrawTest::TearDown();
+  }
+
+  GL::OpenGLCommands commands;
+};
+
+TEST_F(WindowView, TheFullViewportFollowsTheSize) {
+  TestView view(QelTest::gl_device());
+  GL::PipelineState state;
+  state.set_framebuffer(&view.get_target());
+  for (auto [w, h]: {std::pair{800u, 600u}, std::pair{1024u, 768u}}) {
+    view.resize_framebuffer(w, h);
+    EXPECT_EQ(view.get_target().get_width(), w);
+    // A new size is no change of the state: the framebuffer group is sent afresh.
+    commands.use_pipeline(nullptr);
+    commands.use_pipeline(&state);
+    state.apply();
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, GLint(w), GLint(h)}));
+  }
+}
+
+TEST_F(WindowView, ATriangleDrawnIntoTheWindowHasItsColour) {
+  TestView view(QelTest::gl_device());
+  view.resize_framebuffer(64, 64);
+  GL::Buffer buffer;
+  buffer.storage(64, GL::STATIC);
+  GL::Batch batch(GL::TRIANGLES);
+  batch.append({0, 1, 2});
+  batch.use_buffer(&buffer);
+  batch.refresh(0);
+  GL::VertexSetup setup;
+  setup.set_index_buffer(buffer, GL::UNSIGNED_SHORT);
+  QelTest::RawTriangle program(0.0f, 1.0f, 0.5f);
+
+  GL::PipelineState state;
+  state.set_framebuffer(&view.get_target());
+  state.set_vertex_setup(&setup);
+  commands.use_pipeline(&state);
+  const GL::ClearValue clear[] = {GL::Color(0, 0, 0, 1), GL::ClearValue(1.0f, 0)};
+  commands.clear(clear);
+  Qel::GL::glUseProgram(program.get_program());
+  commands.draw(batch);
+  std::uint8_t rgba[4] = {};
+  glReadBuffer(GL_BACK);
+  glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  EXPECT_EQ(std::vector<std::uint8_t>(rgba, rgba + 4), (std::vector<std::uint8_t>{0, 255, 128, 255}));
+  view.render();
+}
+
+}  // namespace
