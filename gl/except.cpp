@@ -17,4 +17,7 @@ framebuffer_incomplete::~framebuffer_incomplete() = default;
 unsupported_extension::unsupported_extension(const std::string &name) : std::runtime_error(name) {}
 unsupported_extension::~unsupported_extension() = default;
 
+compile_error::compile_error(const std::string &log) : std::runtime_error(log) {}
+compile_error::~compile_error() = default;
+
 }  // namespace Qel::GL

@@ -46,6 +46,14 @@ public:
   ~unsupported_extension() override;
 };
 
+// A shader that failed to compile or a program that failed to link; the message is the
+// driver's log, its source numbers turned into file names where they are known.
+class compile_error : public std::runtime_error {
+public:
+  explicit compile_error(const std::string &log);
+  ~compile_error() override;
+};
+
 }  // namespace Qel::GL
 
 #endif

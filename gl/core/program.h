@@ -1,0 +1,53 @@
+#ifndef QEL_GL_CORE_PROGRAM_H
+#define QEL_GL_CORE_PROGRAM_H
+
+#include <string>
+#include "gl/backends/opengl/program.h"
+#include "gl/core/program_reflection.h"
+#include "gl/core/tag.h"
+
+namespace Qel::GL {
+
+class Module;
+
+// A linked shader program built from one module and a set of specialization values, with
+// the reflection through which uniforms, blocks, textures and attributes are found.
+class Program: public OpenGLProgram {
+  friend class OpenGLProgram;
+
+public:
+  Program() = default;
+  // Exceptions of add_stages leave the constructor.
+  Program(const Module &module, const SpecializationValues &values);
+
+  // invalid_operation "Program::add_stages" once stages exist; std::invalid_argument
+  // "Program::add_stages" for a module format it cannot build.
+  void add_stages(const Module &module, const SpecializationValues &values);
+
+  const ProgramReflection &get_reflection() const { return reflection; }
+
+  // -1 when absent.
+  std::int32_t get_uniform_block_binding(Tag tag) const;
+  // -1 unless the uniform lies in the default block or push constants.
+  // std::invalid_argument "Program::get_uniform_location" for an element name ("...]").
+  std::int32_t get_uniform_location(const std::string &name) const;
+  std::int32_t get_uniform_location(Tag tag) const;
+  // The texture or image unit; -1 when absent or unbound.
+  std::int32_t get_uniform_binding(Tag tag) const;
+  bool uses_binding(std::int32_t binding) const;
+  // -1 when absent; std::invalid_argument "Program::get_attribute_location" for "...]".
+  std::int32_t get_attribute_location(const std::string &name) const;
+  // key_error when absent.
+  const ProgramReflection::UniformInfo &get_uniform_info(Tag tag) const;
+  const ProgramReflection::AttributeInfo &get_attribute_info(const std::string &name) const;
+
+private:
+  const ProgramReflection::UniformInfo *find_uniform(Tag tag) const;
+  const ProgramReflection::AttributeInfo *find_attribute(const std::string &name) const;
+
+  ProgramReflection reflection;
+};
+
+}  // namespace Qel::GL
+
+#endif
