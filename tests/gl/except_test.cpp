@@ -20,6 +20,7 @@ TEST(GLExceptions, CarryTheirMessageAndAreCaughtByTheirStandardBase) {
   expect_thrown_as<Qel::GL::incompatible_data, std::logic_error>("Mesh::storage");
   expect_thrown_as<Qel::GL::buffer_too_small, std::logic_error>("buffer has 16 bytes; 64 required");
   expect_thrown_as<Qel::GL::framebuffer_incomplete, std::runtime_error>("missing attachment");
+  expect_thrown_as<Qel::GL::compile_error, std::runtime_error>("main.glsl:12: error: undeclared");
 }
 
 }  // namespace
