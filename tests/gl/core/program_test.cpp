@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "gl/backends/opengl/extensions.h"
+#include "gl/core/device.h"
 #include "gl/core/module.h"
 #include "gl/core/program.h"
 #include "gl/except.h"
-#include "tests/gl/support/gl_test.h"
+#include "tests/gl/support/raw_draw.h"
 
 using namespace Qel::GL;
 
@@ -73,7 +74,8 @@ std::vector<std::string> gl_names(GLuint program, GLenum interface) {
   return names;
 }
 
-class ProgramTest: public QelTest::GLTest { };
+// Drawing fixture: the driver keeps allocations the leak checker would blame on us.
+class ProgramTest: public QelTest::DrawTest { };
 
 TEST_F(ProgramTest, ReflectionOfALinkedProgramEqualsTheDriversAnswers) {
   Program program(*make_module(reflected_source), {});
@@ -175,6 +177,46 @@ TEST_F(ProgramTest, WithoutNamedBlocksOnlyTheDefaultBlockExists) {
   EXPECT_EQ(refl.uniform_blocks[0].name, "");
   EXPECT_EQ(refl.uniform_blocks[0].bind_point, -1);
   EXPECT_EQ(refl.used_bindings, (std::vector<std::int32_t>{-1}));
+}
+
+TEST_F(ProgramTest, TheDefaultBlockUploadsAVec3FromItsLocationTimesSixteen) {
+  Program program(*make_module(
+      "#version 430\n"
+      "#pragma QEL stage(vertex)\n"
+      "void main() {\n"
+      "  gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0);\n"
+      "}\n"
+      "#pragma QEL stage(fragment)\n"
+      "layout(location = 2) uniform vec3 base;\n"
+      "layout(location = 5) uniform vec4 extra[3];\n"
+      "out vec4 color;\n"
+      "void main() { color = vec4(base, 1.0) + extra[gl_PrimitiveID % 3]; }\n"),
+      {});
+  const ProgramReflection &refl = program.get_reflection();
+  ASSERT_EQ(refl.uniform_blocks.size(), 1u);
+  EXPECT_EQ(refl.uniform_blocks[0].data_size, 16u * 5 + 16u * 3);
+
+  std::array<float, 32> data{};
+  data[8] = 0.25f;  // bytes 32 to 43
+  data[9] = 0.5f;
+  data[10] = 0.75f;
+  ASSERT_TRUE(ARB_vertex_array_object);  // the test fills its entry points
+  GLuint vertex_array = 0;
+  glGenVertexArrays(1, &vertex_array);
+  glBindVertexArray(vertex_array);
+  glUseProgram(program.get_id());
+  program.upload_uniforms(data.data());
+  glViewport(0, 0, 64, 64);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  std::array<unsigned char, 4> pixel{};
+  glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+  glUseProgram(0);
+  glBindVertexArray(0);
+  glDeleteVertexArrays(1, &vertex_array);
+  Device::get_current().last_pipeline = nullptr;
+  EXPECT_NEAR(pixel[0], 64, 1);
+  EXPECT_NEAR(pixel[1], 128, 1);
+  EXPECT_NEAR(pixel[2], 191, 1);
 }
 
 TEST_F(ProgramTest, ADriverCompileErrorThrowsWithTheDriversLines) {
