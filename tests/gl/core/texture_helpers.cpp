@@ -1,9 +1,6 @@
 #include "tests/gl/core/texture_helpers.h"
 
 #include <numeric>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include "gl/backends/opengl/extension.h"
@@ -40,15 +37,6 @@ void main() {
 }
 )";
 
-// The driver's shader compiler keeps allocations for the process that the leak checker
-// would report as ours.
-struct DriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-  DriverAllocations() { __lsan_disable(); }
-  ~DriverAllocations() { __lsan_enable(); }
-#endif
-};
-
 GLuint compile(GLenum stage, const char *source) {
   GLuint shader = entry<PFNGLCREATESHADERPROC>("glCreateShader")(stage);
   entry<PFNGLSHADERSOURCEPROC>("glShaderSource")(shader, 1, &source, nullptr);
@@ -68,7 +56,6 @@ std::vector<std::uint8_t> sample_in_shader(const Qel::GL::Texture &texture) {
   bind_framebuffer(GL_FRAMEBUFFER, framebuffer.get_id());
   framebuffer.refresh();
 
-  [[maybe_unused]] DriverAllocations driver_allocations;
   GLuint program = entry<PFNGLCREATEPROGRAMPROC>("glCreateProgram")();
   GLuint vs = compile(GL_VERTEX_SHADER, vertex_source);
   GLuint fs = compile(GL_FRAGMENT_SHADER, fragment_source);

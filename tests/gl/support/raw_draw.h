@@ -8,27 +8,12 @@
 #include <string>
 #include "gl/backends/opengl/extensions.h"
 #include "tests/gl/support/gl_test.h"
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace QelTest {
 
-// The driver's shader compiler and rasterizer keep allocations for the process that the
-// leak checker would report as the test's: a fixture of tests that draw.
-class DrawTest: public GLTest {
-protected:
-#if defined(__SANITIZE_ADDRESS__)
-  void SetUp() override {
-    GLTest::SetUp();
-    __lsan_disable();
-  }
-  void TearDown() override {
-    __lsan_enable();
-    GLTest::TearDown();
-  }
-#endif
-};
+// The fixture of tests that draw; the driver stays loaded for the leak check
+// (keep_modules_loaded.cpp), so it needs nothing beyond the GL one.
+using DrawTest = GLTest;
 
 inline GLuint compile_raw_shader(GLenum stage, const char *source) {
   namespace GL = Qel::GL;

@@ -9,10 +9,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "gl/backends/opengl/extension.h"
 #include "gl/glsl/aggregate_dismantler.h"
 #include "gl/glsl/expression_inliner.h"
@@ -28,15 +24,6 @@ using namespace Qel::GL::SL;
 
 constexpr int size = 4;
 constexpr int max_rounds = 50;
-
-// Mesa keeps a few allocations of its shader compiler past the context's end; they are
-// the driver's, not ours, so the leak check does not count what the driver allocates.
-struct DriverAllocations {
-#if defined(__SANITIZE_ADDRESS__)
-  DriverAllocations() { __lsan_disable(); }
-  ~DriverAllocations() { __lsan_enable(); }
-#endif
-};
 
 template <typename Function>
 Function entry(const char *name) {
@@ -94,7 +81,6 @@ GLuint compile(GLenum type, const std::string &text) {
 
 // The pixels the fragment shader draws over a target cleared to -1.
 std::vector<float> draw(const std::string &fragment) {
-  [[maybe_unused]] DriverAllocations driver;
   const char *vertex =
       "#version 330\n"
       "void main() { vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2); gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }\n";

@@ -18,10 +18,6 @@
 #include "gl/glsl/unused_variable_remover.h"
 #include "tests/gl/support/gl_test.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 using namespace Qel::GL::SL;
 
 namespace {
@@ -63,10 +59,6 @@ protected:
 
   // The RGBA32F pixels of a 4x4 target that the fragment shader fills.
   std::vector<float> render(const std::string &fragment_source) {
-#if defined(__SANITIZE_ADDRESS__)
-    // llvmpipe keeps compiled shader code where LeakSanitizer cannot follow the pointers.
-    __lsan::ScopedDisabler driver_allocations;
-#endif
     GLuint program = gl.create_program();
     GLuint vertex = compile(GL_VERTEX_SHADER, vertex_source);
     GLuint fragment = compile(GL_FRAGMENT_SHADER, fragment_source);
