@@ -4,8 +4,7 @@
 #include <sstream>
 
 #include "gl/glsl/dump_tree.h"
-#include "gl/glsl/resolve.h"
-#include "resolve_helpers.h"
+#include "optimize_helpers.h"
 
 using namespace Qel::GL::SL;
 
@@ -37,15 +36,14 @@ std::string last_function_dump(Stage &stage) {
 }  // namespace
 
 PassRun run_pass(const std::string &source, const std::function<bool(Stage &)> &pass, int runs) {
-  PreparedStage prepared("#pragma QEL stage(fragment)\n" + source, Stage::FRAGMENT);
-  resolve(prepared.stage(), RESOLVE_ALL);
+  ResolvedStage resolved("#pragma QEL stage(fragment)\n" + source, Stage::FRAGMENT);
   PassRun run;
   for (int i = 0; i < runs; ++i)
-    if (pass(prepared.stage())) {
+    if (pass(resolved.stage())) {
       ++run.changes;
-      resolve(prepared.stage(), RESOLVE_ALL);
+      resolved.resolve();
     }
-  run.dump = last_function_dump(prepared.stage());
+  run.dump = last_function_dump(resolved.stage());
   return run;
 }
 

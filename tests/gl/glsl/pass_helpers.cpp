@@ -4,6 +4,7 @@
 
 #include "gl/glsl/formatter.h"
 #include "gl/glsl/resolve.h"
+#include "resolve_helpers.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 
@@ -11,25 +12,10 @@ using namespace Qel::GL::SL;
 
 namespace QelTest {
 
-namespace {
-
-void copy_in_front(Stage &stage, const Stage *from) {
-  if (!from)
-    return;
-  Block copies;
-  for (const Qel::RefPtr<Statement> &statement : from->content.body)
-    copies.body.emplace_back(statement->clone());
-  stage.content.body.splice(stage.content.body.begin(), copies.body);
-}
-
-}  // namespace
-
 PreparedModule::PreparedModule(const std::string &source, Qel::GL::GraphicsApi api) {
   module_ = &cache.add_module(source, "x.glsl");
   for (Stage &stage : module_->stages) {
-    copy_in_front(stage, &module_->shared);
-    copy_in_front(stage, get_builtins(stage.type));
-    copy_in_front(stage, get_builtins(Stage::SHARED));
+    copy_declarations_in_front(*module_, stage);
     stage.required_features.target_api = api;
   }
   resolve();

@@ -17,24 +17,12 @@
 #include "gl/glsl/reference_validator.h"
 #include "gl/glsl/stage_interface_validator.h"
 #include "gl/glsl/resolve.h"
+#include "resolve_helpers.h"
 #include "strings/format.h"
 
 using namespace Qel::GL::SL;
 
 namespace QelTest {
-
-namespace {
-
-void copy_in_front(Stage &stage, const Stage *from) {
-  if (!from)
-    return;
-  Block copies;
-  for (const Qel::RefPtr<Statement> &statement : from->content.body)
-    copies.body.emplace_back(statement->clone());
-  stage.content.body.splice(stage.content.body.begin(), copies.body);
-}
-
-}  // namespace
 
 PipelineRun::PipelineRun(const std::string &source, const Features &target)
     : features(target), module_(&cache.add_module(source, "x.glsl")) {
@@ -51,9 +39,7 @@ Stage &PipelineRun::stage(Stage::Type type) {
 void PipelineRun::generate(Stage &stage) {
   stage.required_features.target_api = features.target_api;
   auto own = static_cast<std::ptrdiff_t>(stage.content.body.size());
-  copy_in_front(stage, &module_->shared);
-  copy_in_front(stage, get_builtins(stage.type));
-  copy_in_front(stage, get_builtins(Stage::SHARED));
+  copy_declarations_in_front(*module_, stage);
   last_copied[&stage] = std::prev(stage.content.body.end(), own + 1);
 
   resolve(stage, RESOLVE_ALL);

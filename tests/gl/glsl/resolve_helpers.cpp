@@ -97,6 +97,16 @@ VariableDeclaration *find_in(Qel::GL::SL::Block &block, const std::string &name)
 
 }  // namespace
 
+void copy_declarations_in_front(Module &module, Stage &stage) {
+  if (stage.type == Stage::SHARED) {
+    copy_in_front(stage, get_builtins(Stage::SHARED));
+    return;
+  }
+  copy_in_front(stage, &module.shared);
+  copy_in_front(stage, get_builtins(stage.type));
+  copy_in_front(stage, get_builtins(Stage::SHARED));
+}
+
 VariableDeclaration *find_variable(Stage &stage, const std::string &name) {
   return find_in(stage.content, name);
 }
@@ -126,11 +136,7 @@ PreparedStage::PreparedStage(const std::string &source, Stage::Type type) {
       throw std::logic_error("PreparedStage: no such stage in the source");
   }
   std::size_t own = stage_->content.body.size();
-  if (type != Stage::SHARED)
-    copy_in_front(*stage_, &module.shared);
-  copy_in_front(*stage_, get_builtins(type));
-  if (type != Stage::SHARED)
-    copy_in_front(*stage_, get_builtins(Stage::SHARED));
+  copy_declarations_in_front(module, *stage_);
   last_copied = std::prev(stage_->content.body.end(), static_cast<std::ptrdiff_t>(own + 1));
 }
 

@@ -10,6 +10,11 @@
 
 namespace QelTest {
 
+// Copies the built-in declarations and the module's shared ones in front of the stage's own
+// statements, in the order the compiler driver puts them; the shared stage takes only the
+// built-in shared ones.
+void copy_declarations_in_front(Qel::GL::SL::Module &module, Qel::GL::SL::Stage &stage);
+
 // A parsed module with one of its stages ready for resolution: the built-in
 // declarations and the module's shared ones copied in front of the stage's own
 // statements, in the order the compiler driver puts them.
