@@ -104,13 +104,18 @@ private:
   void drop() {
     if (!counts)
       return;
-    if (--counts->count == 0) {
-      delete data;
-      if (counts->weak_count == 0)
-        delete counts;
-    }
+    if (--counts->count == 0)
+      destroy(data, counts);
     data = nullptr;
     counts = nullptr;
+  }
+
+  // Kept out of line: inlined, GCC cannot tell that a count reaching zero leaves no other
+  // pointer to the block, and warns of a use after free wherever two pointers meet.
+  [[gnu::noinline]] static void destroy(T *data, RefCounts *counts) {
+    delete data;
+    if (counts->weak_count == 0)
+      delete counts;
   }
 
   T *data = nullptr;

@@ -56,9 +56,7 @@ void ConstantConditionEliminator::visit(RefPtr<Expression> &expression) {
   expression->visit(*this);
   // The chosen operand may itself be a ternary to resolve, and is walked like any other.
   while (ternary_result) {
-    RefPtr<Expression> chosen = ternary_result;
-    ternary_result.reset();
-    expression = chosen;
+    expression = std::move(ternary_result);
     expression->visit(*this);
   }
 }
