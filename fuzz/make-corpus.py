@@ -275,3 +275,157 @@ target("sound", [
     id3v2(b"TIT2\x00\x00\x00\x02\x00\x00\x00x" + bytes(8), footer=True) + mp3_stereo,
     mp3_stereo[:len(mp3_stereo) // 2],
 ])
+
+# ---- shaders ----
+
+def read_text(path):
+    with open(os.path.join(HERE, "..", path), "rb") as f:
+        return f.read()
+
+
+shader_modules = [
+    "#pragma QEL stage(fragment)\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n",
+    # Shared declarations used by two stages, a block, a sampler and a geometry stage.
+    """layout(std140) uniform Transform
+{
+  mat4 projection;
+};
+uniform sampler2D diffuse;
+#pragma QEL stage(vertex)
+in vec4 position;
+in vec2 texcoord;
+out vec2 uv;
+void main()
+{
+  uv = texcoord;
+  gl_Position = projection*position;
+}
+#pragma QEL stage(geometry)
+layout(triangles) in;
+layout(triangle_strip, max_vertices=3) out;
+in vec2 uv[];
+out vec2 frag_uv;
+void main()
+{
+  for(int i = 0; i<3; ++i)
+  {
+    gl_Position = gl_in[i].gl_Position;
+    frag_uv = uv[i];
+    EmitVertex();
+  }
+  EndPrimitive();
+}
+#pragma QEL stage(fragment)
+in vec2 frag_uv;
+out vec4 color;
+void main()
+{
+  color = texture(diffuse, frag_uv);
+}
+""",
+    # Functions to inline, structs to dismantle, constants to fold, flow to simplify.
+    """struct Light { vec3 direction; vec3 color; float power; };
+const int N = 2*2;
+layout(constant_id=3) const bool use_fog = false;
+uniform Light lights[N];
+float lambert(vec3 n, vec3 l) { return max(dot(n, l), 0.0); }
+#pragma QEL stage(vertex)
+layout(location=0) in vec3 position;
+layout(location=1) in vec3 normal;
+out vec3 lit;
+void main()
+{
+  vec3 sum = vec3(0.0);
+  for(int i=0; i<N; ++i)
+    sum += lights[i].color*lambert(normal, lights[i].direction)*lights[i].power;
+  if(use_fog || 1>2)
+    sum *= 0.5;
+  lit = sum;
+  gl_Position = vec4(position, 1.0);
+}
+#pragma QEL stage(fragment)
+in vec3 lit;
+layout(location=0) out vec4 color;
+void main()
+{
+  Light unused = Light(vec3(0.0), vec3(1.0), 2.0);
+  float k = unused.power > 1.0 ? 1.0 : 0.0;
+  switch(int(k)) { case 0: discard; default: break; }
+  color = vec4(lit*k, 1.0);
+}
+""",
+    # Interface blocks, integers, arrays, while and do loops.
+    """#pragma QEL stage(vertex)
+in vec4 position;
+in ivec2 cell;
+out VertexOut { vec2 coord; flat int id; } vs_out;
+void main()
+{
+  int i = 0;
+  while(i < cell.x) { ++i; }
+  do { i -= 1; } while(i > 8);
+  float weights[3] = float[3](0.25, 0.5, 0.25);
+  vs_out.coord = vec2(cell)*weights[1];
+  vs_out.id = i % 4;
+  gl_Position = position;
+  gl_PointSize = 1.0;
+}
+#pragma QEL stage(fragment)
+in VertexOut { vec2 coord; flat int id; } vs_out;
+out vec4 color;
+uniform sampler2DArray layers;
+void main()
+{
+  uvec2 bits = uvec2(vs_out.id) << 1u;
+  color = texture(layers, vec3(vs_out.coord, float(bits.x & 3u)));
+}
+""",
+    # Tessellation and compute stages with their layouts.
+    """#pragma QEL stage(tess_control)
+layout(vertices=3) out;
+void main()
+{
+  gl_TessLevelInner[0] = 2.0;
+  gl_TessLevelOuter[gl_InvocationID] = 2.0;
+  gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
+}
+#pragma QEL stage(tess_eval)
+layout(triangles, equal_spacing, ccw) in;
+void main()
+{
+  gl_Position = gl_TessCoord.x*gl_in[0].gl_Position + gl_TessCoord.y*gl_in[1].gl_Position
+    + gl_TessCoord.z*gl_in[2].gl_Position;
+}
+""",
+    """#pragma QEL stage(compute)
+layout(local_size_x=8, local_size_y=8) in;
+layout(rgba8) uniform image2D target;
+buffer Values { float values[]; };
+void main()
+{
+  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+  imageStore(target, p, vec4(values[p.x]));
+}
+""",
+    # The preprocessor and the dialect's own pragmas and imports.
+    """#version 330
+#define SCALE(x) ((x)*2.0)
+#if defined(SCALE) && 1
+const float s = SCALE(1.5);
+#else
+const float s = 0.0;
+#endif
+#pragma QEL source(2, "other")
+#pragma QEL stage(fragment)
+out vec4 color;
+void main() { color = vec4(s, PI, 0.0, 1.0); }
+""",
+    "import missing;\n#pragma QEL stage(vertex)\nvoid main() { gl_Position = vec4(0.0); }\n",
+    # Errors at their ends: a type mismatch, an unknown name, a missing semicolon.
+    "#pragma QEL stage(fragment)\nout vec4 color;\nvoid main() { color = 1; }\n",
+    "#pragma QEL stage(vertex)\nvoid main() { gl_Position = undefined_name; }\n",
+    "#pragma QEL stage(vertex)\nvoid main() { gl_Position = vec4(0.0) }\n",
+    read_text("gl/builtin/_builtin.glsl"),
+]
+target("shader_parse", shader_modules)
+target("shader_compile", shader_modules)

@@ -275,6 +275,8 @@ RefPtr<Statement> Parser::parse_declaration_after_layout() {
       return parse_interface_block(layout);
   }
   RefPtr<VariableDeclaration> variable = parse_variable_declaration();
+  // The declaration starts at its layout, which the formatter writes on the same line.
+  variable->line = layout->line;
   variable->layout = layout;
   return variable;
 }
@@ -318,6 +320,9 @@ RefPtr<Statement> Parser::parse_struct_declaration() {
 RefPtr<Statement> Parser::parse_interface_block(const RefPtr<Layout> &layout) {
   RefPtr<StructDeclaration> block = create_node<StructDeclaration>();
   RefPtr<VariableDeclaration> instance = create_node<VariableDeclaration>();
+  // Finding the block took a look ahead to its brace, which may stand on a later line.
+  if (layout)
+    block->line = instance->line = layout->line;
   instance->layout = layout;
   instance->interface = tokenizer.parse_token();
   if (!is_interface_qualifier(instance->interface))

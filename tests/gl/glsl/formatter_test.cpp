@@ -229,11 +229,12 @@ TEST(Formatter, LaysOutDeclarationsAndStatements) {
 
 TEST(Formatter, WritesInterfaceBlocksWithTheirInstances) {
   // The block's struct is a statement of its own that writes nothing but its line, and
-  // the parser puts struct and instance on the line of the "{".
+  // the parser puts struct and instance on the line of the layout, where the formatter
+  // writes it, so that the text parses again to the same lines.
   EXPECT_EQ(format_as("#pragma QEL stage(fragment)\nlayout(std140, binding=2) uniform Lighting\n{\n"
                       "  vec4 ambient;\n} lighting;\n",
                       Stage::FRAGMENT, {4, 50}),
-            "#line 3 1\n\n#line 3 1\nlayout(std140, binding=2) uniform Lighting\n{\n#line 4 1\n"
+            "#line 2 1\n\n#line 2 1\nlayout(std140, binding=2) uniform Lighting\n{\n"
             "  vec4 ambient;\n} lighting;");
   // Members of an unnamed block are written without the instance.
   EXPECT_EQ(format_as("#pragma QEL stage(fragment)\nuniform Lighting {\n  vec4 ambient;\n};\nvec3 f()\n{\n"

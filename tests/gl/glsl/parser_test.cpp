@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/refptr.h"
 #include "gl/glsl/except.h"
@@ -258,6 +259,20 @@ TEST(Parser, KeepsTheDeclarationDetailsTheDumpLeavesOut) {
   ASSERT_NE(block.block_declaration, nullptr);
   EXPECT_EQ(block.block_declaration, it->get());
   EXPECT_EQ(block.block_declaration->name, "lighting");
+}
+
+// A declaration with a layout starts on the layout's line, where the formatter writes it,
+// however far the parser looked ahead to tell a block from a variable.
+TEST(Parser, GivesALaidOutDeclarationTheLineOfItsLayout) {
+  ModuleCache cache;
+  Module &module = cache.add_module("layout(std140) uniform Block\n{\n  vec4 a;\n};\n"
+                                    "layout(location=0)\nin\nvec4 p;\n",
+                                    "x.glsl");
+  std::vector<std::uint32_t> lines;
+  for (const Qel::RefPtr<Statement> &statement : module.shared.content.body)
+    lines.push_back(statement->line);
+  // The block, its instance, then the variable.
+  EXPECT_EQ(lines, (std::vector<std::uint32_t>{1, 1, 5}));
 }
 
 std::string in_function(const std::string &body) {
