@@ -1,8 +1,8 @@
-// Shader sources through the compiler driver, for desktop and ES targets: in MODULE mode,
-// whose combined text must compile again to the same text byte for byte, and in PROGRAM
-// mode, whose every accepted stage's GLSL glslang must accept too, when the stage names its
-// version. Stages that need
-// GL_EXT_gpu_shader4 or GL_EXT_texture_array skip that check: glslang does not know them.
+// Shader sources through the compiler driver, for one of a few desktop and ES targets: in
+// MODULE mode, whose combined text must compile again to the same text byte for byte, and
+// in PROGRAM mode, whose every accepted stage's GLSL glslang must accept too when the stage
+// names its version. Stages that need GL_EXT_gpu_shader4 or GL_EXT_texture_array skip that
+// check: glslang does not know them.
 #include "fuzz/glslang_check.h"
 #include "fuzz/shader_module.h"
 #include "gl/glsl/compiler.h"
@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -90,10 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (size > QelFuzz::max_shader_source)
     return 0;
   const std::string text(reinterpret_cast<const char *>(data), size);
-  for (const auto &target : targets) {
-    const Features features = Features::from_api_version(target.api, Qel::GL::Version(target.major, target.minor));
-    check_round_trip(text, features);
-    check_program(text, features);
-  }
+  // One target per input, picked by its bytes: a compile costs too much for all of them.
+  const auto &target = targets[std::hash<std::string>()(text) % std::size(targets)];
+  const Features features = Features::from_api_version(target.api, Qel::GL::Version(target.major, target.minor));
+  check_round_trip(text, features);
+  check_program(text, features);
   return 0;
 }
