@@ -1,5 +1,5 @@
 // The GLSL back end's text in Mesa: the attribute locations and sampler units Mesa reads
-// from the compiler's qualifiers.
+// from the compiler's qualifiers, and the depth its clip-space conversion gives.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -32,11 +32,12 @@ Function entry(const char *name) {
 // The module through the front end and the GLSL passes for desktop 4.5.
 class Output {
 public:
-  explicit Output(const std::string &source) : compiler(target) {
+  explicit Output(const std::string &source, bool convert_depth = true) : compiler(target) {
     compiler.set_source(source, "output.glsl");
     compiler.compile(Compiler::MODULE);
     Module &module = *compiler.get_module();
-    DepthRangeConverter().apply(module, target);
+    if (convert_depth)
+      DepthRangeConverter().apply(module, target);
     for (Stage &stage : module.stages) {
       resolve(stage, RESOLVE_ALL);
       StructuralFeatureConverter().apply(stage, target);
@@ -134,6 +135,69 @@ TEST_F(GlslOutputTest, MesaTakesTheCompilersLocationsAndUnits) {
     EXPECT_EQ(unit, binding) << name;
   }
   entry<PFNGLDELETEPROGRAMPROC>("glDeleteProgram")(program);
+}
+
+const std::string depth_source = R"(#pragma QEL stage(vertex)
+void main()
+{
+  vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
+  gl_Position = vec4(corner, 0.5, 1.0);
+}
+#pragma QEL stage(fragment)
+out vec4 color;
+void main()
+{
+  color = vec4(1.0);
+}
+)";
+
+// The window depth of a triangle covering a 4x4 depth-only target.
+float drawn_depth(GLuint program) {
+  GLuint texture = 0, framebuffer = 0, vertex_array = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  entry<PFNGLTEXSTORAGE2DPROC>("glTexStorage2D")(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT32F, 4, 4);
+  entry<PFNGLGENFRAMEBUFFERSPROC>("glGenFramebuffers")(1, &framebuffer);
+  entry<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer")(GL_FRAMEBUFFER, framebuffer);
+  entry<PFNGLFRAMEBUFFERTEXTURE2DPROC>("glFramebufferTexture2D")(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
+                                                                  texture, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  glViewport(0, 0, 4, 4);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glClearDepth(1.0);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  entry<PFNGLUSEPROGRAMPROC>("glUseProgram")(program);
+  entry<PFNGLGENVERTEXARRAYSPROC>("glGenVertexArrays")(1, &vertex_array);
+  entry<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray")(vertex_array);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  float depth = -1.0f;
+  glReadPixels(1, 1, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+
+  entry<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray")(0);
+  entry<PFNGLDELETEVERTEXARRAYSPROC>("glDeleteVertexArrays")(1, &vertex_array);
+  entry<PFNGLUSEPROGRAMPROC>("glUseProgram")(0);
+  glDisable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  entry<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer")(GL_FRAMEBUFFER, 0);
+  entry<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers")(1, &framebuffer);
+  glDeleteTextures(1, &texture);
+  return depth;
+}
+
+// The language's clip depth runs from 0 to w; GL's from -w to w.
+TEST_F(GlslOutputTest, ClipDepthConversionGivesTheLanguagesDepth) {
+  struct Case {
+    bool convert_depth;
+    float depth;
+  };
+  for (const Case &c : {Case{true, 0.5f}, Case{false, 0.75f}}) {
+    Output output(depth_source, c.convert_depth);
+    GLuint program = output.link();
+    EXPECT_FLOAT_EQ(drawn_depth(program), c.depth) << "conversion " << c.convert_depth;
+    entry<PFNGLDELETEPROGRAMPROC>("glDeleteProgram")(program);
+  }
 }
 
 }  // namespace
