@@ -1,5 +1,5 @@
-// The capability checks of the feature converters and the structural conversion. Versions
-// and extensions are those of the GLSL and GLSL ES specifications for each construct.
+// The capability checks of the feature converters and the structural conversion. Each
+// construct expects the GLSL and GLSL ES versions and extensions that introduced it.
 #include <gtest/gtest.h>
 
 #include <functional>
