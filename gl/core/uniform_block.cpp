@@ -1,0 +1,74 @@
+#include "gl/core/uniform_block.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include "gl/core/device.h"
+
+namespace Qel::GL {
+
+namespace {
+
+unsigned element_size(DataType type) { return type & 0xFF; }
+unsigned column_count(DataType type) { return ((type >> 14) & 3) + 1; }
+
+}  // namespace
+
+UniformBlock::UniformBlock(const ProgramReflection::UniformBlockInfo &info):
+  OpenGLUniformBlock(info.bind_point != -1),
+  data(info.data_size, 0),
+  alignment(Device::get_current().get_info().limits.uniform_buffer_alignment) { }
+
+void UniformBlock::store(const ProgramReflection::UniformInfo &u, unsigned count, const void *values) {
+  if (!u.block)
+    throw std::invalid_argument("UniformBlock::store");
+  const unsigned n = std::min(count, std::max(u.array_size, 1u));
+  const auto *source = static_cast<const std::uint8_t *>(values);
+  if (u.block->bind_point == -1) {
+    if (u.location < 0)
+      return;
+    const std::uint64_t offset = std::uint64_t(u.location) * 16;
+    const std::uint64_t size = std::uint64_t(n) * element_size(u.type);
+    if (offset + size > data.size())
+      throw std::out_of_range("UniformBlock::store");
+    std::memcpy(data.data() + offset, source, size);
+  } else
+    store_elements(u, n, source);
+  mark_dirty();
+}
+
+void UniformBlock::store_elements(const ProgramReflection::UniformInfo &u, unsigned count, const std::uint8_t *source) {
+  const unsigned size = element_size(u.type);
+  const unsigned columns = column_count(u.type);
+  const unsigned column_size = size / columns;
+  const bool packed_elements = count == 1 || u.array_stride == size;
+  const bool packed_columns = columns == 1 || u.matrix_stride == column_size;
+  const std::uint64_t offset = static_cast<std::uint64_t>(u.location);
+
+  if (u.location < 0)
+    throw std::out_of_range("UniformBlock::store");
+  if (count == 0)
+    return;
+  if (packed_elements && packed_columns) {
+    if (offset + std::uint64_t(count) * size > data.size())
+      throw std::out_of_range("UniformBlock::store");
+    std::memcpy(data.data() + offset, source, std::size_t(count) * size);
+    return;
+  }
+  const std::uint64_t last_column = offset + std::uint64_t(count - 1) * u.array_stride +
+                                    std::uint64_t(columns - 1) * u.matrix_stride;
+  if (last_column + column_size > data.size())
+    throw std::out_of_range("UniformBlock::store");
+  for (unsigned i = 0; i < count; ++i) {
+    std::uint8_t *element = data.data() + offset + std::uint64_t(i) * u.array_stride;
+    if (columns == 1) {
+      std::memcpy(element, source, size);
+      source += size;
+      continue;
+    }
+    for (unsigned j = 0; j < columns; ++j, source += column_size)
+      std::memcpy(element + std::uint64_t(j) * u.matrix_stride, source, column_size);
+  }
+}
+
+}  // namespace Qel::GL
