@@ -5,10 +5,14 @@
 
 namespace Qel::GL {
 
-void Module::load_source(IO::Base &input, const std::string &name) {
+void Module::load_source(IO::Base &input, DataFile::Collection *resources, const std::string &name) {
   SL::Compiler compiler(get_compile_features());
-  compiler.load_source(input, name);
+  compiler.load_source(input, resources, name);
   compile(compiler);
+}
+
+void Module::load_source(IO::Base &input, const std::string &name) {
+  load_source(input, nullptr, name);
 }
 
 void Module::set_source(const std::string &text) {

@@ -10,6 +10,10 @@ namespace Qel::IO {
 class Base;
 }
 
+namespace Qel::DataFile {
+class Collection;
+}
+
 namespace Qel::GL {
 
 namespace SL {
@@ -26,7 +30,11 @@ public:
   // 0 GLSL, 1 SPIR-V.
   virtual unsigned get_format() const = 0;
 
-  // Each replaces what the module held, and only once the compiler has succeeded.
+  // Each replaces what the module held, and only once the compiler has succeeded. The
+  // name is the one diagnostics and source markers show. Imports are read from the
+  // collection as "<name>.glsl"; without one, only the renderer's built-in texts are
+  // found.
+  void load_source(IO::Base &input, DataFile::Collection *resources, const std::string &name);
   void load_source(IO::Base &input, const std::string &name);
   // Named "<string>".
   void set_source(const std::string &text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 #include "core/except.h"
 #include "gl/backends/opengl/gl_enums.h"
 #include "gl/core/module.h"
@@ -11,6 +12,13 @@ namespace Qel::GL {
 
 Program::Program(const Module &module, const SpecializationValues &values) {
   add_stages(module, values);
+}
+
+Program::Program(Program &&other) noexcept:
+  OpenGLProgram(std::move(other)),
+  reflection(std::move(other.reflection))
+{
+  other.reflection.clear();
 }
 
 void Program::add_stages(const Module &module, const SpecializationValues &values) {

@@ -2,6 +2,7 @@
 #define QEL_GL_CORE_PROGRAM_H
 
 #include <string>
+#include "datafile/object_loader.h"
 #include "gl/backends/opengl/program.h"
 #include "gl/core/program_reflection.h"
 #include "gl/core/tag.h"
@@ -16,9 +17,14 @@ class Program: public OpenGLProgram {
   friend class OpenGLProgram;
 
 public:
+  class Loader;
+  class SpecializationLoader;
+
   Program() = default;
   // Exceptions of add_stages leave the constructor.
   Program(const Module &module, const SpecializationValues &values);
+  // Leaves the other program without stages and with empty tables.
+  Program(Program &&other) noexcept;
 
   // invalid_operation "Program::add_stages" once stages exist; std::invalid_argument
   // "Program::add_stages" for a module format it cannot build.
@@ -46,6 +52,34 @@ private:
   const ProgramReflection::AttributeInfo *find_attribute(const std::string &name) const;
 
   ProgramReflection reflection;
+};
+
+// Reads a program definition: "module" names the module in the collection, and its
+// sub-statements give the specialization values.
+class Program::Loader: public DataFile::CollectionObjectLoader<Program> {
+public:
+  explicit Loader(Program &program, DataFile::Collection *collection = nullptr);
+  Loader(Program &program, DataFile::Collection &collection);
+
+protected:
+  void init_actions() override;
+
+private:
+  void module(const std::string &name);
+};
+
+// "specialize <name> <bool or int>": booleans as 1 and 0; a later value of a name
+// replaces the earlier one.
+class Program::SpecializationLoader: public DataFile::ObjectLoader<SpecializationValues> {
+public:
+  explicit SpecializationLoader(SpecializationValues &values);
+
+protected:
+  void init_actions() override;
+
+private:
+  void specialize_bool(const std::string &name, bool value);
+  void specialize_int(const std::string &name, int value);
 };
 
 }  // namespace Qel::GL
