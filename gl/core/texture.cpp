@@ -1,7 +1,16 @@
 #include "gl/core/texture.h"
 
 #include <bit>
+#include <cstring>
+#include <memory>
+#include "datafile/collection.h"
+#include "datafile/raw_data.h"
 #include "gl/backends/opengl/gl_pixel_format.h"
+#include "gl/except.h"
+#include "graphics/image.h"
+#include "gl/core/texture_2d.h"
+#include "io/except.h"
+#include "io/memory.h"
 
 namespace Qel::GL {
 
@@ -28,6 +37,141 @@ void Texture::set_format(PixelFormat f) {
   format = f;
   storage_format = sf;
   swizzle = s;
+}
+
+void Texture::image(unsigned level, const void *data, std::uint64_t size) {
+  if (size != get_level_data_size(level))
+    throw incompatible_data("Texture::image");
+  image(level, data);
+}
+
+void Texture::load_image(const std::string &file_name, unsigned l) {
+  Graphics::Image decoded;
+  decoded.load_file(file_name);
+  image(decoded, l);
+}
+
+void Texture::generate_mipmap() {
+  if (sampled_levels)
+    set_sampled_levels(levels);
+  OpenGLTexture::generate_mipmap();
+}
+
+void Texture::sample_first_level_only() {
+  if (levels > 1)
+    set_sampled_levels(1);
+}
+
+void Texture::level_uploaded(unsigned level) {
+  if (sampled_levels && level == sampled_levels)
+    set_sampled_levels(level + 1);
+}
+
+void Texture::set_sampled_levels(unsigned count) {
+  set_max_level(count - 1);
+  sampled_levels = count < levels ? count : 0;
+}
+
+const void *Texture::packed_pixels(const Graphics::Image &image, std::vector<unsigned char> &scratch) {
+  std::size_t row = std::size_t{image.get_width()} * Graphics::pixel_size(image.get_format());
+  if (image.get_stride() == row)
+    return image.get_pixels();
+  scratch.resize(row * image.get_height());
+  for (std::size_t y = 0; y < image.get_height(); ++y)
+    std::memcpy(scratch.data() + y * row, image.get_pixels() + y * image.get_stride(), row);
+  return scratch.data();
+}
+
+Texture::Loader::Loader(Texture &t):
+  CollectionObjectLoader(t)
+{
+  add_keywords();
+}
+
+Texture::Loader::Loader(Texture &t, DataFile::Collection &c):
+  CollectionObjectLoader(t, c)
+{
+  add_keywords();
+}
+
+void Texture::Loader::add_keywords() {
+  using DataFile::LoaderFunc1;
+  add_keyword("external_data", new LoaderFunc1<Loader, const std::string &>(&Loader::external_data));
+  add_keyword("external_image", new LoaderFunc1<Loader, const std::string &>(&Loader::external_image));
+  add_keyword("external_image_srgb", new LoaderFunc1<Loader, const std::string &>(&Loader::external_image_srgb));
+  add_keyword("generate_mipmap", new LoaderFunc1<Loader, bool>(&Loader::generate_mipmap));
+  add_keyword("image_data", new LoaderFunc1<Loader, const std::string &>(&Loader::image_data));
+  add_keyword("mipmap_levels", new LoaderFunc1<Loader, unsigned>(&Loader::mipmap_levels));
+  add_keyword("raw_data", new LoaderFunc1<Loader, const std::string &>(&Loader::raw_data));
+}
+
+void Texture::Loader::finish() {
+  if (obj.auto_mipmap)
+    obj.generate_mipmap();
+}
+
+void Texture::Loader::read_image(const std::string &name, Graphics::Image &image) {
+  std::unique_ptr<IO::Seekable> io(get_collection().open_raw(name));
+  if (!io)
+    throw IO::file_not_found(name);
+  image.load_io(*io);
+}
+
+void Texture::Loader::fill_first_level(const void *data, std::uint64_t size) {
+  obj.image(0, data, size);
+  obj.sample_first_level_only();
+}
+
+void Texture::Loader::external_data(const std::string &name) {
+  DataFile::RawData raw;
+  raw.open_file(get_collection(), name);
+  raw.load();
+  fill_first_level(raw.get_data(), raw.get_size());
+}
+
+void Texture::Loader::external_image(const std::string &name) {
+  obj.srgb_images = false;
+  Graphics::Image decoded;
+  read_image(name, decoded);
+  obj.image(decoded, levels);
+}
+
+void Texture::Loader::external_image_srgb(const std::string &name) {
+  obj.srgb_images = true;
+  Graphics::Image decoded;
+  read_image(name, decoded);
+  obj.image(decoded, levels);
+}
+
+void Texture::Loader::generate_mipmap(bool generate) {
+  obj.auto_mipmap = generate;
+}
+
+void Texture::Loader::image_data(const std::string &bytes) {
+  IO::Memory io(bytes.data(), bytes.size());
+  Graphics::Image decoded;
+  decoded.load_io(io);
+  obj.image(decoded, levels);
+}
+
+void Texture::Loader::mipmap_levels(unsigned count) {
+  levels = count;
+}
+
+void Texture::Loader::raw_data(const std::string &bytes) {
+  fill_first_level(bytes.data(), bytes.size());
+}
+
+Texture::GenericLoader::GenericLoader(DataFile::Collection &c):
+  DynamicObjectLoader(&c)
+{ }
+
+const Texture::GenericLoader::TypeRegistry &Texture::GenericLoader::get_type_registry() const {
+  struct Kinds: TypeRegistry {
+    Kinds() { register_type<Texture2D>("2d"); }
+  };
+  static const Kinds registry;
+  return registry;
 }
 
 }  // namespace Qel::GL

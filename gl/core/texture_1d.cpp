@@ -22,13 +22,26 @@ void Texture1D::storage(PixelFormat f, unsigned w, unsigned l) {
 void Texture1D::sub_image(unsigned level, unsigned x, unsigned w, const void *data) {
   if (!width)
     throw invalid_operation("Texture1D::sub_image");
-  if (level >= levels || x > width || w > width - x)
+  if (level >= levels || std::uint64_t{x} + w > get_level_size(level))
     throw std::out_of_range("Texture1D::sub_image");
   OpenGLTexture1D::sub_image(level, x, w, data);
 }
 
 void Texture1D::image(unsigned level, const void *data) {
   sub_image(level, 0, get_level_size(level), data);
+  level_uploaded(level);
+}
+
+void Texture1D::image(const Graphics::Image &img, unsigned l) {
+  if (img.get_height() != 1)
+    throw incompatible_data("Texture1D::image");
+  storage(pixelformat_from_image(img, srgb_images), img.get_width(), l);
+  image(0, img.get_pixels());
+  sample_first_level_only();
+}
+
+std::uint64_t Texture1D::get_level_data_size(unsigned level) const {
+  return std::uint64_t{get_level_size(level)} * get_pixel_size(storage_format);
 }
 
 }  // namespace Qel::GL

@@ -13,9 +13,13 @@ public:
   // The rules of Texture2D::storage, with "Texture1D::storage".
   void storage(PixelFormat format, unsigned width, unsigned levels = 0);
   // invalid_operation "Texture1D::sub_image" without storage; std::out_of_range
-  // "Texture1D::sub_image" outside.
+  // "Texture1D::sub_image" outside the level.
   void sub_image(unsigned level, unsigned x, unsigned width, const void *data);
+  using Texture::image;
   void image(unsigned level, const void *data) override;
+  // An image one pixel high; incompatible_data "Texture1D::image" for any other.
+  void image(const Graphics::Image &image, unsigned levels) override;
+  std::uint64_t get_level_data_size(unsigned level) const override;
 
   unsigned get_width() const { return width; }
   // Halved per level, 0 beyond the chain.

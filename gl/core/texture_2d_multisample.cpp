@@ -26,4 +26,8 @@ void Texture2DMultisample::image(unsigned, const void *) {
   throw invalid_operation("Texture2DMultisample::image");
 }
 
+void Texture2DMultisample::image(const Graphics::Image &, unsigned) {
+  throw invalid_operation("Texture2DMultisample::image");
+}
+
 }  // namespace Qel::GL

@@ -15,7 +15,11 @@ public:
   // other values than the existing storage.
   void storage(PixelFormat format, unsigned width, unsigned height, unsigned samples);
   // invalid_operation "Texture2DMultisample::image": samples take no uploads.
+  using Texture::image;
   void image(unsigned level, const void *data) override;
+  void image(const Graphics::Image &image, unsigned levels) override;
+  // Nothing is ever uploaded: 0.
+  std::uint64_t get_level_data_size(unsigned) const override { return 0; }
 
   unsigned get_width() const { return width; }
   unsigned get_height() const { return height; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 #include "gl/except.h"
 
 namespace Qel::GL {
@@ -9,7 +10,7 @@ namespace Qel::GL {
 namespace {
 
 bool fits(unsigned offset, unsigned extent, unsigned size) {
-  return offset <= size && extent <= size - offset;
+  return std::uint64_t{offset} + extent <= size;
 }
 
 }  // namespace
@@ -34,7 +35,8 @@ void Texture3D::sub_image(unsigned level, unsigned x, unsigned y, unsigned z, un
                           const void *data) {
   if (!width)
     throw invalid_operation("Texture3D::sub_image");
-  if (level >= levels || !fits(x, w, width) || !fits(y, h, height) || !fits(z, d, depth))
+  LevelSize3D size = get_level_size(level);
+  if (level >= levels || !fits(x, w, size.width) || !fits(y, h, size.height) || !fits(z, d, size.depth))
     throw std::out_of_range("Texture3D::sub_image");
   OpenGLTexture3D::sub_image(level, x, y, z, w, h, d, data);
 }
@@ -42,6 +44,22 @@ void Texture3D::sub_image(unsigned level, unsigned x, unsigned y, unsigned z, un
 void Texture3D::image(unsigned level, const void *data) {
   LevelSize3D size = get_level_size(level);
   sub_image(level, 0, 0, 0, size.width, size.height, size.depth, data);
+  level_uploaded(level);
+}
+
+void Texture3D::image(const Graphics::Image &img, unsigned l) {
+  unsigned w = img.get_width();
+  if (!w || img.get_height() % w)
+    throw incompatible_data("Texture3D::load_image");
+  storage(pixelformat_from_image(img, srgb_images), w, w, img.get_height() / w, l);
+  std::vector<unsigned char> scratch;
+  image(0, packed_pixels(img, scratch));
+  sample_first_level_only();
+}
+
+std::uint64_t Texture3D::get_level_data_size(unsigned level) const {
+  LevelSize3D size = get_level_size(level);
+  return std::uint64_t{size.width} * size.height * size.depth * get_pixel_size(storage_format);
 }
 
 LevelSize3D Texture3D::get_level_size(unsigned level) const {

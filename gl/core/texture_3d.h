@@ -21,10 +21,15 @@ public:
   // The rules of Texture2D::storage, with "Texture3D::storage" (also for arrays).
   void storage(PixelFormat format, unsigned width, unsigned height, unsigned depth, unsigned levels = 0);
   // invalid_operation "Texture3D::sub_image" without storage; std::out_of_range
-  // "Texture3D::sub_image" outside.
+  // "Texture3D::sub_image" outside the level.
   void sub_image(unsigned level, unsigned x, unsigned y, unsigned z, unsigned width, unsigned height, unsigned depth,
                  const void *data);
+  using Texture::image;
   void image(unsigned level, const void *data) override;
+  // The slices or layers as a column of squares, slice 0 at the bottom; incompatible_data
+  // "Texture3D::load_image" unless the height is a whole multiple of a nonzero width.
+  void image(const Graphics::Image &image, unsigned levels) override;
+  std::uint64_t get_level_data_size(unsigned level) const override;
 
   unsigned get_width() const { return width; }
   unsigned get_height() const { return height; }

@@ -25,13 +25,22 @@ public:
   // The rules of Texture2D::storage, with "TextureCube::storage".
   void storage(PixelFormat format, unsigned size, unsigned levels = 0);
   // invalid_operation "TextureCube::sub_image" without storage; std::out_of_range
-  // "TextureCube::sub_image" outside; a face above 5 reaches the GL half, which refuses
-  // it on the bound path.
+  // "TextureCube::sub_image" outside the level; a face above 5 reaches the GL half, which
+  // refuses it on the bound path.
   void sub_image(TextureCubeFace face, unsigned level, unsigned x, unsigned y, unsigned width, unsigned height,
                  const void *data);
+  using Texture::image;
   void image(TextureCubeFace face, unsigned level, const void *data);
   // All six faces of the level from consecutive data.
   void image(unsigned level, const void *data) override;
+  // One face from a square image; storage as by the image, incompatible_data
+  // "TextureCube::image" for an image that is not square.
+  void image(TextureCubeFace face, const Graphics::Image &image);
+  // The six faces stacked in face order, POSITIVE_X at the bottom. Existing storage must
+  // have the face size and the components and type (not the colour space);
+  // incompatible_data "TextureCube::image" otherwise or unless six faces tall.
+  void image(const Graphics::Image &image, unsigned levels) override;
+  std::uint64_t get_level_data_size(unsigned level) const override;
 
   unsigned get_size() const { return size; }
   unsigned get_level_size(unsigned level) const { return level < 32 ? size >> level : 0; }

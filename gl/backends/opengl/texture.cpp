@@ -89,6 +89,12 @@ void OpenGLTexture::apply_swizzle() {
     glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, values);
 }
 
+void OpenGLTexture::set_max_level(unsigned level) {
+  if (!ARB_direct_state_access)
+    bind_scratch();
+  set_parameter(GL_TEXTURE_MAX_LEVEL, static_cast<int>(level));
+}
+
 void OpenGLTexture::bind_scratch() {
   Device &device = Device::get_current();
   OpenGLTexture *&scratch = device.scratch_texture;

@@ -39,6 +39,8 @@ protected:
   // Named, else on the texture bound to the target: the caller binds first.
   void set_parameter(std::uint32_t name, int value);
   void apply_swizzle();
+  // Sampling reads the levels up to this one only.
+  void set_max_level(unsigned level);
   void bind_scratch();
   // Deletes the object, leaving the scratch record clean.
   void delete_object();
