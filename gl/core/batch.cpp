@@ -1,7 +1,9 @@
 #include "gl/core/batch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include "datafile/loader_actions.h"
 #include "gl/backends/opengl/extensions.h"
 #include "gl/except.h"
 
@@ -85,6 +87,8 @@ void Batch::push_restart() {
 }
 
 void Batch::append(unsigned index) {
+  if (index == int_restart)
+    throw std::out_of_range("Batch::append");
   push(index);
   update_offsets();
   mark_dirty();
@@ -93,6 +97,8 @@ void Batch::append(unsigned index) {
 void Batch::append(const std::vector<unsigned> &indices) {
   if (indices.empty())
     return;
+  if (std::find(indices.begin(), indices.end(), int_restart) != indices.end())
+    throw std::out_of_range("Batch::append");
   data.reserve(data.size() + indices.size() * get_index_size());
   for (unsigned i: indices)
     push(i);
@@ -145,6 +151,25 @@ void Batch::set_patch_size(unsigned n) {
   if (!n)
     throw std::invalid_argument("Batch::set_patch_size");
   patch_size = n;
+}
+
+Batch::Loader::Loader(Batch &batch):
+  ObjectLoader<Batch>(batch)
+{
+  set_actions(shared_actions<Loader>());
+}
+
+void Batch::Loader::init_actions() {
+  add_keyword("indices", new DataFile::LoaderFunc1<Loader, const std::vector<unsigned> &>(&Loader::indices));
+  add_keyword("patch_size", new DataFile::LoaderFunc1<Loader, unsigned>(&Loader::patch_size));
+}
+
+void Batch::Loader::indices(const std::vector<unsigned> &list) {
+  obj.append(list);
+}
+
+void Batch::Loader::patch_size(unsigned n) {
+  obj.set_patch_size(n);
 }
 
 }  // namespace Qel::GL

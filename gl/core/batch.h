@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <vector>
+#include "datafile/object_loader.h"
 #include "gl/backends/opengl/batch.h"
 #include "gl/core/bufferable.h"
 
@@ -15,6 +16,8 @@ namespace Qel::GL {
 // triangles.
 class Batch: public OpenGLBatch, public Bufferable {
 public:
+  class Loader;
+
   // PATCHES requires GL_ARB_tessellation_shader.
   explicit Batch(PrimitiveType type);
   Batch(Batch &&) noexcept = default;
@@ -22,6 +25,8 @@ public:
   // UNSIGNED_SHORT or UNSIGNED_INT, else std::invalid_argument "Batch::set_data_type";
   // invalid_operation "Batch::set_data_type" when narrowing below the largest index.
   void set_data_type(DataType type);
+  // std::out_of_range "Batch::append" for 0xFFFFFFFF, which only a marker may be; the
+  // list form then appends none of its indices.
   void append(unsigned index);
   void append(const std::vector<unsigned> &indices);
   // Whether a batch of the type can be joined to this one.
@@ -54,6 +59,19 @@ private:
   std::vector<std::uint8_t> data;
   unsigned max_index = 0;
   unsigned patch_size = 3;
+};
+
+// A "batch" block: "indices" with any number of indices, "patch_size" with one number.
+class Batch::Loader: public DataFile::ObjectLoader<Batch> {
+public:
+  explicit Loader(Batch &batch);
+
+protected:
+  void init_actions() override;
+
+private:
+  void indices(const std::vector<unsigned> &list);
+  void patch_size(unsigned n);
 };
 
 }  // namespace Qel::GL

@@ -35,6 +35,9 @@ void Buffer::check_range(std::uint64_t offset, std::uint64_t n, const char *name
 
 void Buffer::sub_data(std::uint64_t offset, std::uint64_t n, const void *data) {
   check_range(offset, n, "Buffer::sub_data");
+  // GL refuses to write a mapped buffer.
+  if (mapped)
+    throw invalid_operation("Buffer::sub_data");
   OpenGLBuffer::sub_data(offset, n, data);
 }
 

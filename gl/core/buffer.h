@@ -33,8 +33,8 @@ public:
   // buffer_too_small "buffer has <size> bytes; <n> required" when the size is below n.
   void require_size(std::uint64_t n) const;
 
-  // invalid_operation "Buffer::sub_data" without storage, std::out_of_range
-  // "Buffer::sub_data" for a range outside the buffer.
+  // invalid_operation "Buffer::sub_data" without storage or while mapped,
+  // std::out_of_range "Buffer::sub_data" for a range outside the buffer.
   void sub_data(std::uint64_t offset, std::uint64_t size, const void *data);
   // The whole buffer.
   void sub_data(const void *data);

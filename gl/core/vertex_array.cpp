@@ -1,5 +1,6 @@
 #include "gl/core/vertex_array.h"
 
+#include <stdexcept>
 #include "gl/except.h"
 
 namespace Qel::GL {
@@ -35,6 +36,8 @@ std::uint8_t *VertexArray::append() {
 std::uint8_t *VertexArray::modify(unsigned i) {
   if (format.empty())
     throw invalid_operation("VertexArray::modify");
+  if (i >= size())
+    throw std::out_of_range("VertexArray::modify");
   mark_dirty();
   return data.data() + std::size_t{i} * stride;
 }

@@ -11,6 +11,8 @@ namespace Qel::GL {
 // The vertices of one format as one block of bytes in a GPU buffer.
 class VertexArray: public Bufferable {
 public:
+  class Loader;
+
   // An empty format leaves the array without one.
   explicit VertexArray(const VertexFormat &format = VertexFormat());
 
@@ -22,8 +24,8 @@ public:
   void reserve(unsigned n);
   // A zeroed vertex at the end. invalid_operation "VertexArray::append" without a format.
   std::uint8_t *append();
-  // Vertex i, marked changed; i is not checked. invalid_operation "VertexArray::modify"
-  // without a format.
+  // Vertex i, marked changed. invalid_operation "VertexArray::modify" without a format,
+  // std::out_of_range "VertexArray::modify" beyond the last vertex.
   std::uint8_t *modify(unsigned i);
 
   const VertexFormat &get_format() const { return format; }

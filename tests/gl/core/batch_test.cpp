@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include "datafile/except.h"
+#include "datafile/parser.h"
 #include "gl/backends/opengl/extensions.h"
 #include "gl/backends/opengl/uniform_block.h"
 #include "gl/core/batch.h"
 #include "gl/except.h"
+#include "io/memory.h"
 #include "tests/gl/core/gl_paths_helpers.h"
 #include "tests/gl/support/gl_test.h"
 
@@ -142,4 +146,66 @@ TEST_F(BatchTest, DefaultUniformBlockNeedsNoBuffers) {
 TEST(BatchPaths, WithoutRestartAndUniformBuffers) {
   QelTest::GLPath path{"no-restart", "GL_QEL_primitive_restart GL_ARB_uniform_buffer_object"};
   QelTest::rerun_tests("BatchTest.StripsJoinedWithoutRestart:BatchTest.DefaultUniformBlockNeedsNoBuffers", path);
+}
+
+TEST_F(BatchTest, OnlyMarkersAreAllOnes) {
+  GL::Batch batch(GL::TRIANGLES);
+  batch.append({0, 1, 2});
+  try {
+    batch.append(0xFFFFFFFF);
+    ADD_FAILURE();
+  } catch (const std::out_of_range &e) {
+    EXPECT_STREQ(e.what(), "Batch::append");
+  }
+  EXPECT_THROW(batch.append({3, 0xFFFFFFFF}), std::out_of_range);
+  EXPECT_EQ(indices_of(batch), (std::vector<unsigned>{0, 1, 2}));
+  batch.append(0xFFFFFFFE);
+  EXPECT_EQ(batch.get_index(3), 0xFFFFFFFEu);
+}
+
+// Without restart, a strip joined onto an empty one is just the other strip.
+TEST_F(BatchTest, JoiningOntoAnEmptyStripAddsNoSeparator) {
+  GL::Batch empty(GL::TRIANGLE_STRIP), strip(GL::TRIANGLE_STRIP);
+  strip.append({4, 5, 6});
+  empty.append(strip);
+  EXPECT_EQ(indices_of(empty), (std::vector<unsigned>{4, 5, 6}));
+}
+
+TEST_F(BatchTest, LoaderIndicesAndPatchSize) {
+  struct LoadCase { GL::PrimitiveType type; const char *text; std::vector<unsigned> indices; unsigned patch_size; };
+  const LoadCase cases[] = {
+    {GL::TRIANGLES, "indices 0 1 2;\nindices 2 1 3;", {0, 1, 2, 2, 1, 3}, 3},
+    {GL::PATCHES, "patch_size 4; indices 0 1 2 3;", {0, 1, 2, 3}, 4},
+    {GL::LINES, "indices;", {}, 3},
+  };
+  for (const LoadCase &c: cases) {
+    GL::Batch batch(c.type);
+    Qel::IO::Memory io(c.text, std::strlen(c.text));
+    Qel::DataFile::Parser parser(io, "batch.txt");
+    GL::Batch::Loader loader(batch);
+    loader.load(parser);
+    EXPECT_EQ(indices_of(batch), c.indices) << c.text;
+    EXPECT_EQ(batch.get_patch_size(), c.patch_size) << c.text;
+  }
+}
+
+TEST_F(BatchTest, LoaderErrorsNameTheStatement) {
+  struct FailureCase { GL::PrimitiveType type; const char *text; const char *want; };
+  const FailureCase cases[] = {
+    {GL::PATCHES, "indices 0;\npatch_size 0;", "batch.txt:2: std::invalid_argument (Batch::set_patch_size)"},
+    {GL::TRIANGLES, "patch_size 3;", "batch.txt:1: Qel::GL::invalid_operation (Batch::set_patch_size)"},
+    {GL::TRIANGLES, "indices 1 4294967295;", "batch.txt:1: std::out_of_range (Batch::append)"},
+  };
+  for (const FailureCase &c: cases) {
+    GL::Batch batch(c.type);
+    Qel::IO::Memory io(c.text, std::strlen(c.text));
+    Qel::DataFile::Parser parser(io, "batch.txt");
+    GL::Batch::Loader loader(batch);
+    try {
+      loader.load(parser);
+      ADD_FAILURE() << c.text;
+    } catch (const Qel::DataFile::data_error &e) {
+      EXPECT_STREQ(e.what(), c.want);
+    }
+  }
 }

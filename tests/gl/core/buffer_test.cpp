@@ -7,6 +7,7 @@
 #include "gl/backends/opengl/extensions.h"
 #include "gl/core/buffer.h"
 #include "gl/except.h"
+#include "tests/gl/core/buffer_helpers.h"
 #include "tests/gl/core/gl_paths_helpers.h"
 #include "tests/gl/support/gl_test.h"
 
@@ -15,17 +16,6 @@ namespace GL = Qel::GL;
 namespace {
 
 class BufferTest: public QelTest::GLTest { };
-
-// GL's own copy of the buffer, read through a binding point the back end leaves alone.
-std::vector<unsigned char> gl_contents(const GL::Buffer &buffer) {
-  auto bind = reinterpret_cast<PFNGLBINDBUFFERPROC>(GL::get_proc_address("glBindBuffer"));
-  auto read = reinterpret_cast<PFNGLGETBUFFERSUBDATAPROC>(GL::get_proc_address("glGetBufferSubData"));
-  std::vector<unsigned char> bytes(buffer.get_size());
-  bind(GL_COPY_READ_BUFFER, buffer.get_id());
-  read(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(bytes.size()), bytes.data());
-  bind(GL_COPY_READ_BUFFER, 0);
-  return bytes;
-}
 
 std::vector<unsigned char> counting_bytes(std::size_t n, unsigned char first = 0) {
   std::vector<unsigned char> bytes(n);
@@ -101,7 +91,7 @@ TEST_F(BufferTest, SubDataReachesGL) {
   buffer.sub_data(expected.data());
   buffer.sub_data(4, 3, "xyz");
   std::memcpy(expected.data() + 4, "xyz", 3);
-  EXPECT_EQ(gl_contents(buffer), expected);
+  EXPECT_EQ(QelTest::read_buffer(buffer), expected);
 }
 
 TEST_F(BufferTest, MappingIsExclusive) {
@@ -117,7 +107,7 @@ TEST_F(BufferTest, MappingIsExclusive) {
   EXPECT_FALSE(buffer.is_mapped());
   std::vector<unsigned char> expected(8);
   std::memcpy(expected.data(), "mapped!", 8);
-  EXPECT_EQ(gl_contents(buffer), expected);
+  EXPECT_EQ(QelTest::read_buffer(buffer), expected);
 }
 
 TEST_F(BufferTest, AsyncTransferKeepsTheBufferMappedWhileItLives) {
@@ -128,7 +118,18 @@ TEST_F(BufferTest, AsyncTransferKeepsTheBufferMappedWhileItLives) {
   {
     GL::Buffer::AsyncTransfer transfer = buffer.sub_data_async(4, 8);
     EXPECT_TRUE(buffer.is_mapped());
-    EXPECT_THROW(buffer.sub_data_async(0, 1), GL::invalid_operation);
+    try {
+      buffer.sub_data_async(0, 1);
+      ADD_FAILURE() << "a second transfer was started";
+    } catch (const GL::invalid_operation &e) {
+      EXPECT_STREQ(e.what(), "Buffer::map");
+    }
+    try {
+      buffer.sub_data(0, 1, "x");
+      ADD_FAILURE() << "a mapped buffer was written";
+    } catch (const GL::invalid_operation &e) {
+      EXPECT_STREQ(e.what(), "Buffer::sub_data");
+    }
     // The address is the buffer's first byte; the writer adds the offset.
     auto *start = static_cast<unsigned char *>(transfer.get_address());
     std::memcpy(start + transfer.get_offset(), "12345678", 8);
@@ -139,7 +140,7 @@ TEST_F(BufferTest, AsyncTransferKeepsTheBufferMappedWhileItLives) {
   EXPECT_FALSE(buffer.is_mapped());
   std::vector<unsigned char> expected(16);
   std::memcpy(expected.data() + 4, "12345678", 8);
-  EXPECT_EQ(gl_contents(buffer), expected);
+  EXPECT_EQ(QelTest::read_buffer(buffer), expected);
 }
 
 TEST_F(BufferTest, MoveAssignmentCompletesTheTransferItReplaces) {
@@ -178,7 +179,7 @@ TEST_F(BufferTest, TwoEditsOfOneBuffer) {
   b.sub_data(0, 4, "ijkl");
   std::vector<unsigned char> expected(8);
   std::memcpy(expected.data(), "abcdefgh", 8);
-  EXPECT_EQ(gl_contents(a), expected);
+  EXPECT_EQ(QelTest::read_buffer(a), expected);
 }
 
 TEST_F(BufferTest, MappingWithoutUnmapIsRefused) {

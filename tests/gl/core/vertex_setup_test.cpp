@@ -9,6 +9,7 @@
 #include "gl/core/vertex_array.h"
 #include "gl/core/vertex_setup.h"
 #include "gl/except.h"
+#include "strings/lexical.h"
 #include "tests/gl/core/gl_paths_helpers.h"
 #include "tests/gl/support/gl_test.h"
 
@@ -152,6 +153,29 @@ TEST_F(VertexSetupTest, PaddingNeverReachesGLAndInstancesAdvancePerInstance) {
   EXPECT_EQ(group.divisor, 0);
   EXPECT_EQ(generic.divisor, 1);
   EXPECT_EQ(generic.offset, static_cast<GLint64>(instances.get_offset()));
+}
+
+// Without the vertex shader extension the device keeps the default of 16 attributes, so
+// the check's limit is known here.
+TEST_F(VertexSetupTest, SixteenAttributes) {
+  if (!QelTest::is_rerun())
+    GTEST_SKIP() << "runs in VertexSetupPaths";
+  ASSERT_EQ(QelTest::gl_device().get_info().limits.max_vertex_attributes, 16u);
+  auto attribute = [](const char *text) { return GL::VertexFormat(Qel::lexical_cast<GL::VertexAttribute>(text)); };
+  try {
+    GL::VertexSetup().set_format(attribute("GENERIC1_20"));
+    ADD_FAILURE() << "location 30 was accepted";
+  } catch (const std::invalid_argument &e) {
+    EXPECT_STREQ(e.what(), "VertexSetup::set_format");
+  }
+  EXPECT_THROW(GL::VertexSetup().set_format_instanced(GL::VERTEX3, attribute("GENERIC1_6")), std::invalid_argument);
+  EXPECT_NO_THROW(GL::VertexSetup().set_format(attribute("GENERIC1_5")));
+  EXPECT_NO_THROW(GL::VertexSetup().set_format(attribute("GENERIC1_52")));
+}
+
+TEST(VertexSetupPaths, SixteenAttributes) {
+  QelTest::GLPath path{"sixteen-attributes", "GL_ARB_vertex_shader"};
+  QelTest::rerun_tests("VertexSetupTest.SixteenAttributes", path);
 }
 
 TEST(VertexSetupPaths, ClassicPath) {
