@@ -1,6 +1,7 @@
 #include "gl/core/sampler.h"
 
 #include <stdexcept>
+#include "datafile/loader_actions.h"
 #include "gl/core/device.h"
 
 namespace Qel::GL {
@@ -68,6 +69,33 @@ void Sampler::set_compare(Predicate function) {
 void Sampler::disable_compare() {
   compare = false;
   changes |= 0x80;
+}
+
+Sampler::Loader::Loader(Sampler &sampler):
+  ObjectLoader<Sampler>(sampler)
+{
+  set_actions(shared_actions<Loader>());
+}
+
+void Sampler::Loader::init_actions() {
+  using DataFile::LoaderFunc1;
+  using Filter = LoaderFunc1<Loader, TextureFilter>;
+  using Wrap = LoaderFunc1<Loader, TextureWrap>;
+  add_keyword("border_color",
+              new DataFile::LoaderFuncN<Loader, float, float, float, float>(&Loader::border_color));
+  add_keyword("compare", new LoaderFunc1<Loader, Predicate>(&Loader::set<Predicate, &Sampler::set_compare>));
+  add_keyword("filter", new Filter(&Loader::set<TextureFilter, &Sampler::set_filter>));
+  add_keyword("mag_filter", new Filter(&Loader::set<TextureFilter, &Sampler::set_mag_filter>));
+  add_keyword("max_anisotropy", new LoaderFunc1<Loader, float>(&Loader::set<float, &Sampler::set_max_anisotropy>));
+  add_keyword("min_filter", new Filter(&Loader::set<TextureFilter, &Sampler::set_min_filter>));
+  add_keyword("wrap", new Wrap(&Loader::set<TextureWrap, &Sampler::set_wrap>));
+  add_keyword("wrap_r", new Wrap(&Loader::set<TextureWrap, &Sampler::set_wrap_r>));
+  add_keyword("wrap_s", new Wrap(&Loader::set<TextureWrap, &Sampler::set_wrap_s>));
+  add_keyword("wrap_t", new Wrap(&Loader::set<TextureWrap, &Sampler::set_wrap_t>));
+}
+
+void Sampler::Loader::border_color(float r, float g, float b, float a) {
+  obj.set_border_color(Color(r, g, b, a));
 }
 
 }  // namespace Qel::GL

@@ -2,6 +2,7 @@
 #define QEL_GL_CORE_SAMPLER_H
 
 #include <cstdint>
+#include "datafile/object_loader.h"
 #include "gl/backends/opengl/sampler.h"
 #include "gl/core/color.h"
 #include "gl/core/predicate.h"
@@ -15,6 +16,8 @@ namespace Qel::GL {
 // new sampler has nothing to write.
 class Sampler: public OpenGLSampler {
 public:
+  class Loader;
+
   Sampler() = default;
 
   // The min filter, and a mag filter of NEAREST for NEAREST, LINEAR for every other.
@@ -62,6 +65,23 @@ private:
   bool compare = false;
   Predicate compare_func = LEQUAL;
   unsigned changes = 0;
+};
+
+// A sampler file (".samp"): "filter", "min_filter", "mag_filter", "max_anisotropy",
+// "wrap", "wrap_s", "wrap_t", "wrap_r", "border_color" with four numbers and "compare"
+// with a predicate, each calling its setter.
+class Sampler::Loader: public DataFile::ObjectLoader<Sampler> {
+public:
+  explicit Loader(Sampler &sampler);
+
+protected:
+  void init_actions() override;
+
+private:
+  // A statement of one value calls its setter, which checks it.
+  template<typename V, void (Sampler::*setter)(V)>
+  void set(V value) { (obj.*setter)(value); }
+  void border_color(float r, float g, float b, float a);
 };
 
 }  // namespace Qel::GL

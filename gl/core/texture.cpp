@@ -8,7 +8,11 @@
 #include "gl/backends/opengl/gl_pixel_format.h"
 #include "gl/except.h"
 #include "graphics/image.h"
+#include "gl/core/texture_1d.h"
 #include "gl/core/texture_2d.h"
+#include "gl/core/texture_2d_array.h"
+#include "gl/core/texture_3d.h"
+#include "gl/core/texture_cube.h"
 #include "io/except.h"
 #include "io/memory.h"
 
@@ -40,7 +44,7 @@ void Texture::set_format(PixelFormat f) {
 }
 
 void Texture::image(unsigned level, const void *data, std::uint64_t size) {
-  if (size != get_level_data_size(level))
+  if (levels && size != get_level_data_size(level))
     throw incompatible_data("Texture::image");
   image(level, data);
 }
@@ -168,7 +172,13 @@ Texture::GenericLoader::GenericLoader(DataFile::Collection &c):
 
 const Texture::GenericLoader::TypeRegistry &Texture::GenericLoader::get_type_registry() const {
   struct Kinds: TypeRegistry {
-    Kinds() { register_type<Texture2D>("2d"); }
+    Kinds() {
+      register_type<Texture1D>("1d");
+      register_type<Texture2D>("2d");
+      register_type<Texture3D>("3d");
+      register_type<Texture2DArray>("2d_array");
+      register_type<TextureCube>("cube");
+    }
   };
   static const Kinds registry;
   return registry;

@@ -32,7 +32,7 @@ public:
   // Uploads one whole level, in the requested format's layout with tightly packed rows.
   virtual void image(unsigned level, const void *data) = 0;
   // The same from `size` bytes; incompatible_data "Texture::image" unless they are
-  // exactly the level's.
+  // exactly the level's (once storage exists).
   void image(unsigned level, const void *data, std::uint64_t size);
   // Storage from the image's size and layout (sRGB when srgb_images is set), then level 0
   // from its pixels.

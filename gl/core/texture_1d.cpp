@@ -1,6 +1,7 @@
 #include "gl/core/texture_1d.h"
 
 #include <stdexcept>
+#include "datafile/loader_actions.h"
 #include "gl/except.h"
 
 namespace Qel::GL {
@@ -42,6 +43,32 @@ void Texture1D::image(const Graphics::Image &img, unsigned l) {
 
 std::uint64_t Texture1D::get_level_data_size(unsigned level) const {
   return std::uint64_t{get_level_size(level)} * get_pixel_size(storage_format);
+}
+
+Texture1D::Loader::Loader(Texture1D &t):
+  DerivedObjectLoader(t)
+{
+  add_keywords();
+}
+
+Texture1D::Loader::Loader(Texture1D &t, DataFile::Collection &c):
+  DerivedObjectLoader(t, c)
+{
+  add_keywords();
+}
+
+void Texture1D::Loader::add_keywords() {
+  using DataFile::LoaderFuncN;
+  add_keyword("storage", new LoaderFuncN<Loader, PixelFormat, unsigned>(&Loader::storage));
+  add_keyword("storage", new LoaderFuncN<Loader, PixelFormat, unsigned, unsigned>(&Loader::storage_levels));
+}
+
+void Texture1D::Loader::storage(PixelFormat f, unsigned w) {
+  obj.storage(f, w, 0);
+}
+
+void Texture1D::Loader::storage_levels(PixelFormat f, unsigned w, unsigned l) {
+  obj.storage(f, w, l);
 }
 
 }  // namespace Qel::GL

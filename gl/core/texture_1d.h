@@ -8,6 +8,8 @@ namespace Qel::GL {
 // A row of texels with a mipmap chain: lookup curves.
 class Texture1D: public OpenGLTexture1D {
 public:
+  class Loader;
+
   Texture1D() = default;
 
   // The rules of Texture2D::storage, with "Texture1D::storage".
@@ -27,6 +29,18 @@ public:
 
 private:
   unsigned width = 0;
+};
+
+// "storage" with a format, a width and optionally a level count.
+class Texture1D::Loader: public DataFile::DerivedObjectLoader<Texture1D, Texture::Loader> {
+public:
+  explicit Loader(Texture1D &texture);
+  Loader(Texture1D &texture, DataFile::Collection &collection);
+
+private:
+  void add_keywords();
+  void storage(PixelFormat format, unsigned width);
+  void storage_levels(PixelFormat format, unsigned width, unsigned levels);
 };
 
 }  // namespace Qel::GL

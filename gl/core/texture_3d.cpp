@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
+#include "datafile/loader_actions.h"
 #include "gl/except.h"
 
 namespace Qel::GL {
@@ -70,6 +71,33 @@ LevelSize3D Texture3D::get_level_size(unsigned level) const {
   if (!w && !h && !d)
     return {0, 0, 0};
   return {std::max(w, 1u), std::max(h, 1u), std::max(d, 1u)};
+}
+
+Texture3D::Loader::Loader(Texture3D &t):
+  DerivedObjectLoader(t)
+{
+  add_keywords();
+}
+
+Texture3D::Loader::Loader(Texture3D &t, DataFile::Collection &c):
+  DerivedObjectLoader(t, c)
+{
+  add_keywords();
+}
+
+void Texture3D::Loader::add_keywords() {
+  using DataFile::LoaderFuncN;
+  add_keyword("storage", new LoaderFuncN<Loader, PixelFormat, unsigned, unsigned, unsigned>(&Loader::storage));
+  add_keyword("storage",
+              new LoaderFuncN<Loader, PixelFormat, unsigned, unsigned, unsigned, unsigned>(&Loader::storage_levels));
+}
+
+void Texture3D::Loader::storage(PixelFormat f, unsigned w, unsigned h, unsigned d) {
+  obj.storage(f, w, h, d, 0);
+}
+
+void Texture3D::Loader::storage_levels(PixelFormat f, unsigned w, unsigned h, unsigned d, unsigned l) {
+  obj.storage(f, w, h, d, l);
 }
 
 }  // namespace Qel::GL

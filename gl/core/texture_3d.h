@@ -16,6 +16,8 @@ struct LevelSize3D {
 // one after another.
 class Texture3D: public OpenGLTexture3D {
 public:
+  class Loader;
+
   Texture3D() = default;
 
   // The rules of Texture2D::storage, with "Texture3D::storage" (also for arrays).
@@ -43,6 +45,19 @@ private:
   unsigned width = 0;
   unsigned height = 0;
   unsigned depth = 0;
+};
+
+// "storage" with a format, width, height, depth (or layer count) and optionally a level
+// count.
+class Texture3D::Loader: public DataFile::DerivedObjectLoader<Texture3D, Texture::Loader> {
+public:
+  explicit Loader(Texture3D &texture);
+  Loader(Texture3D &texture, DataFile::Collection &collection);
+
+private:
+  void add_keywords();
+  void storage(PixelFormat format, unsigned width, unsigned height, unsigned depth);
+  void storage_levels(PixelFormat format, unsigned width, unsigned height, unsigned depth, unsigned levels);
 };
 
 }  // namespace Qel::GL
