@@ -130,7 +130,10 @@ void Framebuffer::detach(FrameAttachment a) {
   int i = find(a);
   if (i < 0)
     return;
-  attachments[static_cast<unsigned>(i)].texture = nullptr;
+  // A resolve target without its multisampled source would be resolved from nothing.
+  Attachment &entry = attachments[static_cast<unsigned>(i)];
+  entry.texture = nullptr;
+  entry.resolve = nullptr;
   changes |= 1u << i;
   update_size();
 }

@@ -51,6 +51,7 @@ public:
   // All layers or faces at once; requires GL_ARB_geometry_shader4.
   void attach_layered(FrameAttachment attachment, Texture3D &texture, unsigned level = 0);
   void attach_layered(FrameAttachment attachment, TextureCube &texture, unsigned level = 0);
+  // Empties the entry at the attachment's point, with its resolve texture.
   // invalid_operation "Framebuffer::detach" without entries; a point outside the format
   // is ignored.
   void detach(FrameAttachment attachment);

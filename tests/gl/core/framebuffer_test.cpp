@@ -13,6 +13,7 @@
 #include "gl/core/texture_cube.h"
 #include "gl/except.h"
 #include "tests/gl/core/gl_paths_helpers.h"
+#include "tests/gl/support/expect_exception.h"
 #include "tests/gl/support/gl_test.h"
 
 namespace GL = Qel::GL;
@@ -90,9 +91,127 @@ TEST_F(FramebufferTest, SystemFramebufferIsComplete) {
 
 TEST_F(FramebufferTest, FormatIsSetOnce) {
   GL::Framebuffer fb;
-  EXPECT_THROW(fb.set_format(GL::FrameFormat()), std::invalid_argument);
+  QelTest::expect_exception<std::invalid_argument>([&] { fb.set_format(GL::FrameFormat()); }, "Framebuffer::set_format");
   fb.set_format(colour0);
-  EXPECT_THROW(fb.set_format(colour0), GL::invalid_operation);
+  QelTest::expect_exception<GL::invalid_operation>([&] { fb.set_format(colour0); }, "Framebuffer::set_format");
+}
+
+TEST_F(FramebufferTest, ColourAndDepthTexturesMakeItCompleteAsGLSays) {
+  GL::Framebuffer fb((GL::FrameFormat(colour0), GL::RGBA8, GL::DEPTH_ATTACHMENT, GL::DEPTH_COMPONENT32F));
+  GL::Texture2D colour, depth;
+  colour.storage(GL::RGBA8, 16, 16, 1);
+  depth.storage(GL::DEPTH_COMPONENT32F, 16, 16, 1);
+  fb.attach(colour0, colour);
+  fb.attach(GL::DEPTH_ATTACHMENT, depth);
+  refresh(fb);
+  EXPECT_EQ(incompleteness(fb), "complete");
+  auto status = reinterpret_cast<PFNGLCHECKNAMEDFRAMEBUFFERSTATUSPROC>(
+    GL::get_proc_address("glCheckNamedFramebufferStatus"));
+  EXPECT_EQ(status(fb.get_id(), GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+  EXPECT_EQ(fb.get_attachment(colour0), &colour);
+  EXPECT_EQ(fb.get_attachment(1u), &depth);
+  EXPECT_EQ(fb.get_attachment(2u), nullptr);
+}
+
+struct SampleCase {
+  unsigned format_samples;
+  unsigned texture_samples;  // 0: a single-sampled texture
+  bool accepted;
+};
+
+// Samples 0 in the format take any texture, 1 only single-sampled ones, more only
+// textures with that many samples.
+const SampleCase sample_cases[] = {
+  {0, 0, true}, {0, 4, true},
+  {1, 0, true}, {1, 4, false},
+  {4, 0, false}, {4, 4, true}, {4, 2, false},
+};
+
+TEST_F(FramebufferTest, TextureSamplesMustFitTheFormat) {
+  for (const SampleCase &c: sample_cases) {
+    GL::Framebuffer fb(GL::FrameFormat(colour0).set_samples(c.format_samples));
+    GL::Texture2D single;
+    GL::Texture2DMultisample multi;
+    auto attach = [&] {
+      if (c.texture_samples) {
+        multi.storage(GL::RGBA8, 4, 4, c.texture_samples);
+        fb.attach(colour0, multi);
+      } else {
+        single.storage(GL::RGBA8, 4, 4, 1);
+        fb.attach(colour0, single);
+      }
+    };
+    if (c.accepted) {
+      attach();
+      EXPECT_NE(fb.get_attachment(colour0), nullptr) << c.format_samples << " " << c.texture_samples;
+    } else {
+      QelTest::expect_exception<GL::incompatible_data>(attach, "Framebuffer::attach");
+      EXPECT_EQ(fb.get_attachment(colour0), nullptr) << c.format_samples << " " << c.texture_samples;
+      EXPECT_EQ(fb.get_changes(), 0u);
+    }
+  }
+}
+
+TEST_F(FramebufferTest, DetachIgnoresPointsOutsideTheFormatAndRecomputesTheSize) {
+  GL::Framebuffer fb((GL::FrameFormat(colour0), GL::DEPTH_ATTACHMENT));
+  GL::Texture2D colour, depth;
+  colour.storage(GL::RGBA8, 64, 48, 1);
+  depth.storage(GL::DEPTH_COMPONENT32F, 32, 40, 1);
+  fb.attach(colour0, colour);
+  fb.attach(GL::DEPTH_ATTACHMENT, depth);
+  EXPECT_EQ(fb.get_width(), 32u);
+  EXPECT_EQ(fb.get_height(), 40u);
+  refresh(fb);
+  fb.detach(colour1);
+  fb.detach(GL::STENCIL_ATTACHMENT);
+  EXPECT_EQ(fb.get_changes(), 0u);
+  EXPECT_EQ(fb.get_attachment(colour0), &colour);
+  fb.detach(GL::DEPTH_ATTACHMENT);
+  EXPECT_EQ(fb.get_changes(), 0x2u);
+  EXPECT_EQ(fb.get_width(), 64u);
+  EXPECT_EQ(fb.get_height(), 48u);
+  // With nothing left the size stays.
+  fb.detach(colour0);
+  EXPECT_EQ(fb.get_width(), 64u);
+  EXPECT_EQ(incompleteness(fb), "missing attachment");
+
+  GL::Framebuffer window(true);
+  window.set_system_format(colour0);
+  QelTest::expect_exception<GL::invalid_operation>([&] { window.detach(colour0); }, "Framebuffer::detach");
+}
+
+TEST_F(FramebufferTest, DetachingAMultisampledTextureDropsItsResolveTexture) {
+  GL::Framebuffer fb(GL::FrameFormat(colour0).set_samples(4));
+  GL::Texture2DMultisample samples;
+  samples.storage(GL::RGBA8, 4, 4, 4);
+  GL::Texture2D resolved;
+  resolved.storage(GL::RGBA8, 4, 4, 1);
+  fb.attach(colour0, samples, &resolved);
+  fb.detach(colour0);
+  EXPECT_EQ(fb.get_resolve_attachment(colour0), nullptr);
+  EXPECT_FALSE(fb.has_resolve_attachments());
+}
+
+TEST_F(FramebufferTest, AMovedFramebufferKeepsItsEntriesAndSize) {
+  GL::Framebuffer fb((GL::FrameFormat(colour0), GL::DEPTH_ATTACHMENT));
+  GL::Texture2D colour;
+  colour.storage(GL::RGBA8, 256, 128, 3);
+  fb.attach(colour0, colour, 1);
+  const std::uint32_t id = fb.get_id();
+  GL::Framebuffer moved(std::move(fb));
+  EXPECT_EQ(moved.get_id(), id);
+  EXPECT_EQ(moved.get_attachment(colour0), &colour);
+  EXPECT_EQ(moved.get_entry(0).level, 1);
+  EXPECT_EQ(moved.get_width(), 128u);
+  EXPECT_EQ(moved.get_height(), 64u);
+  EXPECT_EQ(moved.get_changes(), 0x1u);
+  EXPECT_EQ(moved.get_format().size(), 2u);
+
+  EXPECT_EQ(fb.get_id(), 0u);
+  EXPECT_EQ(fb.get_attachment(0u), nullptr);
+  EXPECT_EQ(fb.get_attachment(colour0), nullptr);
+  EXPECT_THROW(fb.attach(colour0, colour), GL::invalid_operation);
+  EXPECT_THROW(fb.detach(colour0), GL::invalid_operation);
 }
 
 TEST_F(FramebufferTest, AttachingChecksTheFormatAndSizes) {
@@ -101,7 +220,9 @@ TEST_F(FramebufferTest, AttachingChecksTheFormatAndSizes) {
   big.storage(GL::RGBA8, 256, 256, 3);
   small.storage(GL::DEPTH_COMPONENT32F, 32, 32, 1);
   half_float.storage(GL::RGBA16F, 4, 4, 1);
-  EXPECT_THROW(fb.attach(colour0, half_float), GL::incompatible_data);
+  QelTest::expect_exception<GL::incompatible_data>([&] { fb.attach(colour0, half_float); }, "Framebuffer::attach");
+  EXPECT_EQ(fb.get_attachment(colour0), nullptr);
+  EXPECT_EQ(fb.get_changes(), 0u);
   fb.attach(colour0, big, 2);
   EXPECT_EQ(fb.get_width(), 64u);
   EXPECT_EQ(incompleteness(fb), "missing attachment");
@@ -172,7 +293,9 @@ TEST_F(FramebufferTest, LayersAndFaces) {
   GL::Texture2D depth;
   depth.storage(GL::DEPTH_COMPONENT32F, 4, 4, 1);
   mixed.attach_layered(colour0, cube);
+  EXPECT_EQ(mixed.get_layers(), 6u);
   mixed.attach(GL::DEPTH_ATTACHMENT, depth);
+  EXPECT_EQ(mixed.get_layers(), 1u);
   EXPECT_EQ(incompleteness(mixed), "inconsistent layering");
 }
 
