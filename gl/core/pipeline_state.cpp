@@ -29,6 +29,16 @@ void PipelineState::set_stencil_test(const StencilTest &t) { set_field(stencil_t
 void PipelineState::set_blend(const Blend &b) { set_field(blend, b, CHANGED_BLEND); }
 
 PipelineState::BoundResource &PipelineState::get_resource(std::int32_t binding) {
+  // Programs number their bindings densely, so a record mostly sits as far from the first
+  // as its binding is from the first's; the search finds the others and new places.
+  if (!resources.empty()) {
+    const std::int64_t guess = std::int64_t{binding} - resources.front().binding;
+    if (guess >= 0 && guess < static_cast<std::int64_t>(resources.size())) {
+      BoundResource &r = resources[static_cast<std::size_t>(guess)];
+      if (r.binding == binding)
+        return r;
+    }
+  }
   auto i = std::lower_bound(resources.begin(), resources.end(), binding,
                             [](const BoundResource &r, std::int32_t b) { return r.binding < b; });
   if (i == resources.end() || i->binding != binding)

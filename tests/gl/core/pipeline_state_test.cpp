@@ -1,10 +1,18 @@
-// The pipeline state's setters: which group bits and binding records they mark.
+// The pipeline state's setters: which group bits and binding records they mark, what an
+// apply clears, and what applied states do to the pixels of a draw.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
+#include "gl/core/framebuffer.h"
+#include "gl/core/module.h"
 #include "gl/core/pipeline_state.h"
+#include "gl/core/program.h"
+#include "gl/core/sampler.h"
+#include "gl/core/texture_2d.h"
 #include "gl/except.h"
 #include "tests/gl/support/expect_invalid_argument.h"
+#include "tests/gl/support/state_draw.h"
 
 namespace GL = Qel::GL;
 
@@ -177,6 +185,193 @@ TEST(PipelineState, ResetMarksOnlyTheGroupsThatDifferAndKeepsTheRecords) {
 
   state.set_texture(4, fake<GL::Texture>(1), fake<GL::Sampler>(1));
   EXPECT_EQ(state.get_resources()[0].type, GL::PipelineState::BoundResource::TEXTURE);
+}
+
+// The objects the applied cases name.
+struct Applied {
+  GL::Program program;
+  GL::Texture2D texture;
+  GL::Sampler sampler;
+
+  Applied() {
+    GL::GlslModule module;
+    module.set_source("#version 330\n#pragma QEL stage(vertex)\nvoid main() { gl_Position = vec4(0.0); }\n"
+                      "#pragma QEL stage(fragment)\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n");
+    program.add_stages(module, {});
+    texture.storage(GL::RGBA8, 4, 4, 1);
+  }
+};
+
+GL::Blend blend_with_nan() {
+  GL::Blend b;
+  b.constant.g = std::nanf("");
+  return b;
+}
+
+// The bits after a first step, and after a second one that follows an apply.
+struct ChangeCase {
+  const char *name;
+  void (*first)(GL::PipelineState &, Applied &);
+  void (*second)(GL::PipelineState &, Applied &);
+  std::uint32_t want_first;
+  std::uint32_t want_second;
+};
+
+const ChangeCase change_cases[] = {
+  {"the same program twice",
+   [](GL::PipelineState &s, Applied &o) { s.set_shader_program(&o.program); s.set_shader_program(&o.program); },
+   [](GL::PipelineState &s, Applied &o) { s.set_shader_program(&o.program); }, 0x8, 0},
+  {"the same texture again",
+   [](GL::PipelineState &s, Applied &o) { s.set_texture(0, &o.texture, &o.sampler); },
+   [](GL::PipelineState &s, Applied &o) { s.set_texture(0, &o.texture, &o.sampler); }, 0x10, 0},
+  {"the same texture at level 0",
+   [](GL::PipelineState &s, Applied &o) { s.set_texture(0, &o.texture, &o.sampler); },
+   [](GL::PipelineState &s, Applied &o) { s.set_texture(0, &o.texture, 0, &o.sampler); }, 0x10, 0x10},
+  {"a blend constant that is not a number",
+   [](GL::PipelineState &s, Applied &) { s.set_blend(blend_with_nan()); },
+   [](GL::PipelineState &s, Applied &) { s.set_blend(blend_with_nan()); }, 0x400, 0x400},
+  {"reset of a fresh state",
+   [](GL::PipelineState &, Applied &) { },
+   [](GL::PipelineState &s, Applied &) { s.reset(); }, 0, 0},
+  {"reset with blending on",
+   [](GL::PipelineState &s, Applied &) { s.set_blend(GL::Blend(GL::SRC_ALPHA, GL::ONE_MINUS_SRC_ALPHA)); },
+   [](GL::PipelineState &s, Applied &) { s.reset(); }, 0x400, 0x400},
+  {"reset with a texture bound",
+   [](GL::PipelineState &s, Applied &o) { s.set_texture(2, &o.texture, &o.sampler); },
+   [](GL::PipelineState &s, Applied &) { s.reset(); }, 0x10, 0},
+  {"reset with culling and a program",
+   [](GL::PipelineState &s, Applied &o) { s.set_face_cull(GL::CULL_BACK); s.set_shader_program(&o.program); },
+   [](GL::PipelineState &s, Applied &) { s.reset(); }, 0x88, 0x88},
+};
+
+class PipelineStateApplied: public QelTest::DrawTest {
+protected:
+  void TearDown() override {
+    GL::OpenGLCommands().use_pipeline(nullptr);
+    QelTest::DrawTest::TearDown();
+  }
+};
+
+TEST_F(PipelineStateApplied, ChangeBitsBeforeAndAfterAnApply) {
+  Applied objects;
+  for (const ChangeCase &c: change_cases) {
+    GL::PipelineState state;
+    c.first(state, objects);
+    EXPECT_EQ(state.get_changes(), c.want_first) << c.name;
+    state.apply();
+    ASSERT_EQ(state.get_changes(), 0u) << c.name;
+    c.second(state, objects);
+    EXPECT_EQ(state.get_changes(), c.want_second) << c.name;
+  }
+}
+
+// A colour and depth target, cleared before each case.
+struct DepthTarget {
+  GL::Texture2D colour;
+  GL::Texture2D depth;
+  GL::Framebuffer framebuffer{(GL::FrameFormat(GL::COLOR_ATTACHMENT), GL::DEPTH_ATTACHMENT)};
+
+  DepthTarget() {
+    colour.storage(GL::RGBA8, 8, 8, 1);
+    depth.storage(GL::DEPTH_COMPONENT32F, 8, 8, 1);
+    framebuffer.attach(GL::COLOR_ATTACHMENT, colour);
+    framebuffer.attach(GL::DEPTH_ATTACHMENT, depth);
+  }
+
+  void clear(QelTest::StateDraw &draw, const GL::Color &c, float z) {
+    GL::PipelineState state;
+    state.set_framebuffer(&framebuffer);
+    draw.get_commands().use_pipeline(&state);
+    const GL::ClearValue values[] = {c, GL::ClearValue(z, 0)};
+    draw.get_commands().clear(values);
+    draw.get_commands().use_pipeline(nullptr);
+  }
+
+  std::vector<int> pixel() const {
+    std::vector<std::uint8_t> rgba(4);
+    glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return {rgba.begin(), rgba.end()};
+  }
+};
+
+GL::DepthTest no_depth_writes() {
+  GL::DepthTest t;
+  t.write = false;
+  return t;
+}
+
+GL::Blend red_only_unblended() {
+  GL::Blend b;
+  b.write_mask = GL::WRITE_RED;
+  return b;
+}
+
+// Drawn: (1, 0.5, 0.25, 0.6) at depth 0.5 (z = 0) over the colour (0.2, 0.4, 0.6, 1),
+// which RGBA8 keeps as (51, 102, 153, 255), and the depth 0.5; or at depth 0.75 (z = 0.5).
+const std::vector<int> source = {255, 128, 64, 153};
+const std::vector<int> background = {51, 102, 153, 255};
+
+struct PixelCase {
+  const char *name;
+  void (*configure)(GL::PipelineState &);
+  bool clockwise;
+  float z;
+  std::vector<int> want;
+};
+
+const PixelCase pixel_cases[] = {
+  // Python: [round(s * 0.6 + d / 255 * 0.4, 4) * 255 for s, d in zip((1, .5, .25, .6), (51, 102, 153, 255))]
+  //   -> 173.4, 117.3, 99.45, 193.8
+  {"LEQUAL at equal depth, alpha blending",
+   [](GL::PipelineState &s) {
+     s.set_depth_test(GL::DepthTest(GL::LEQUAL, true));
+     s.set_blend(GL::Blend(GL::SRC_ALPHA, GL::ONE_MINUS_SRC_ALPHA));
+   },
+   false, 0.0f, {173, 117, 99, 194}},
+  {"LESS at equal depth", [](GL::PipelineState &s) { s.set_depth_test(GL::DepthTest(GL::LESS, true)); }, false, 0.0f,
+   background},
+  {"a red write mask without blending",
+   [](GL::PipelineState &s) { s.set_blend(red_only_unblended()); }, false, 0.0f, source},
+  {"a red write mask with blending",
+   [](GL::PipelineState &s) {
+     GL::Blend b(GL::ONE, GL::ZERO);
+     b.write_mask = GL::WRITE_RED;
+     s.set_blend(b);
+   },
+   false, 0.0f, {255, 102, 153, 255}},
+  {"a clockwise triangle, NON_MANIFOLD, CULL_BACK",
+   [](GL::PipelineState &s) { s.set_front_face(GL::NON_MANIFOLD); s.set_face_cull(GL::CULL_BACK); }, true, 0.0f,
+   source},
+  {"a clockwise triangle, COUNTERCLOCKWISE, CULL_BACK",
+   [](GL::PipelineState &s) { s.set_face_cull(GL::CULL_BACK); }, true, 0.0f, background},
+  {"behind, with only writing off", [](GL::PipelineState &s) { s.set_depth_test(no_depth_writes()); }, false, 0.5f,
+   source},
+};
+
+TEST_F(PipelineStateApplied, DrawnPixels) {
+  DepthTarget target;
+  for (const PixelCase &c: pixel_cases) {
+    QelTest::StateDraw draw(c.clockwise ? std::vector<unsigned>{0, 2, 1} : std::vector<unsigned>{0, 1, 2});
+    QelTest::RawFill fill(1.0f, 0.5f, 0.25f, 0.6f, c.z);
+    target.clear(draw, GL::Color(0.2f, 0.4f, 0.6f, 1.0f), 0.5f);
+    GL::PipelineState state;
+    state.set_framebuffer(&target.framebuffer);
+    c.configure(state);
+    draw.draw(state, fill);
+    std::vector<int> got = target.pixel();
+    for (unsigned i = 0; i < 4; ++i)
+      EXPECT_NEAR(got[i], c.want[i], 1) << c.name << ", channel " << i;
+  }
+}
+
+TEST_F(PipelineStateApplied, ADepthTestWithOnlyWritingOffStaysOffAndStopsWrites) {
+  GL::PipelineState state;
+  state.set_depth_test(no_depth_writes());
+  state.apply();
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  GLint writes = GL_TRUE;
+  glGetIntegerv(GL_DEPTH_WRITEMASK, &writes);
+  EXPECT_EQ(writes, GL_FALSE);
 }
 
 }  // namespace

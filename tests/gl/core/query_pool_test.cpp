@@ -4,9 +4,12 @@
 #include <vector>
 #include "gl/backends/opengl/commands.h"
 #include "gl/backends/opengl/extensions.h"
+#include "gl/core/framebuffer.h"
 #include "gl/core/query_pool.h"
+#include "gl/core/texture_2d.h"
+#include "tests/gl/core/gl_paths_helpers.h"
 #include "tests/gl/support/expect_invalid_argument.h"
-#include "tests/gl/support/gl_test.h"
+#include "tests/gl/support/state_draw.h"
 
 namespace GL = Qel::GL;
 
@@ -70,6 +73,52 @@ TEST_F(QueryPoolTest, AnIndexPastThePoolIsRefused) {
   GLint active = -1;
   Qel::GL::glGetQueryiv(GL_ANY_SAMPLES_PASSED, GL_CURRENT_QUERY, &active);
   EXPECT_EQ(active, 0);
+}
+
+TEST_F(QueryPoolTest, ShrinkingAndGrowingBack) {
+  GL::QueryPool pool(GL::OCCLUSION_QUERY, 8);
+  pool.resize(2);
+  EXPECT_EQ(pool.get_query_count(), 2u);
+  pool.resize(8);
+  EXPECT_EQ(pool.get_query_count(), 8u);
+}
+
+TEST(QueryPoolCalls, ShrinkingDeletesTheQueriesPastTheSizeAndGrowingCreatesThem) {
+  auto calls = QelTest::trace_tests("QueryPoolTest.ShrinkingAndGrowingBack", QelTest::gl_paths[0]);
+  EXPECT_EQ(QelTest::count_calls(calls, "glGenQueries(n = 8,"), 1);
+  EXPECT_EQ(QelTest::count_calls(calls, "glDeleteQueries(n = 6,"), 1);
+  EXPECT_EQ(QelTest::count_calls(calls, "glGenQueries(n = 6,"), 1);
+  // And the pool's end deletes all eight.
+  EXPECT_EQ(QelTest::count_calls(calls, "glDeleteQueries(n = 8,"), 1);
+}
+
+TEST_F(QueryPoolTest, AHiddenQuadPassesNoSampleAVisibleOneSome) {
+  GL::Texture2D colour, depth;
+  colour.storage(GL::RGBA8, 8, 8, 1);
+  depth.storage(GL::DEPTH_COMPONENT32F, 8, 8, 1);
+  GL::Framebuffer target((GL::FrameFormat(GL::COLOR_ATTACHMENT), GL::DEPTH_ATTACHMENT));
+  target.attach(GL::COLOR_ATTACHMENT, colour);
+  target.attach(GL::DEPTH_ATTACHMENT, depth);
+  QelTest::StateDraw draw;
+  GL::PipelineState state;
+  state.set_framebuffer(&target);
+  state.set_depth_test(GL::DepthTest(GL::LESS, true));
+  draw.get_commands().use_pipeline(&state);
+  const GL::ClearValue values[] = {GL::Color(), GL::ClearValue(1.0f, 0)};
+  draw.get_commands().clear(values);
+
+  // Window depths 0.25, 0.75 and 0.05.
+  QelTest::RawFill occluder(1, 0, 0, 1, -0.5f), behind(0, 1, 0, 1, 0.5f), in_front(0, 0, 1, 1, -0.9f);
+  GL::QueryPool pool(GL::OCCLUSION_QUERY, 2);
+  draw.draw(state, occluder);
+  draw.get_commands().begin_query(pool, 0);
+  draw.draw(state, behind);
+  draw.get_commands().end_query(pool, 0);
+  draw.get_commands().begin_query(pool, 1);
+  draw.draw(state, in_front);
+  draw.get_commands().end_query(pool, 1);
+  EXPECT_EQ(pool.get_result(0), 0u);
+  EXPECT_NE(pool.get_result(1), 0u);
 }
 
 }  // namespace
