@@ -7,6 +7,7 @@
 #include "gl/glsl/dump_tree.h"
 #include "gl/glsl/formatter.h"
 #include "gl/glsl/module_cache.h"
+#include "gl/glsl/spirv_generator.h"
 #include "gl/glsl/stage_list.h"
 #include "strings/format.h"
 
@@ -101,6 +102,13 @@ std::string Compiler::get_combined_glsl() const {
 std::string Compiler::get_stage_glsl(Stage::Type type) const {
   require_compiled("Compiler::get_stage_glsl");
   return Formatter().apply(get_stage(type));
+}
+
+std::vector<std::uint32_t> Compiler::get_combined_spirv() {
+  require_compiled("Compiler::get_combined_spirv");
+  SpirVGenerator generator;
+  generator.apply(*module, features);
+  return generator.get_code();
 }
 
 std::vector<Stage::Type> Compiler::get_stages() const {

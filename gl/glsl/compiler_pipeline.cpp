@@ -15,6 +15,7 @@
 #include "gl/glsl/module_cache.h"
 #include "gl/glsl/resolve.h"
 #include "gl/glsl/stage_list.h"
+#include "gl/glsl/struct_organizer.h"
 #include "gl/glsl/unreachable_code_remover.h"
 #include "gl/glsl/unused_function_remover.h"
 #include "gl/glsl/unused_type_remover.h"
@@ -121,7 +122,9 @@ OptimizeResult Compiler::optimize(Stage &stage) {
   return removed ? RESTART_ALL : result;
 }
 
-void Compiler::finalize(Stage &stage, Mode) {
+void Compiler::finalize(Stage &stage, Mode mode) {
+  if (mode == SPIRV)
+    StructOrganizer().apply(stage);
   // The first stage in stage order that names a binding decides it.
   module->shared.texture_bindings.insert(stage.texture_bindings.begin(), stage.texture_bindings.end());
   module->shared.uniform_block_bindings.insert(stage.uniform_block_bindings.begin(),

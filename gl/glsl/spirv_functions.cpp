@@ -1,0 +1,199 @@
+#include "core/except.h"
+#include "gl/glsl/assignment_collector.h"
+#include "gl/glsl/dependency_collector.h"
+#include "gl/glsl/except.h"
+#include "gl/glsl/spirv_codes.h"
+#include "gl/glsl/spirv_generator.h"
+#include "gl/glsl/spirv_scoped.h"
+
+namespace Qel::GL::SL {
+
+using namespace SpirV;
+
+void SpirVGenerator::visit(Block &block) {
+  for (const RefPtr<Statement> &statement : block.body)
+    statement->visit(*this);
+}
+
+void SpirVGenerator::visit(ExpressionStatement &statement) {
+  statement.expression->visit(*this);
+}
+
+std::uint32_t SpirVGenerator::get_function_type_id(FunctionDeclaration &function) {
+  std::uint32_t return_type_id = get_type_id(function.return_type_declaration);
+  std::vector<std::uint32_t> parameter_type_ids;
+  for (const RefPtr<VariableDeclaration> &parameter : function.parameters)
+    parameter_type_ids.push_back(get_variable_type_id(*parameter));
+
+  std::string key = function.return_type + function.signature;
+  auto [i, inserted] = function_type_ids.emplace(key, 0);
+  if (inserted) {
+    i->second = next_free_id();
+    writer.begin_op(content.globals, OP_TYPE_FUNCTION);
+    writer.write(i->second);
+    writer.write(return_type_id);
+    for (std::uint32_t id : parameter_type_ids)
+      writer.write(id);
+    writer.end_op(OP_TYPE_FUNCTION);
+    writer.write_name(i->second, key);
+  }
+  return i->second;
+}
+
+void SpirVGenerator::visit(FunctionDeclaration &function) {
+  if (function.source == -1)
+    return;
+  if (function.definition != &function) {
+    if (function.definition && !declared_ids.count(function.definition))
+      get_id(*function.definition);
+    return;
+  }
+
+  std::uint32_t return_type_id = get_type_id(function.return_type_declaration);
+  std::uint32_t type_id = get_function_type_id(function);
+  std::uint32_t id = allocate_id(function, type_id);
+  writer.write_name(id, function.name + function.signature);
+  if (function.name == "main")
+    write_entry_point(function, id);
+
+  writer.begin_op(content.functions, OP_FUNCTION, 5);
+  writer.write(return_type_id);
+  writer.write(id);
+  writer.write(0);
+  writer.write(type_id);
+  writer.end_op(OP_FUNCTION);
+  for (const RefPtr<VariableDeclaration> &parameter : function.parameters) {
+    std::uint32_t parameter_type_id = get_variable_type_id(*parameter);
+    std::uint32_t parameter_id = allocate_id(*parameter, parameter_type_id);
+    writer.write_op(content.functions, OP_FUNCTION_PARAMETER, parameter_type_id, parameter_id);
+    writer.write_name(parameter_id, parameter->name);
+    variable_load_ids[parameter.get()] = parameter_id;
+  }
+
+  reachable = true;
+  writer.begin_function(next_free_id());
+  {
+    Scoped<FunctionDeclaration *> in_function(current_function, &function);
+    function.body.visit(*this);
+  }
+  if (writer.has_open_block()) {
+    if (!reachable)
+      writer.write_op(content.function_body, OP_UNREACHABLE);
+    else if (is_standard_type(return_type_id, BasicTypeDeclaration::VOID))
+      writer.write_op(content.function_body, OP_RETURN);
+    else
+      throw internal_error("missing return in non-void function");
+  }
+  writer.end_function();
+  variable_load_ids.clear();
+}
+
+void SpirVGenerator::prune_load_cache(std::uint32_t first_id, const std::set<Node *> &assigned) {
+  for (auto i = variable_load_ids.begin(); i != variable_load_ids.end();) {
+    if (i->second >= first_id || assigned.count(i->first))
+      i = variable_load_ids.erase(i);
+    else
+      ++i;
+  }
+}
+
+void SpirVGenerator::drop_callee_values(FunctionDeclaration &callee) {
+  if (!callee.definition)
+    return;
+  for (Node *node : DependencyCollector().apply(*callee.definition))
+    if (auto *variable = dynamic_cast<VariableDeclaration *>(node))
+      variable_load_ids.erase(variable);
+}
+
+void SpirVGenerator::visit(Conditional &conditional) {
+  conditional.condition->visit(*this);
+  std::uint32_t condition = result_id;
+  std::uint32_t then_label = next_free_id();
+  std::uint32_t merge_label = next_free_id();
+  bool has_else = !conditional.else_body.body.empty();
+  std::uint32_t else_label = has_else ? next_free_id() : merge_label;
+
+  writer.write_op(content.function_body, OP_SELECTION_MERGE, merge_label, 0);
+  writer.write_op(content.function_body, OP_BRANCH_CONDITIONAL, condition, then_label, else_label);
+  std::map<VariableDeclaration *, std::uint32_t> saved_loads = variable_load_ids;
+
+  writer.write_label(then_label);
+  conditional.body.visit(*this);
+  if (writer.has_open_block())
+    writer.write_op(content.function_body, OP_BRANCH, merge_label);
+  bool then_reachable = reachable;
+  reachable = true;
+  if (has_else) {
+    variable_load_ids.swap(saved_loads);
+    writer.write_label(else_label);
+    conditional.else_body.visit(*this);
+    reachable = reachable || then_reachable;
+  }
+  writer.write_label(merge_label);
+  prune_load_cache(then_label, AssignmentCollector().apply(conditional));
+}
+
+void SpirVGenerator::visit(Iteration &iteration) {
+  if (iteration.init_statement)
+    iteration.init_statement->visit(*this);
+  AssignmentCollector collector;
+  std::set<Node *> assigned;
+  if (iteration.init_statement)
+    assigned = collector.apply(*iteration.init_statement);
+  if (iteration.condition)
+    assigned = collector.apply(*iteration.condition);
+  if (iteration.loop_expression)
+    assigned = collector.apply(*iteration.loop_expression);
+  assigned = collector.apply(iteration.body);
+  for (Node *node : assigned)
+    if (auto *variable = dynamic_cast<VariableDeclaration *>(node))
+      variable_load_ids.erase(variable);
+
+  std::uint32_t header = next_free_id();
+  std::uint32_t continue_label = next_free_id();
+  std::uint32_t merge_label = next_free_id();
+  Scoped<std::uint32_t> merge_target(loop_merge_block, merge_label);
+  Scoped<std::uint32_t> continue_target(loop_continue_block, continue_label);
+
+  writer.write_label(header);
+  writer.write_op(content.function_body, OP_LOOP_MERGE, merge_label, continue_label, 0);
+  std::uint32_t body_label = next_free_id();
+  if (iteration.condition) {
+    std::uint32_t condition_label = next_free_id();
+    writer.write_label(condition_label);
+    iteration.condition->visit(*this);
+    writer.write_op(content.function_body, OP_BRANCH_CONDITIONAL, result_id, body_label, merge_label);
+  }
+  writer.write_label(body_label);
+  iteration.body.visit(*this);
+  writer.write_label(continue_label);
+  if (iteration.loop_expression)
+    iteration.loop_expression->visit(*this);
+  writer.write_op(content.function_body, OP_BRANCH, header);
+  writer.write_label(merge_label);
+  prune_load_cache(header, assigned);
+  reachable = true;
+}
+
+void SpirVGenerator::visit(Return &ret) {
+  if (ret.expression) {
+    ret.expression->visit(*this);
+    writer.write_op(content.function_body, OP_RETURN_VALUE, result_id);
+  } else
+    writer.write_op(content.function_body, OP_RETURN);
+  reachable = false;
+}
+
+void SpirVGenerator::visit(Jump &jump) {
+  if (jump.keyword == "discard")
+    writer.write_op(content.function_body, OP_KILL);
+  else if (jump.keyword == "break")
+    writer.write_op(content.function_body, OP_BRANCH, loop_merge_block);
+  else if (jump.keyword == "continue")
+    writer.write_op(content.function_body, OP_BRANCH, loop_continue_block);
+  else
+    throw internal_error("unknown jump");
+  reachable = false;
+}
+
+}  // namespace Qel::GL::SL

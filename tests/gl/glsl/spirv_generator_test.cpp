@@ -1,0 +1,192 @@
+#include "gl/glsl/spirv_generator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "gl/glsl/module.h"
+#include "tests/gl/glsl/spirv_helpers.h"
+
+namespace {
+
+using namespace Qel::GL::SL;
+using namespace QelTest;
+
+// Opcodes, capabilities and enumerants as SPIR-V's own tables number them.
+constexpr std::uint32_t OpEntryPoint = 15, OpExecutionMode = 16, OpCapability = 17, OpTypeVector = 23,
+                        OpTypeMatrix = 24, OpSpecConstant = 50, OpVariable = 59, OpDecorate = 71;
+constexpr std::uint32_t SpecId = 1, ArrayStride = 6, NoPerspective = 13, Sample = 17;
+constexpr std::uint32_t UniformConstant = 0;
+
+const char two_stages[] =
+    "uniform mat4 projection;\n"
+    "#pragma QEL stage(vertex)\n"
+    "layout(location=0) in vec4 position;\n"
+    "layout(location=0) out vec4 tint;\n"
+    "void main() { tint = position * 0.5; gl_Position = projection * position; }\n"
+    "#pragma QEL stage(fragment)\n"
+    "layout(location=0) in vec4 tint;\n"
+    "layout(location=0) out vec4 color;\n"
+    "void main() { color = projection[0] + tint; }\n";
+
+Features target(Qel::GL::GraphicsApi api) {
+  return Features::latest(api);
+}
+
+std::size_t count_decorations(const SpirVWords &words, std::uint32_t decoration) {
+  auto decorations = spirv_instructions(words, OpDecorate);
+  return static_cast<std::size_t>(
+      std::count_if(decorations.begin(), decorations.end(), [&](const SpirVWords &d) { return d[1] == decoration; }));
+}
+
+TEST(SpirVGenerator, WritesOneEntryPointPerStageAndTheShaderCapabilityOnce) {
+  SpirVWords words = spirv_of(two_stages);
+  auto entries = spirv_instructions(words, OpEntryPoint);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0][0], 0u);  // Vertex
+  EXPECT_EQ(entries[1][0], 4u);  // Fragment
+  for (const SpirVWords &entry : entries)
+    EXPECT_EQ(entry[2], 0x6E69616Du);  // "main"
+  EXPECT_EQ(spirv_instructions(words, OpCapability), std::vector<SpirVWords>{{1}});
+}
+
+TEST(SpirVGenerator, PutsTheOriginWhereTheApiHasIt) {
+  struct Case {
+    Qel::GL::GraphicsApi api;
+    std::uint32_t origin;
+  };
+  // OriginLowerLeft 8, OriginUpperLeft 7.
+  const Case cases[] = {{Qel::GL::OPENGL, 8}, {Qel::GL::OPENGL_ES, 8}, {Qel::GL::VULKAN, 7}};
+  for (const auto &c : cases) {
+    SpirVWords words = spirv_of(two_stages, target(c.api));
+    auto modes = spirv_instructions(words, OpExecutionMode);
+    ASSERT_EQ(modes.size(), 1u) << c.api;
+    EXPECT_EQ(modes[0][1], c.origin) << c.api;
+  }
+}
+
+TEST(SpirVGenerator, SharesTypesAndUniformsBetweenStages) {
+  SpirVWords words = spirv_of(two_stages);
+  // vec4 is the only vector, mat4 the only matrix, both used in both stages.
+  EXPECT_EQ(spirv_instructions(words, OpTypeVector).size(), 1u);
+  EXPECT_EQ(spirv_instructions(words, OpTypeMatrix).size(), 1u);
+  auto variables = spirv_instructions(words, OpVariable);
+  EXPECT_EQ(std::count_if(variables.begin(), variables.end(),
+                          [](const SpirVWords &v) { return v[2] == UniformConstant; }),
+            1);
+}
+
+TEST(SpirVGenerator, SharesASpecializationConstantByItsId) {
+  const char source[] =
+      "#pragma QEL stage(vertex)\n"
+      "layout(constant_id=3) const int k = 4;\n"
+      "layout(location=0) out int value;\n"
+      "void main() { value = k; gl_Position = vec4(0.0); }\n"
+      "#pragma QEL stage(fragment)\n"
+      "layout(constant_id=3) const int count = 4;\n"
+      "layout(location=0) out int color;\n"
+      "void main() { color = count; }\n";
+  SpirVWords words = spirv_of(source);
+  auto constants = spirv_instructions(words, OpSpecConstant);
+  ASSERT_EQ(constants.size(), 1u);
+  EXPECT_EQ(constants[0][2], 4u);
+  auto decorations = spirv_instructions(words, OpDecorate);
+  EXPECT_EQ(std::count(decorations.begin(), decorations.end(), SpirVWords{constants[0][1], SpecId, 3}), 1);
+  EXPECT_EQ(validate_spirv(words).text, "");
+}
+
+TEST(SpirVGenerator, StridesArraysByTheirBlockLayout) {
+  const char std140[] =
+      "#pragma QEL stage(fragment)\n"
+      "layout(std140, binding=0) uniform Weights { float weights[4]; };\n"
+      "layout(location=0) out vec4 color;\n"
+      "void main() { color = vec4(weights[1]); }\n";
+  const char plain[] =
+      "#pragma QEL stage(fragment)\n"
+      "layout(location=0) flat in int index;\n"
+      "layout(location=0) out vec4 color;\n"
+      "void main() { float weights[2]; weights[0] = 1.0; weights[1] = 2.0; color = vec4(weights[index]); }\n";
+  struct Case {
+    const char *source;
+    std::uint32_t stride;
+  };
+  for (const Case &c : {Case{std140, 16}, Case{plain, 4}}) {
+    SpirVWords words = spirv_of(c.source);
+    auto decorations = spirv_instructions(words, OpDecorate);
+    auto stride = std::find_if(decorations.begin(), decorations.end(),
+                               [](const SpirVWords &d) { return d[1] == ArrayStride; });
+    ASSERT_NE(stride, decorations.end()) << c.source;
+    EXPECT_EQ((*stride)[2], c.stride) << c.source;
+    EXPECT_EQ(validate_spirv(words).text, "") << c.source;
+  }
+}
+
+TEST(SpirVGenerator, DecoratesNoperspectiveAndSampleInputs) {
+  const char source[] =
+      "#pragma QEL stage(fragment)\n"
+      "layout(location=0) noperspective in float depth;\n"
+      "layout(location=1) sample in vec2 spot;\n"
+      "layout(location=0) out vec4 color;\n"
+      "void main() { color = vec4(spot, depth, 1.0); }\n";
+  SpirVWords words = spirv_of(source);
+  EXPECT_EQ(count_decorations(words, NoPerspective), 1u);
+  EXPECT_EQ(count_decorations(words, Sample), 1u);
+  // SampleRateShading
+  EXPECT_EQ(spirv_instructions(words, OpCapability), (std::vector<SpirVWords>{{1}, {35}}));
+  EXPECT_EQ(validate_spirv(words).text, "");
+}
+
+// A stage holding only float and one storage image type of the format.
+SpirVWords image_module(const std::string &format) {
+  Module module;
+  Stage &stage = module.stages.emplace_back(Stage::FRAGMENT);
+  auto *scalar = new BasicTypeDeclaration;
+  scalar->name = "float";
+  scalar->kind = BasicTypeDeclaration::FLOAT;
+  scalar->size = 32;
+  auto *image = new ImageTypeDeclaration;
+  image->name = "image2D";
+  image->base_type = scalar;
+  image->format = format;
+  stage.content.body.emplace_back(scalar);
+  stage.content.body.emplace_back(image);
+  SpirVGenerator generator;
+  generator.apply(module, Features::latest(Qel::GL::VULKAN));
+  return generator.get_code();
+}
+
+TEST(SpirVGenerator, AsksForExtendedFormatsOnlyWhereTheFormatNeedsThem) {
+  // StorageImageExtendedFormats is 49.
+  EXPECT_EQ(spirv_instructions(image_module("r8"), OpCapability), (std::vector<SpirVWords>{{1}, {49}}));
+  EXPECT_EQ(spirv_instructions(image_module("rgba8"), OpCapability), (std::vector<SpirVWords>{{1}}));
+  EXPECT_THROW(image_module("rgb8"), std::invalid_argument);
+}
+
+TEST(SpirVGenerator, GivesTheSameWordsTwiceAndBoundsTheIds) {
+  SpirVWords words = spirv_of(two_stages);
+  EXPECT_EQ(spirv_of(two_stages), words);
+  // Every result id is declared by some OpName here; the highest of them is bound - 1.
+  std::uint32_t highest = 0;
+  for (const SpirVWords &name : spirv_instructions(words, 5))
+    highest = std::max(highest, name[0]);
+  for (const SpirVWords &variable : spirv_instructions(words, OpVariable))
+    highest = std::max(highest, variable[1]);
+  EXPECT_LT(highest, words[3]);
+  std::string text = disassemble_spirv(words);
+  EXPECT_NE(text.find("%" + std::to_string(words[3] - 1) + " = "), std::string::npos);
+  EXPECT_EQ(text.find("%" + std::to_string(words[3]) + " "), std::string::npos);
+}
+
+TEST(SpirVGenerator, LooksUpNamesItKnows) {
+  EXPECT_EQ(SpirVGenerator::get_builtin_semantic("gl_SampleID"), 18u);
+  EXPECT_EQ(SpirVGenerator::get_builtin_semantic("gl_PrimitiveIDIn"), 7u);
+  EXPECT_EQ(SpirVGenerator::get_interface_storage("buffer", false), 12u);
+  EXPECT_EQ(SpirVGenerator::get_interface_storage("uniform", true), 2u);
+  EXPECT_EQ(SpirVGenerator::get_format("r16f"), 9u);
+  EXPECT_THROW(SpirVGenerator::get_builtin_semantic("gl_Foo"), std::invalid_argument);
+  EXPECT_THROW(SpirVGenerator::get_interface_storage("shared", false), std::invalid_argument);
+}
+
+}  // namespace
