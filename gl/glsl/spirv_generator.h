@@ -52,6 +52,9 @@ public:
     std::uint32_t type_id = 0;
   };
 
+  // One row of the built-in function table.
+  struct BuiltinFunctionInfo;
+
   SpirVGenerator();
   SpirVGenerator(const SpirVGenerator &) = delete;
   SpirVGenerator &operator=(const SpirVGenerator &) = delete;
@@ -152,6 +155,18 @@ private:
   void generate_constructor(FunctionCall &call, const std::vector<std::uint32_t> &arguments, bool all_constant);
   std::uint32_t write_conversion(BasicTypeDeclaration &to, BasicTypeDeclaration &from, std::uint32_t value);
   void generate_builtin_call(FunctionCall &call, const std::vector<std::uint32_t> &arguments);
+  // The image of a sampled image argument, or the storage image itself.
+  std::uint32_t get_image_operand(FunctionCall &call, std::uint32_t argument);
+  void write_dot(FunctionCall &call, const std::vector<std::uint32_t> &arguments);
+  void write_matrix_comp_mult(FunctionCall &call, const std::vector<std::uint32_t> &arguments);
+  void write_texture_query(FunctionCall &call, const std::vector<std::uint32_t> &arguments);
+  void write_texture_sample(FunctionCall &call, const std::vector<std::uint32_t> &arguments);
+  void write_texel_fetch(FunctionCall &call, const std::vector<std::uint32_t> &arguments);
+  void write_image_store(FunctionCall &call, const std::vector<std::uint32_t> &arguments);
+  void write_interpolate(FunctionCall &call, const std::vector<std::uint32_t> &arguments);
+
+  // The translations of the built-in functions, ended by a row with an empty name.
+  static const BuiltinFunctionInfo builtin_functions[];
 
   Features features;
   Stage *current_stage = nullptr;

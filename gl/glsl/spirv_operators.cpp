@@ -325,6 +325,9 @@ std::uint32_t SpirVGenerator::write_composite_equality(bool equal, BasicTypeDecl
 
 void SpirVGenerator::generate_constructor(FunctionCall &call, const std::vector<std::uint32_t> &arguments,
                                           bool all_constant) {
+  // A conversion of a specialization constant cannot be folded; in a function body it
+  // stays ordinary code.
+  bool body_conversion = !constant_expression && current_function;
   Scoped<bool> constant(constant_expression, constant_expression || all_constant);
   std::uint32_t type_id = get_type_id(call.type);
   if (dynamic_cast<StructDeclaration *>(call.type)) {
@@ -358,7 +361,9 @@ void SpirVGenerator::generate_constructor(FunctionCall &call, const std::vector<
     result_id = write_construct(type_id, arguments.size() > 1 ? arguments
                                                               : std::vector<std::uint32_t>(type->size, arguments[0]));
   } else {
-    if (constant_expression)
+    if (body_conversion)
+      constant_expression = false;
+    else if (constant_expression)
       throw internal_error("unconverted constant");
     result_id = write_conversion(*type, first, arguments[0]);
   }
@@ -399,10 +404,6 @@ std::uint32_t SpirVGenerator::write_conversion(BasicTypeDeclaration &to, BasicTy
   if (to_element->kind == Kind::FLOAT && from_element->kind == Kind::INT)
     return write_expression(from_element->sign ? OP_CONVERT_S_TO_F : OP_CONVERT_U_TO_F, type_id, value);
   throw internal_error("invalid conversion");
-}
-
-void SpirVGenerator::generate_builtin_call(FunctionCall &call, const std::vector<std::uint32_t> &) {
-  throw internal_error("unknown builtin function " + call.name);
 }
 
 }  // namespace Qel::GL::SL

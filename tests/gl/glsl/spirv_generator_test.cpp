@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "gl/glsl/compiler.h"
 #include "gl/glsl/module.h"
 #include "tests/gl/glsl/spirv_helpers.h"
 
@@ -187,6 +188,23 @@ TEST(SpirVGenerator, LooksUpNamesItKnows) {
   EXPECT_EQ(SpirVGenerator::get_format("r16f"), 9u);
   EXPECT_THROW(SpirVGenerator::get_builtin_semantic("gl_Foo"), std::invalid_argument);
   EXPECT_THROW(SpirVGenerator::get_interface_storage("shared", false), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpirVGenerator, IsReachedThroughTheCompilerOnlyAfterACompile) {
+  Compiler compiler(Features::latest(Qel::GL::VULKAN));
+  compiler.set_source(two_stages, "main");
+  try {
+    compiler.get_combined_spirv();
+    ADD_FAILURE() << "no exception";
+  } catch (const std::logic_error &error) {
+    EXPECT_STREQ(error.what(), "Compiler::get_combined_spirv");
+  }
+  compiler.compile(Compiler::SPIRV);
+  EXPECT_EQ(compiler.get_combined_spirv(), spirv_of(two_stages));
 }
 
 }  // namespace
