@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include "gl/core/uniform_block.h"
 #include "gl/except.h"
 
 namespace Qel::GL {
@@ -46,21 +47,28 @@ PipelineState::BoundResource &PipelineState::get_resource(std::int32_t binding) 
   return *i;
 }
 
+void PipelineState::set_uniform_block(std::int32_t binding, const UniformBlock *block) {
+  // The default block (negative binding) is handed to the program on every call.
+  set_block_record(binding, block ? BoundResource::UNIFORM_BLOCK : BoundResource::NONE, block,
+                   block ? block->get_buffer() : nullptr, binding < 0);
+}
+
 void PipelineState::set_buffer_block(std::int32_t binding, const UniformBlock *block, const Buffer *buffer) {
   using Kind = BoundResource::Kind;
   const Kind kind = !buffer ? Kind::NONE : block ? Kind::UNIFORM_BLOCK : Kind::STORAGE_BUFFER;
-  if (!buffer)
-    block = nullptr;
+  set_block_record(binding, kind, buffer ? block : nullptr, buffer, false);
+}
+
+void PipelineState::set_block_record(std::int32_t binding, BoundResource::Kind kind, const UniformBlock *block,
+                                     const Buffer *buffer, bool always) {
   BoundResource &r = get_resource(binding);
-  // The default block (negative binding) is handed to the program on every call.
-  const bool same = r.type == kind && r.object == block && r.second == buffer;
-  if (same && binding >= 0)
+  if (!always && r.type == kind && r.object == block && r.second == buffer)
     return;
   r.type = kind;
   r.object = block;
   r.second = buffer;
   r.changed = true;
-  r.used = buffer != nullptr;
+  r.used = kind != BoundResource::NONE;
   changes |= CHANGED_RESOURCES;
 }
 

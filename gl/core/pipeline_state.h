@@ -74,6 +74,10 @@ public:
   // A constant component that is not a number always counts as a change.
   void set_blend(const Blend &);
 
+  // A uniform block in the buffer it is placed in now; null clears the record. The
+  // default block (a negative binding) counts as changed on every call, so that its values
+  // reach the program each time; a block moved to another buffer counts as changed too.
+  void set_uniform_block(std::int32_t binding, const UniformBlock *);
   // A uniform block in a buffer (kind UNIFORM_BLOCK), or a storage buffer alone
   // (kind STORAGE_BUFFER); no buffer clears the record.
   void set_buffer_block(std::int32_t binding, const UniformBlock *, const Buffer *);
@@ -109,6 +113,7 @@ public:
 
 private:
   BoundResource &get_resource(std::int32_t binding);
+  void set_block_record(std::int32_t binding, BoundResource::Kind, const UniformBlock *, const Buffer *, bool always);
   void set_texture_record(std::int32_t binding, BoundResource::Kind, const Texture *, std::int32_t level,
                           const Sampler *);
   template<typename T>

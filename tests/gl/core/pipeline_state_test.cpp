@@ -2,14 +2,17 @@
 // apply clears, and what applied states do to the pixels of a draw.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <vector>
+#include "gl/core/buffer.h"
 #include "gl/core/framebuffer.h"
 #include "gl/core/module.h"
 #include "gl/core/pipeline_state.h"
 #include "gl/core/program.h"
 #include "gl/core/sampler.h"
 #include "gl/core/texture_2d.h"
+#include "gl/core/uniform_block.h"
 #include "gl/except.h"
 #include "tests/gl/support/expect_invalid_argument.h"
 #include "tests/gl/support/state_draw.h"
@@ -121,7 +124,7 @@ TEST(PipelineState, BindingRecordsAreSortedAndMarkedChanged) {
   EXPECT_EQ(r[3].level, 0);
 }
 
-TEST(PipelineState, TheDefaultBlockChangesOnEveryCallANumberedBindingOnce) {
+TEST(PipelineState, BufferBlocksChangeWhenTheirBlockOrBufferDoes) {
   GL::PipelineState state;
   const GL::UniformBlock *block = fake<GL::UniformBlock>(1);
   const GL::Buffer *buffer = fake<GL::Buffer>(2);
@@ -131,11 +134,15 @@ TEST(PipelineState, TheDefaultBlockChangesOnEveryCallANumberedBindingOnce) {
     r.changed = false;
   state.set_buffer_block(-1, block, buffer);
   state.set_buffer_block(3, block, buffer);
-  EXPECT_TRUE(state.get_resources()[0].changed);
+  EXPECT_FALSE(state.get_resources()[0].changed);
   EXPECT_FALSE(state.get_resources()[1].changed);
-  // The buffer is part of the comparison: a block moved to another buffer changes.
   state.set_buffer_block(3, block, fake<GL::Buffer>(7));
   EXPECT_TRUE(state.get_resources()[1].changed);
+  // Without a buffer the record is cleared, block and all.
+  state.set_buffer_block(-1, block, nullptr);
+  EXPECT_EQ(state.get_resources()[0].type, GL::PipelineState::BoundResource::NONE);
+  EXPECT_EQ(state.get_resources()[0].get_block(), nullptr);
+  EXPECT_FALSE(state.get_resources()[0].used);
 }
 
 TEST(PipelineState, SetTextureRefusesAHalfBindingAndSingleLevelsAboveZero) {
@@ -187,18 +194,45 @@ TEST(PipelineState, ResetMarksOnlyTheGroupsThatDifferAndKeepsTheRecords) {
   EXPECT_EQ(state.get_resources()[0].type, GL::PipelineState::BoundResource::TEXTURE);
 }
 
-// The objects the applied cases name.
+const GL::ProgramReflection::UniformBlockInfo &block_info(const GL::Program &program, bool named) {
+  for (const auto &b: program.get_reflection().uniform_blocks)
+    if ((b.bind_point >= 0) == named)
+      return b;
+  throw std::logic_error("no such block");
+}
+
+// The objects the applied cases name: a program with a default block and a block at
+// binding 3, the blocks' data, two buffers the named one can be placed in.
 struct Applied {
   GL::Program program;
   GL::Texture2D texture;
   GL::Sampler sampler;
+  GL::Buffer buffers[2];
+  std::unique_ptr<GL::UniformBlock> default_block;
+  std::unique_ptr<GL::UniformBlock> named_block;
+  std::int32_t named_binding;
 
   Applied() {
     GL::GlslModule module;
-    module.set_source("#version 330\n#pragma QEL stage(vertex)\nvoid main() { gl_Position = vec4(0.0); }\n"
-                      "#pragma QEL stage(fragment)\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n");
+    module.set_source("#version 430\n"
+                      "layout(binding = 3) uniform Light { vec4 tint; };\n"
+                      "layout(location = 0) uniform vec4 base;\n"
+                      "#pragma QEL stage(vertex)\nvoid main() { gl_Position = vec4(0.0); }\n"
+                      "#pragma QEL stage(fragment)\nout vec4 colour;\nvoid main() { colour = base + tint; }\n");
     program.add_stages(module, {});
     texture.storage(GL::RGBA8, 4, 4, 1);
+    default_block = std::make_unique<GL::UniformBlock>(block_info(program, false));
+    named_block = std::make_unique<GL::UniformBlock>(block_info(program, true));
+    named_binding = block_info(program, true).bind_point;
+    for (GL::Buffer &b: buffers)
+      b.storage(1024, GL::DYNAMIC);
+    move_named_block();
+  }
+
+  // Into the other buffer.
+  void move_named_block() {
+    named_block->use_buffer(named_block->get_buffer() == &buffers[0] ? &buffers[1] : &buffers[0]);
+    named_block->refresh(0);
   }
 };
 
@@ -218,6 +252,38 @@ struct ChangeCase {
 };
 
 const ChangeCase change_cases[] = {
+  {"the default block twice",
+   [](GL::PipelineState &s, Applied &o) {
+     s.set_shader_program(&o.program);
+     s.set_uniform_block(-1, o.default_block.get());
+   },
+   [](GL::PipelineState &s, Applied &o) { s.set_uniform_block(-1, o.default_block.get()); }, 0x18, 0x10},
+  {"a numbered block twice",
+   [](GL::PipelineState &s, Applied &o) {
+     s.set_shader_program(&o.program);
+     s.set_uniform_block(o.named_binding, o.named_block.get());
+   },
+   [](GL::PipelineState &s, Applied &o) { s.set_uniform_block(o.named_binding, o.named_block.get()); }, 0x18, 0},
+  {"a numbered block moved to another buffer",
+   [](GL::PipelineState &s, Applied &o) {
+     s.set_shader_program(&o.program);
+     s.set_uniform_block(o.named_binding, o.named_block.get());
+   },
+   [](GL::PipelineState &s, Applied &o) {
+     o.move_named_block();
+     s.set_uniform_block(o.named_binding, o.named_block.get());
+   },
+   0x18, 0x10},
+  {"a numbered block again after reset",
+   [](GL::PipelineState &s, Applied &o) {
+     s.set_shader_program(&o.program);
+     s.set_uniform_block(o.named_binding, o.named_block.get());
+   },
+   [](GL::PipelineState &s, Applied &o) {
+     s.reset();
+     s.set_uniform_block(o.named_binding, o.named_block.get());
+   },
+   0x18, 0x18},
   {"the same program twice",
    [](GL::PipelineState &s, Applied &o) { s.set_shader_program(&o.program); s.set_shader_program(&o.program); },
    [](GL::PipelineState &s, Applied &o) { s.set_shader_program(&o.program); }, 0x8, 0},
@@ -254,6 +320,7 @@ protected:
 
 TEST_F(PipelineStateApplied, ChangeBitsBeforeAndAfterAnApply) {
   Applied objects;
+  ASSERT_EQ(objects.named_binding, 3);
   for (const ChangeCase &c: change_cases) {
     GL::PipelineState state;
     c.first(state, objects);
