@@ -319,7 +319,13 @@ void SpirVGenerator::visit(TernaryExpression &ternary) {
 
   AssignmentCollector collector;
   collector.apply(*ternary.true_expr);
-  prune_load_cache(a_block, collector.apply(*ternary.false_expr));
+  std::set<Node *> assigned = collector.apply(*ternary.false_expr);
+  for (Expression *branch : {ternary.true_expr.get(), ternary.false_expr.get()}) {
+    std::set<Node *> written_by_calls = get_callee_dependencies(*branch);
+    assigned.insert(written_by_calls.begin(), written_by_calls.end());
+  }
+  // Values made anywhere inside the branches, nested blocks included, stay behind.
+  prune_load_cache(true_label, assigned);
 
   std::uint32_t id = begin_expression(OP_PHI, type_id, 4);
   for (std::uint32_t word : {a, a_block, b, b_block})
@@ -341,6 +347,14 @@ void SpirVGenerator::visit(FunctionCall &call) {
     return;
   }
 
+  bool builtin = call.declaration && call.declaration->source == -1;
+  if (!call.constructor && !builtin) {
+    if (constant_expression)
+      throw internal_error("function call in constant expression");
+    write_user_call(call, get_type_id(call.type));
+    return;
+  }
+
   std::vector<std::uint32_t> arguments;
   bool all_constant = true;
   for (const RefPtr<Expression> &argument : call.arguments) {
@@ -350,24 +364,52 @@ void SpirVGenerator::visit(FunctionCall &call) {
   }
   if (constant_expression && (!call.constructor || !all_constant))
     throw internal_error("function call in constant expression");
-  std::uint32_t type_id = get_type_id(call.type);
   constant_result = false;
-
   if (call.constructor)
     generate_constructor(call, arguments, all_constant);
-  else if (call.declaration && call.declaration->source == -1)
+  else
     generate_builtin_call(call, arguments);
-  else {
-    FunctionDeclaration *definition = call.declaration ? call.declaration->definition : nullptr;
-    std::uint32_t function_id = get_declaration(definition).id;
-    std::uint32_t id = begin_expression(OP_FUNCTION_CALL, type_id, static_cast<std::uint32_t>(arguments.size() + 1));
-    writer.write(function_id);
-    for (std::uint32_t argument : arguments)
-      writer.write(argument);
-    end_expression(OP_FUNCTION_CALL);
-    result_id = id;
-    drop_callee_values(*call.declaration);
+}
+
+void SpirVGenerator::write_user_call(FunctionCall &call, std::uint32_t type_id) {
+  FunctionDeclaration *definition = call.declaration ? call.declaration->definition : nullptr;
+  std::uint32_t function_id = get_declaration(definition).id;
+  // An out or inout argument goes through a variable of its own, copied back after the
+  // call, so that the callee's writes reach it.
+  std::vector<std::uint32_t> arguments;
+  std::vector<std::pair<std::size_t, std::uint32_t>> write_backs;
+  for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+    VariableDeclaration &parameter = *definition->parameters.at(i);
+    if (!is_output_parameter(parameter)) {
+      call.arguments[i]->visit(*this);
+      arguments.push_back(result_id);
+      continue;
+    }
+    std::uint32_t temporary = next_free_id();
+    writer.write_op(content.locals, OP_VARIABLE, get_parameter_type_id(parameter), temporary, STORAGE_FUNCTION);
+    if (parameter.interface == "inout") {
+      call.arguments[i]->visit(*this);
+      writer.write_op(content.function_body, OP_STORE, temporary, result_id);
+    }
+    arguments.push_back(temporary);
+    write_backs.emplace_back(i, temporary);
   }
+
+  std::uint32_t id = begin_expression(OP_FUNCTION_CALL, type_id, static_cast<std::uint32_t>(arguments.size() + 1));
+  writer.write(function_id);
+  for (std::uint32_t argument : arguments)
+    writer.write(argument);
+  end_expression(OP_FUNCTION_CALL);
+  drop_callee_values(*definition);
+
+  for (auto [index, temporary] : write_backs) {
+    std::uint32_t value =
+        write_expression(OP_LOAD, get_variable_type_id(*definition->parameters[index]), temporary);
+    Scoped<std::uint32_t> store(assignment_source_id, value);
+    call.arguments[index]->visit(*this);
+  }
+  result_id = id;
+  constant_result = false;
 }
 
 }  // namespace Qel::GL::SL

@@ -5,6 +5,7 @@
 #include "gl/glsl/spirv_codes.h"
 #include "gl/glsl/spirv_generator.h"
 #include "gl/glsl/spirv_scoped.h"
+#include "gl/glsl/traversing_visitor.h"
 
 namespace Qel::GL::SL {
 
@@ -19,11 +20,20 @@ void SpirVGenerator::visit(ExpressionStatement &statement) {
   statement.expression->visit(*this);
 }
 
+bool SpirVGenerator::is_output_parameter(const VariableDeclaration &parameter) {
+  return parameter.interface == "out" || parameter.interface == "inout";
+}
+
+std::uint32_t SpirVGenerator::get_parameter_type_id(VariableDeclaration &parameter) {
+  std::uint32_t type_id = get_variable_type_id(parameter);
+  return is_output_parameter(parameter) ? get_pointer_type_id(type_id, STORAGE_FUNCTION) : type_id;
+}
+
 std::uint32_t SpirVGenerator::get_function_type_id(FunctionDeclaration &function) {
   std::uint32_t return_type_id = get_type_id(function.return_type_declaration);
   std::vector<std::uint32_t> parameter_type_ids;
   for (const RefPtr<VariableDeclaration> &parameter : function.parameters)
-    parameter_type_ids.push_back(get_variable_type_id(*parameter));
+    parameter_type_ids.push_back(get_parameter_type_id(*parameter));
 
   std::string key = function.return_type + function.signature;
   auto [i, inserted] = function_type_ids.emplace(key, 0);
@@ -62,16 +72,38 @@ void SpirVGenerator::visit(FunctionDeclaration &function) {
   writer.write(0);
   writer.write(type_id);
   writer.end_op(OP_FUNCTION);
+  // Out and inout parameters are pointers, read and written like variables. An in
+  // parameter that the body writes is copied into a variable of its own at the start.
+  std::set<Node *> assigned = AssignmentCollector().apply(function.body);
+  struct Copy {
+    std::uint32_t variable, value, pointer_type;
+  };
+  std::vector<Copy> copies;
   for (const RefPtr<VariableDeclaration> &parameter : function.parameters) {
-    std::uint32_t parameter_type_id = get_variable_type_id(*parameter);
-    std::uint32_t parameter_id = allocate_id(*parameter, parameter_type_id);
+    std::uint32_t parameter_type_id = get_parameter_type_id(*parameter);
+    bool copied = !is_output_parameter(*parameter) && assigned.count(parameter.get());
+    std::uint32_t parameter_id;
+    if (copied) {
+      parameter_id = next_free_id();
+      std::uint32_t pointer_type = get_pointer_type_id(parameter_type_id, STORAGE_FUNCTION);
+      std::uint32_t variable_id = allocate_id(*parameter, pointer_type);
+      copies.push_back({variable_id, parameter_id, pointer_type});
+      writer.write_name(variable_id, parameter->name);
+    } else {
+      parameter_id = allocate_id(*parameter, parameter_type_id);
+      writer.write_name(parameter_id, parameter->name);
+    }
     writer.write_op(content.functions, OP_FUNCTION_PARAMETER, parameter_type_id, parameter_id);
-    writer.write_name(parameter_id, parameter->name);
-    variable_load_ids[parameter.get()] = parameter_id;
+    if (!is_output_parameter(*parameter))
+      variable_load_ids[parameter.get()] = parameter_id;
   }
 
   reachable = true;
   writer.begin_function(next_free_id());
+  for (const Copy &copy : copies) {
+    writer.write_op(content.locals, OP_VARIABLE, copy.pointer_type, copy.variable, STORAGE_FUNCTION);
+    writer.write_op(content.function_body, OP_STORE, copy.variable, copy.value);
+  }
   {
     Scoped<FunctionDeclaration *> in_function(current_function, &function);
     function.body.visit(*this);
@@ -95,6 +127,39 @@ void SpirVGenerator::prune_load_cache(std::uint32_t first_id, const std::set<Nod
     else
       ++i;
   }
+}
+
+namespace {
+
+// The definitions of the user functions called anywhere below a node.
+class CalleeCollector : private TraversingVisitor {
+public:
+  std::set<FunctionDeclaration *> apply(Node &node) {
+    node.visit(*this);
+    return callees;
+  }
+
+private:
+  using TraversingVisitor::visit;
+  void visit(FunctionCall &call) override {
+    if (call.declaration && call.declaration->source != -1 && call.declaration->definition)
+      callees.insert(call.declaration->definition);
+    TraversingVisitor::visit(call);
+  }
+
+  std::set<FunctionDeclaration *> callees;
+};
+
+}  // namespace
+
+std::set<Node *> SpirVGenerator::get_callee_dependencies(Node &node) {
+  std::set<Node *> variables;
+  DependencyCollector collector;
+  for (FunctionDeclaration *callee : CalleeCollector().apply(node))
+    for (Node *dependency : collector.apply(*callee))
+      if (dynamic_cast<VariableDeclaration *>(dependency))
+        variables.insert(dependency);
+  return variables;
 }
 
 void SpirVGenerator::drop_callee_values(FunctionDeclaration &callee) {
@@ -130,7 +195,11 @@ void SpirVGenerator::visit(Conditional &conditional) {
     reachable = reachable || then_reachable;
   }
   writer.write_label(merge_label);
-  prune_load_cache(then_label, AssignmentCollector().apply(conditional));
+  // The assignment collector does not see writes inside called functions.
+  std::set<Node *> assigned = AssignmentCollector().apply(conditional);
+  std::set<Node *> written_by_calls = get_callee_dependencies(conditional);
+  assigned.insert(written_by_calls.begin(), written_by_calls.end());
+  prune_load_cache(then_label, assigned);
 }
 
 void SpirVGenerator::visit(Iteration &iteration) {
@@ -145,6 +214,8 @@ void SpirVGenerator::visit(Iteration &iteration) {
   if (iteration.loop_expression)
     assigned = collector.apply(*iteration.loop_expression);
   assigned = collector.apply(iteration.body);
+  std::set<Node *> written_by_calls = get_callee_dependencies(iteration);
+  assigned.insert(written_by_calls.begin(), written_by_calls.end());
   for (Node *node : assigned)
     if (auto *variable = dynamic_cast<VariableDeclaration *>(node))
       variable_load_ids.erase(variable);

@@ -116,6 +116,9 @@ private:
   void visit(Block &block) override;
   void visit(ExpressionStatement &statement) override;
   void visit(FunctionDeclaration &function) override;
+  static bool is_output_parameter(const VariableDeclaration &parameter);
+  // A pointer to Function storage for out and inout parameters, else the value's type.
+  std::uint32_t get_parameter_type_id(VariableDeclaration &parameter);
   std::uint32_t get_function_type_id(FunctionDeclaration &function);
   void visit(Conditional &conditional) override;
   void visit(Iteration &iteration) override;
@@ -124,6 +127,9 @@ private:
   // Drops cached values made at or after the first id, and those of the variables given.
   void prune_load_cache(std::uint32_t first_id, const std::set<Node *> &assigned);
   void drop_callee_values(FunctionDeclaration &callee);
+  // The variables that the user functions called inside the node may write.
+  std::set<Node *> get_callee_dependencies(Node &node);
+  void write_user_call(FunctionCall &call, std::uint32_t type_id);
 
   // Expressions.
   std::uint32_t begin_expression(std::uint32_t opcode, std::uint32_t type_id, std::uint32_t n_operands);

@@ -14,7 +14,7 @@ using namespace QelTest;
 // spirv-val accepts and that spirv-dis shows as the committed text beside it. After a
 // deliberate change, QEL_WRITE_GOLDEN=1 rewrites the texts, which are then read through
 // before they are committed.
-const char *const golden_names[] = {"interface", "control_flow", "textures", "compute"};
+const char *const golden_names[] = {"interface", "control_flow", "textures", "compute", "calls"};
 
 std::string golden_path(const std::string &name, const char *suffix) {
   return std::string(QEL_SOURCE_DIR) + "/tests/gl/glsl/spirv_golden/" + name + suffix;

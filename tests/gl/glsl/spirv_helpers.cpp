@@ -50,11 +50,13 @@ std::vector<SpirVWords> spirv_instructions(const SpirVWords &words, std::uint32_
   return found;
 }
 
-std::string disassemble_spirv(const SpirVWords &words) {
+std::string disassemble_spirv(const SpirVWords &words, bool raw_ids) {
   ScratchDir dir;
   ProgramRun run;
   run.program = "/usr/bin/spirv-dis";
-  run.args = {"spirv-dis", "--no-header", "--raw-id", write_module(dir, words)};
+  run.args = {"spirv-dis", "--no-header", write_module(dir, words)};
+  if (raw_ids)
+    run.args.insert(run.args.begin() + 2, "--raw-id");
   ProgramResult result = run_program(run);
   return result.exit_code ? "spirv-dis failed: " + result.err : result.out;
 }

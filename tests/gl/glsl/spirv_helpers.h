@@ -23,8 +23,8 @@ struct SpirVCheck {
 SpirVCheck validate_spirv(const Qel::GL::SL::SpirVWords &words);
 // The operand words of every instruction with the opcode, in module order.
 std::vector<Qel::GL::SL::SpirVWords> spirv_instructions(const Qel::GL::SL::SpirVWords &words, std::uint32_t opcode);
-// spirv-dis on the words, without the header comments.
-std::string disassemble_spirv(const Qel::GL::SL::SpirVWords &words);
+// spirv-dis on the words, without the header comments, with numbered or friendly ids.
+std::string disassemble_spirv(const Qel::GL::SL::SpirVWords &words, bool raw_ids = true);
 
 }  // namespace QelTest
 
