@@ -79,6 +79,29 @@ TEST(SpirVGenerator, SharesTypesAndUniformsBetweenStages) {
             1);
 }
 
+TEST(SpirVGenerator, SharesASamplerUsedInBothStages) {
+  const char source[] =
+      "layout(binding=0) uniform sampler2D albedo;\n"
+      "#pragma QEL stage(vertex)\n"
+      "layout(location=0) in vec2 uv;\n"
+      "void main() { gl_Position = texture(albedo, uv); }\n"
+      "#pragma QEL stage(fragment)\n"
+      "layout(location=0) out vec4 color;\n"
+      "void main() { color = texture(albedo, vec2(0.5)); }\n";
+  SpirVWords words = spirv_of(source);
+  auto variables = spirv_instructions(words, OpVariable);
+  auto uniform = std::find_if(variables.begin(), variables.end(),
+                              [](const SpirVWords &v) { return v[2] == UniformConstant; });
+  ASSERT_NE(uniform, variables.end());
+  EXPECT_EQ(std::count_if(variables.begin(), variables.end(),
+                          [](const SpirVWords &v) { return v[2] == UniformConstant; }),
+            1);
+  // Both entry points list it.
+  for (const SpirVWords &entry : spirv_instructions(words, OpEntryPoint))
+    EXPECT_NE(std::find(entry.begin() + 4, entry.end(), (*uniform)[1]), entry.end());
+  EXPECT_EQ(validate_spirv(words).text, "");
+}
+
 TEST(SpirVGenerator, SharesASpecializationConstantByItsId) {
   const char source[] =
       "#pragma QEL stage(vertex)\n"
