@@ -42,6 +42,8 @@ public:
   DataType get_index_type() const { return index_type; }
   unsigned get_index_size() const { return index_type; }
   unsigned get_patch_size() const { return patch_size; }
+  // The largest index appended, markers aside; 0 while empty.
+  unsigned get_max_index() const { return max_index; }
   unsigned size() const { return static_cast<unsigned>(data.size() / get_index_size()); }
   unsigned get_index(unsigned i) const;
   const std::vector<std::uint8_t> &get_data() const { return data; }

@@ -22,6 +22,9 @@ protected:
   void emit_vertex(const Value &position) override;
 
 private:
+  // Writes for it, from values it copies in.
+  friend class PrimitiveBuilder;
+
   // One attribute that is written: where, from which semantic, and how.
   struct Step {
     std::uint16_t offset;
