@@ -16,15 +16,21 @@ Program::Program(const Module &module, const SpecializationValues &values) {
 
 Program::Program(Program &&other) noexcept:
   OpenGLProgram(std::move(other)),
-  reflection(std::move(other.reflection))
+  reflection(std::move(other.reflection)),
+  uniform_tags(std::move(other.uniform_tags)),
+  uniform_locations(std::move(other.uniform_locations))
 {
   other.reflection.clear();
+  other.uniform_tags.clear();
+  other.uniform_locations.clear();
 }
 
 void Program::add_stages(const Module &module, const SpecializationValues &values) {
   if (has_stages())
     throw invalid_operation("Program::add_stages");
   reflection.clear();
+  uniform_tags.clear();
+  uniform_locations.clear();
   // SPIR-V modules come with their own reflection, which is not built yet.
   if (module.get_format() != Module::GLSL)
     throw std::invalid_argument("Program::add_stages");
@@ -35,14 +41,21 @@ void Program::add_stages(const Module &module, const SpecializationValues &value
     require_type(u.type);
   for (const ProgramReflection::AttributeInfo &a : reflection.attributes)
     require_type(a.type);
+  index_uniforms();
+}
+
+void Program::index_uniforms() {
+  uniform_tags.reserve(reflection.uniforms.size());
+  uniform_locations.reserve(reflection.uniforms.size());
+  for (const ProgramReflection::UniformInfo &u : reflection.uniforms) {
+    uniform_tags.push_back(u.tag);
+    uniform_locations.push_back(u.block && u.block->bind_point < 0 ? u.location : -1);
+  }
 }
 
 const ProgramReflection::UniformInfo *Program::find_uniform(Tag tag) const {
-  auto found = std::lower_bound(reflection.uniforms.begin(), reflection.uniforms.end(), tag,
-                                [](const ProgramReflection::UniformInfo &u, Tag t) { return u.tag < t; });
-  if (found == reflection.uniforms.end() || !(found->tag == tag))
-    return nullptr;
-  return &*found;
+  std::size_t i = find_tag(tag);
+  return i < uniform_tags.size() ? &reflection.uniforms[i] : nullptr;
 }
 
 const ProgramReflection::AttributeInfo *Program::find_attribute(const std::string &name) const {
@@ -71,11 +84,6 @@ std::int32_t Program::get_uniform_location(const std::string &name) const {
     if (u->name == name)
       return u->block && u->block->bind_point < 0 ? u->location : -1;
   return -1;
-}
-
-std::int32_t Program::get_uniform_location(Tag tag) const {
-  const ProgramReflection::UniformInfo *u = find_uniform(tag);
-  return u && u->block && u->block->bind_point < 0 ? u->location : -1;
 }
 
 std::int32_t Program::get_uniform_binding(Tag tag) const {

@@ -1,7 +1,9 @@
 #ifndef QEL_GL_CORE_PROGRAM_H
 #define QEL_GL_CORE_PROGRAM_H
 
+#include <algorithm>
 #include <string>
+#include <vector>
 #include "datafile/object_loader.h"
 #include "gl/backends/opengl/program.h"
 #include "gl/core/program_reflection.h"
@@ -37,7 +39,10 @@ public:
   // -1 unless the uniform lies in the default block or push constants.
   // std::invalid_argument "Program::get_uniform_location" for an element name ("...]").
   std::int32_t get_uniform_location(const std::string &name) const;
-  std::int32_t get_uniform_location(Tag tag) const;
+  std::int32_t get_uniform_location(Tag tag) const {
+    std::size_t i = find_tag(tag);
+    return i < uniform_tags.size() ? uniform_locations[i] : -1;
+  }
   // The texture or image unit; -1 when absent or unbound.
   std::int32_t get_uniform_binding(Tag tag) const;
   bool uses_binding(std::int32_t binding) const;
@@ -48,10 +53,21 @@ public:
   const ProgramReflection::AttributeInfo &get_attribute_info(const std::string &name) const;
 
 private:
+  void index_uniforms();
+  // The index of the uniform with the tag; the number of uniforms when none has it.
+  std::size_t find_tag(Tag tag) const {
+    auto found = std::lower_bound(uniform_tags.begin(), uniform_tags.end(), tag);
+    return found != uniform_tags.end() && *found == tag ? static_cast<std::size_t>(found - uniform_tags.begin())
+                                                        : uniform_tags.size();
+  }
   const ProgramReflection::UniformInfo *find_uniform(Tag tag) const;
   const ProgramReflection::AttributeInfo *find_attribute(const std::string &name) const;
 
   ProgramReflection reflection;
+  // The uniforms' tags and default-block locations (-1 for other blocks) in table order:
+  // the per-draw lookups by tag search these compact arrays rather than the records.
+  std::vector<Tag> uniform_tags;
+  std::vector<std::int32_t> uniform_locations;
 };
 
 // Reads a program definition: "module" names the module in the collection, and its
