@@ -9,8 +9,10 @@
 #include "gl/core/device.h"
 #include "gl/core/framebuffer.h"
 #include "gl/core/pipeline_state.h"
+#include "gl/core/program.h"
 #include "gl/core/sampler.h"
 #include "gl/core/texture.h"
+#include "gl/core/uniform_block.h"
 #include "gl/core/vertex_setup.h"
 
 namespace Qel::GL {
@@ -43,6 +45,21 @@ template<typename Flags>
 void check_binding(const Flags &record, std::int32_t binding) {
   if (binding < 0 || static_cast<std::size_t>(binding) >= record.size())
     throw std::out_of_range("OpenGLPipelineState::apply");
+}
+
+void apply_uniform_block(OpenGLDevice &dev, const PipelineState::BoundResource &r, const Program *program) {
+  const UniformBlock &block = *r.get_block();
+  if (r.binding >= 0) {
+    check_binding(dev.bound_uniform_blocks, r.binding);
+    const Buffer *buffer = r.get_buffer();
+    glBindBufferRange(GL_UNIFORM_BUFFER, r.binding, buffer ? buffer->get_id() : 0,
+                      static_cast<GLintptr>(block.get_offset()), static_cast<GLsizeiptr>(block.get_data_size()));
+    dev.bound_uniform_blocks[r.binding] = 1;
+  } else if (r.binding == -1 && program) {
+    // The default block goes to the program the program group made current, through its
+    // setters, each reading the 16-byte slot of its location.
+    program->upload_uniforms(block.get_data_pointer());
+  }
 }
 
 }  // namespace
@@ -125,6 +142,9 @@ void OpenGLPipelineState::apply_resources(OpenGLDevice &dev) const {
       continue;
     if (r.used) {
       switch (r.type) {
+      case PipelineState::BoundResource::UNIFORM_BLOCK:
+        apply_uniform_block(dev, r, state.get_shader_program());
+        break;
       case PipelineState::BoundResource::STORAGE_BUFFER: {
         static const RequireOnce storage{ARB_shader_storage_buffer_object};
         static const RequireOnce buffer_bindings{ARB_uniform_buffer_object};
@@ -245,9 +265,9 @@ void OpenGLPipelineState::apply_fixed_function() const {
 }
 
 void OpenGLPipelineState::apply_program(OpenGLDevice &dev) const {
-  // Programs come with their own back end; until then no state names one.
-  glUseProgram(0);
-  set_clip_distances(dev, 0);
+  const Program *program = static_cast<const PipelineState &>(*this).get_shader_program();
+  glUseProgram(program ? program->get_id() : 0);
+  set_clip_distances(dev, program ? program->get_reflection().n_clip_distances : 0);
 }
 
 void OpenGLPipelineState::set_clip_distances(OpenGLDevice &dev, unsigned n) {

@@ -7,7 +7,7 @@
 #include "gl/core/bufferable.h"
 #include "gl/except.h"
 #include "tests/gl/core/buffer_helpers.h"
-#include "tests/gl/core/gl_paths_helpers.h"
+#include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/gl_test.h"
 
 namespace GL = Qel::GL;

@@ -12,7 +12,7 @@
 #include "gl/core/texture_3d.h"
 #include "gl/core/texture_cube.h"
 #include "gl/except.h"
-#include "tests/gl/core/gl_paths_helpers.h"
+#include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/expect_exception.h"
 #include "tests/gl/support/gl_test.h"
 

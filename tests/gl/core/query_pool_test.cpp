@@ -7,7 +7,7 @@
 #include "gl/core/framebuffer.h"
 #include "gl/core/query_pool.h"
 #include "gl/core/texture_2d.h"
-#include "tests/gl/core/gl_paths_helpers.h"
+#include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/expect_invalid_argument.h"
 #include "tests/gl/support/state_draw.h"
 

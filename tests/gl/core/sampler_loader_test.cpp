@@ -10,7 +10,7 @@
 #include "gl/core/texture_2d.h"
 #include "io/memory.h"
 #include "strings/format.h"
-#include "tests/gl/core/gl_paths_helpers.h"
+#include "tests/gl/support/gl_paths.h"
 #include "tests/gl/core/texture_files_helpers.h"
 #include "tests/gl/support/gl_test.h"
 

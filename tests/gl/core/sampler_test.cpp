@@ -5,7 +5,7 @@
 #include "gl/backends/opengl/extension.h"
 #include "gl/core/sampler.h"
 #include "gl/except.h"
-#include "tests/gl/core/gl_paths_helpers.h"
+#include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/gl_test.h"
 
 namespace GL = Qel::GL;

@@ -10,7 +10,7 @@
 #include "gl/core/vertex_setup.h"
 #include "gl/except.h"
 #include "strings/lexical.h"
-#include "tests/gl/core/gl_paths_helpers.h"
+#include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/gl_test.h"
 
 namespace GL = Qel::GL;

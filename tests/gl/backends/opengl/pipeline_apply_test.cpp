@@ -1,5 +1,6 @@
 // Applying pipeline states to GL, and the commands that apply them, read back from GL.
 #include <gtest/gtest.h>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "gl/core/texture_2d_multisample.h"
 #include "gl/core/vertex_setup.h"
 #include "gl/except.h"
+#include "tests/gl/backends/opengl/draw_helpers.h"
+#include "tests/gl/support/module_program.h"
 #include "tests/gl/support/raw_draw.h"
 
 namespace GL = Qel::GL;
@@ -32,38 +35,10 @@ std::vector<GLint> get_ints(GLenum name, unsigned n) {
   return v;
 }
 
-// A colour target of the given size.
-struct Target {
-  GL::Texture2D texture;
-  GL::Framebuffer framebuffer{GL::COLOR_ATTACHMENT};
-
-  Target(unsigned w, unsigned h) {
-    texture.storage(GL::RGBA8, w, h, 1);
-    framebuffer.attach(GL::COLOR_ATTACHMENT, texture);
-  }
-};
-
-// Indices 0, 1, 2 for the raw triangle, in a buffer of their own.
-struct TriangleSetup {
-  GL::Buffer buffer;
-  GL::Batch batch{GL::TRIANGLES};
-  GL::VertexSetup setup;
-
-  TriangleSetup() {
-    batch.append({0, 1, 2});
-    buffer.storage(64, GL::STATIC);
-    batch.use_buffer(&buffer);
-    batch.refresh(0);
-    setup.set_index_buffer(buffer, GL::UNSIGNED_SHORT);
-  }
-};
-
-std::vector<std::uint8_t> read_pixel(int x, int y, GLenum buffer = GL_COLOR_ATTACHMENT0) {
-  std::vector<std::uint8_t> rgba(4);
-  glReadBuffer(buffer);
-  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  return rgba;
-}
+using QelTest::read_pixel;
+using QelTest::Target;
+using QelTest::TriangleSetup;
+using Pixel = std::array<std::uint8_t, 4>;
 
 class PipelineApply: public QelTest::DrawTest {
 protected:
@@ -251,23 +226,36 @@ TEST_F(PipelineApply, ABindingPastTheDeviceRecordIsRefused) {
 TEST_F(PipelineApply, ATriangleDrawnThroughTheStateHasItsColour) {
   Target target(8, 8);
   TriangleSetup triangle;
-  QelTest::RawTriangle program(1.0f, 0.5f, 0.25f);
+  QelTest::TintedTriangle program(1.0f, 0.6f, 0.2f);
   GL::PipelineState state;
   state.set_framebuffer(&target.framebuffer);
   state.set_vertex_setup(&triangle.setup);
-  state.apply();
-  // Programs of the renderer come later; the raw one stays current while the state's
-  // program group is unchanged.
-  Qel::GL::glUseProgram(program.get_program());
+  state.set_shader_program(program.program.get());
+  state.set_uniform_block(-1, &program.defaults);
   commands.use_pipeline(&state);
   commands.draw(triangle.batch);
+  EXPECT_EQ(read_pixel(4, 4), (Pixel{255, 153, 51, 255}));
+  GLint current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  EXPECT_EQ(static_cast<GLuint>(current), program.program->get_id());
+
+  // A stored value reaches GL when the block is set again, the same block as before.
+  program.set_tint(0.2f, 0.4f, 0.8f);
   commands.draw(triangle.batch);
-  EXPECT_EQ(read_pixel(4, 4), (std::vector<std::uint8_t>{255, 128, 64, 255}));
+  EXPECT_EQ(read_pixel(4, 4), (Pixel{255, 153, 51, 255}));
+  state.set_uniform_block(-1, &program.defaults);
+  commands.draw(triangle.batch);
+  EXPECT_EQ(read_pixel(4, 4), (Pixel{51, 102, 204, 255}));
+
+  state.set_shader_program(nullptr);
+  state.apply();
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  EXPECT_EQ(current, 0);
 }
 
 TEST_F(PipelineApply, BatchesDrawWholeIndicesOnly) {
   Target target(8, 8);
-  QelTest::RawTriangle program(1, 1, 1);
+  QelTest::TintedTriangle program(1, 1, 1);
   for (unsigned bytes: {36u, 37u}) {
     GL::Buffer buffer;
     buffer.storage(64, GL::STATIC);
@@ -282,8 +270,7 @@ TEST_F(PipelineApply, BatchesDrawWholeIndicesOnly) {
     GL::PipelineState state;
     state.set_framebuffer(&target.framebuffer);
     state.set_vertex_setup(&setup);
-    state.apply();
-    Qel::GL::glUseProgram(program.get_program());
+    state.set_shader_program(program.program.get());
     commands.use_pipeline(&state);
     GLuint primitives = 0;
     Qel::GL::ARB_occlusion_query.require();
@@ -325,8 +312,8 @@ TEST_F(PipelineApply, ClearsEachAttachmentWithItsValue) {
   const GL::ClearValue values[] = {GL::Color(1, 0, 0, 1), GL::Color(0, 0, 1, 1), GL::ClearValue(0.25f, 0)};
   commands.clear(values);
 
-  EXPECT_EQ(read_pixel(1, 1, GL_COLOR_ATTACHMENT0), (std::vector<std::uint8_t>{255, 0, 0, 255}));
-  EXPECT_EQ(read_pixel(1, 1, GL_COLOR_ATTACHMENT1), (std::vector<std::uint8_t>{0, 0, 255, 255}));
+  EXPECT_EQ(read_pixel(1, 1, GL_COLOR_ATTACHMENT0), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(read_pixel(1, 1, GL_COLOR_ATTACHMENT1), (Pixel{0, 0, 255, 255}));
   float z = 0;
   glReadPixels(1, 1, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
   EXPECT_EQ(z, 0.25f);
@@ -344,7 +331,7 @@ TEST_F(PipelineApply, ClearsColourAndStencil) {
   commands.use_pipeline(&state);
   const GL::ClearValue values[] = {GL::Color(0, 1, 0, 1), GL::ClearValue(1.0f, 0x5A)};
   commands.clear(values);
-  EXPECT_EQ(read_pixel(2, 2), (std::vector<std::uint8_t>{0, 255, 0, 255}));
+  EXPECT_EQ(read_pixel(2, 2), (Pixel{0, 255, 0, 255}));
   std::uint8_t s = 0;
   glReadPixels(2, 2, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &s);
   EXPECT_EQ(s, 0x5A);
@@ -388,21 +375,20 @@ TEST_F(PipelineApply, AMultisampledFramebufferResolvesIntoItsResolveTexture) {
   GL::PipelineState read_state;
   read_state.set_framebuffer(&check);
   read_state.apply();
-  EXPECT_EQ(read_pixel(3, 3), (std::vector<std::uint8_t>{0, 0, 255, 255}));
+  EXPECT_EQ(read_pixel(3, 3), (Pixel{0, 0, 255, 255}));
 }
 
 TEST_F(PipelineApply, OcclusionQueriesSeeWhetherSamplesPassed) {
   Target target(8, 8);
   TriangleSetup triangle;
-  QelTest::RawTriangle program(1, 1, 1);
+  QelTest::TintedTriangle program(1, 1, 1);
   GL::QueryPool pool(GL::OCCLUSION_QUERY, 2);
   GL::PipelineState state;
   state.set_framebuffer(&target.framebuffer);
   state.set_vertex_setup(&triangle.setup);
+  state.set_shader_program(program.program.get());
   // An empty scissor box lets no sample through.
   state.set_scissor({0, 0, 0, 0});
-  state.apply();
-  Qel::GL::glUseProgram(program.get_program());
   commands.use_pipeline(&state);
   commands.begin_query(pool, 0);
   commands.draw(triangle.batch);

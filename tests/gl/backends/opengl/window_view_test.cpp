@@ -9,6 +9,7 @@
 #include "gl/core/buffer.h"
 #include "gl/core/pipeline_state.h"
 #include "gl/core/vertex_setup.h"
+#include "tests/gl/support/module_program.h"
 #include "tests/gl/support/raw_draw.h"
 #include "tests/support/subprocess.h"
 
@@ -81,20 +82,22 @@ TEST_F(WindowView, ATriangleDrawnIntoTheWindowHasItsColour) {
   batch.refresh(0);
   GL::VertexSetup setup;
   setup.set_index_buffer(buffer, GL::UNSIGNED_SHORT);
-  QelTest::RawTriangle program(0.0f, 1.0f, 0.5f);
+  // 51, 102 and 204 of 255.
+  QelTest::TintedTriangle triangle(0.2f, 0.4f, 0.8f);
 
   GL::PipelineState state;
   state.set_framebuffer(&view.get_target());
   state.set_vertex_setup(&setup);
+  state.set_shader_program(triangle.program.get());
+  state.set_uniform_block(-1, &triangle.defaults);
   commands.use_pipeline(&state);
   const GL::ClearValue clear[] = {GL::Color(0, 0, 0, 1), GL::ClearValue(1.0f, 0)};
   commands.clear(clear);
-  Qel::GL::glUseProgram(program.get_program());
   commands.draw(batch);
   std::uint8_t rgba[4] = {};
   glReadBuffer(GL_BACK);
   glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  EXPECT_EQ(std::vector<std::uint8_t>(rgba, rgba + 4), (std::vector<std::uint8_t>{0, 255, 128, 255}));
+  EXPECT_EQ(std::vector<std::uint8_t>(rgba, rgba + 4), (std::vector<std::uint8_t>{51, 102, 204, 255}));
   view.render();
 }
 

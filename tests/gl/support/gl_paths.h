@@ -1,5 +1,5 @@
-#ifndef QEL_TESTS_GL_CORE_GL_PATHS_HELPERS_H
-#define QEL_TESTS_GL_CORE_GL_PATHS_HELPERS_H
+#ifndef QEL_TESTS_GL_SUPPORT_GL_PATHS_H
+#define QEL_TESTS_GL_SUPPORT_GL_PATHS_H
 
 // Runs tests of this program again in a process of their own, where the back end decides
 // its extensions afresh: under another QELGL_DISABLE_EXTENSIONS (to reach the bound and
@@ -14,6 +14,7 @@ namespace QelTest {
 struct GLPath {
   const char *name;
   const char *disabled;  // QELGL_DISABLE_EXTENSIONS
+  const char *setting = "";  // one more environment entry, "NAME=value"
 };
 
 // Named calls; bound calls on immutable storage; bound calls on classic storage.
@@ -33,6 +34,13 @@ std::vector<std::string> trace_tests(const std::string &filter, const GLPath &pa
 
 // How many of the calls contain the text.
 int count_calls(const std::vector<std::string> &calls, const std::string &text);
+
+// Marks a place in the trace: a debug message of the application, which apitrace records
+// like any call and the debug output of the tests ignores.
+void mark_trace(const char *name);
+// The calls between the marker of that name and the next marker; a test failure when the
+// trace has no such marker.
+std::vector<std::string> calls_after(const std::vector<std::string> &calls, const std::string &name);
 
 }  // namespace QelTest
 

@@ -1,8 +1,12 @@
-#include "tests/gl/core/gl_paths_helpers.h"
+#include "tests/gl/support/gl_paths.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include "gl/backends/opengl/extension.h"
 #include "tests/support/scratch_dir.h"
 
 namespace QelTest {
@@ -20,6 +24,7 @@ const GLPath &classic_path() { return gl_paths[2]; }
 namespace {
 
 const char *const rerun_variable = "QEL_TEST_GL_PATH";
+const char *const marker_call = "glDebugMessageInsert(";
 
 std::vector<std::string> rerun_environment(const GLPath &path) {
   std::vector<std::string> env;
@@ -27,6 +32,8 @@ std::vector<std::string> rerun_environment(const GLPath &path) {
     if (entry.rfind("ASAN_OPTIONS=", 0) != 0 && entry.rfind(rerun_variable, 0) != 0)
       env.push_back(std::move(entry));
   env.push_back(std::string(rerun_variable) + "=" + path.name);
+  if (*path.setting)
+    env.push_back(path.setting);
   // apitrace's wrapper is preloaded ahead of the sanitizer's runtime.
   env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
   return env;
@@ -82,6 +89,25 @@ int count_calls(const std::vector<std::string> &calls, const std::string &text) 
     if (call.find(text) != std::string::npos)
       ++n;
   return n;
+}
+
+void mark_trace(const char *name) {
+  static auto insert = reinterpret_cast<PFNGLDEBUGMESSAGEINSERTPROC>(Qel::GL::get_proc_address("glDebugMessageInsert"));
+  ASSERT_NE(insert, nullptr);
+  insert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_MARKER, 0, GL_DEBUG_SEVERITY_NOTIFICATION, -1, name);
+}
+
+std::vector<std::string> calls_after(const std::vector<std::string> &calls, const std::string &name) {
+  const std::string quoted = "\"" + name + "\"";
+  auto is_marker = [](const std::string &call) { return call.find(marker_call) != std::string::npos; };
+  auto start = std::find_if(calls.begin(), calls.end(),
+                            [&](const std::string &call) { return is_marker(call) && call.find(quoted) != std::string::npos; });
+  if (start == calls.end()) {
+    ADD_FAILURE() << "no marker " << name << " in the trace";
+    return {};
+  }
+  ++start;
+  return std::vector<std::string>(start, std::find_if(start, calls.end(), is_marker));
 }
 
 }  // namespace QelTest
