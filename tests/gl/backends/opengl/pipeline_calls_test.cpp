@@ -22,9 +22,10 @@ using Calls = std::vector<std::string>;
 class PipelineTraced: public QelTest::DrawTest {
 protected:
   void SetUp() override {
+    // The device first: the tear-down applies no state to it.
+    QelTest::DrawTest::SetUp();
     if (!QelTest::is_rerun())
       GTEST_SKIP() << "runs in PipelineCalls under apitrace";
-    QelTest::DrawTest::SetUp();
   }
   void TearDown() override {
     commands.use_pipeline(nullptr);
