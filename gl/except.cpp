@@ -20,4 +20,7 @@ unsupported_extension::~unsupported_extension() = default;
 compile_error::compile_error(const std::string &log) : std::runtime_error(log) {}
 compile_error::~compile_error() = default;
 
+too_many_uniforms::too_many_uniforms(const std::string &what_arg) : std::runtime_error(what_arg) {}
+too_many_uniforms::~too_many_uniforms() = default;
+
 }  // namespace Qel::GL

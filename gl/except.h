@@ -54,6 +54,14 @@ public:
   ~compile_error() override;
 };
 
+// A uniform store asked to hold more distinct uniforms than it can track; the message is
+// the text form of the new tag.
+class too_many_uniforms : public std::runtime_error {
+public:
+  explicit too_many_uniforms(const std::string &what_arg);
+  ~too_many_uniforms() override;
+};
+
 }  // namespace Qel::GL
 
 #endif
