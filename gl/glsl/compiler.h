@@ -88,6 +88,7 @@ private:
   void append_stage(const Stage &source);
 
   void generate(Stage &stage);
+  void validate(Stage &stage);
   bool check_errors(Stage &stage);
   OptimizeResult optimize(Stage &stage);
   void finalize(Stage &stage, Mode mode);

@@ -7,15 +7,27 @@
 #include "gl/glsl/constant_folder.h"
 #include "gl/glsl/constant_id_assigner.h"
 #include "gl/glsl/constant_specializer.h"
+#include "gl/glsl/declaration_validator.h"
+#include "gl/glsl/depth_range_converter.h"
 #include "gl/glsl/except.h"
 #include "gl/glsl/expression_inliner.h"
+#include "gl/glsl/expression_validator.h"
+#include "gl/glsl/flow_control_validator.h"
 #include "gl/glsl/function_inliner.h"
+#include "gl/glsl/global_interface_validator.h"
+#include "gl/glsl/identifier_validator.h"
 #include "gl/glsl/interface_generator.h"
 #include "gl/glsl/layout_defaulter.h"
+#include "gl/glsl/location_allocator.h"
 #include "gl/glsl/module_cache.h"
+#include "gl/glsl/precision_converter.h"
+#include "gl/glsl/qualifier_converter.h"
+#include "gl/glsl/reference_validator.h"
 #include "gl/glsl/resolve.h"
+#include "gl/glsl/stage_interface_validator.h"
 #include "gl/glsl/stage_list.h"
 #include "gl/glsl/struct_organizer.h"
+#include "gl/glsl/structural_feature_converter.h"
 #include "gl/glsl/unreachable_code_remover.h"
 #include "gl/glsl/unused_function_remover.h"
 #include "gl/glsl/unused_type_remover.h"
@@ -47,6 +59,12 @@ void Compiler::compile(Mode mode) {
   for (Stage &stage : module->stages)
     generate(stage);
   ConstantIdAssigner().apply(*module, features);
+  // Only the numbers that explicit ones imply, which validation compares across stages.
+  LocationAllocator().apply(*module, features, false);
+
+  for (Stage &stage : module->stages)
+    validate(stage);
+  GlobalInterfaceValidator().apply(*module);
 
   bool valid = true;
   for (Stage &stage : module->stages)
@@ -57,9 +75,19 @@ void Compiler::compile(Mode mode) {
   if (specialized)
     for (Stage &stage : module->stages)
       ConstantSpecializer().apply(stage, spec_values);
+  if (mode == PROGRAM)
+    DepthRangeConverter().apply(*module, features);
 
   optimize_to_fixed_point(module->stages, [this](Stage &stage) { return optimize(stage); });
   drop_empty_stages(*module);
+
+  // A module's combined text stays in the newest language; only its programs are converted.
+  if (mode != MODULE)
+    for (Stage &stage : module->stages) {
+      StructuralFeatureConverter().apply(stage, features);
+      resolve(stage, RESOLVE_VARIABLES | RESOLVE_FUNCTIONS);
+    }
+  LocationAllocator().apply(*module, features, true);
 
   for (Stage &stage : module->stages)
     finalize(stage, mode);
@@ -83,6 +111,15 @@ void Compiler::generate(Stage &stage) {
   LayoutDefaulter().apply(stage);
   ArraySizer().apply(stage);
   resolve(stage, RESOLVE_EXPRESSIONS);
+}
+
+void Compiler::validate(Stage &stage) {
+  DeclarationValidator().apply(stage, features);
+  IdentifierValidator().apply(stage);
+  ReferenceValidator().apply(stage);
+  ExpressionValidator().apply(stage);
+  FlowControlValidator().apply(stage);
+  StageInterfaceValidator().apply(stage);
 }
 
 bool Compiler::check_errors(Stage &stage) {
@@ -123,6 +160,10 @@ OptimizeResult Compiler::optimize(Stage &stage) {
 }
 
 void Compiler::finalize(Stage &stage, Mode mode) {
+  if (mode != MODULE) {
+    QualifierConverter().apply(stage, features);
+    PrecisionConverter().apply(stage);
+  }
   if (mode == SPIRV)
     StructOrganizer().apply(stage);
   // The first stage in stage order that names a binding decides it.
