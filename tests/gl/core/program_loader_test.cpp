@@ -164,21 +164,20 @@ TEST_F(ProgramLoaderTest, AMovedFromProgramHasNoStagesAndEmptyTables) {
 }
 
 TEST_F(ProgramLoaderTest, AFailureAfterTheStagesExistedEndsTheProgram) {
-  // Two stages disagreeing on a uniform's type link nowhere.
-  GlslModule mismatched;
-  mismatched.set_source(
+  // Valid for the compiler, but more uniform components than the driver's vertex stage holds.
+  GlslModule oversized;
+  oversized.set_source(
       "#version 330\n"
       "#pragma QEL stage(vertex)\n"
-      "uniform float level;\n"
-      "void main() { gl_Position = vec4(level); }\n"
+      "uniform vec4 levels[8192];\n"
+      "void main() { gl_Position = levels[gl_VertexID]; }\n"
       "#pragma QEL stage(fragment)\n"
-      "uniform vec2 level;\n"
       "out vec4 color;\n"
-      "void main() { color = vec4(level, 0.0, 1.0); }\n");
+      "void main() { color = vec4(1.0); }\n");
   Program program;
   // The driver reports the failed link as a GL error too: not this test's fault.
   glDisable(GL_DEBUG_OUTPUT);
-  EXPECT_THROW(program.add_stages(mismatched, {}), compile_error);
+  EXPECT_THROW(program.add_stages(oversized, {}), compile_error);
   glEnable(GL_DEBUG_OUTPUT);
   EXPECT_TRUE(program.has_stages());
   try {
