@@ -45,8 +45,8 @@ std::vector<int> statement_sources(const Stage &stage) {
   return sources;
 }
 
-const Stage &stage_of(Compiler &compiler, Stage::Type type) {
-  for (const Stage &stage : compiler.get_module()->stages)
+Stage &stage_of(Compiler &compiler, Stage::Type type) {
+  for (Stage &stage : compiler.get_module()->stages)
     if (stage.type == type)
       return stage;
   throw std::logic_error("no such stage");
@@ -338,6 +338,81 @@ TEST(Compiler, ReproducesACombinedTextCompiledAgain) {
   again.set_source(combined, "<module>");
   again.compile(Compiler::MODULE);
   EXPECT_EQ(again.get_combined_glsl(), combined);
+}
+
+// The imported module's warning comes first in its stage: provoking source 2 sorts
+// before source 1.
+TEST(Compiler, ReportsAnErrorAndAWarningOfDifferentStagesTogether) {
+  ModuleFiles files;
+  files.add("lib.glsl",
+            "#pragma QEL stage(fragment)\n"
+            "float lib_value() { return 1.0; return 2.0; }\n");
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  load(compiler, files,
+       "import lib;\n"
+       "#pragma QEL stage(vertex)\n"
+       "void main() { gl_Position = vec4(1.0) * missing; }\n"
+       "#pragma QEL stage(fragment)\n"
+       "out vec4 color;\n"
+       "void main() { color = vec4(lib_value()); return; color = vec4(0.0); }\n");
+
+  try {
+    compiler.compile(Compiler::PROGRAM);
+    ADD_FAILURE() << "no invalid_shader_source";
+  } catch (const invalid_shader_source &error) {
+    EXPECT_STREQ(error.what(),
+                 "main:3: Use of undeclared variable 'missing'\n"
+                 "lib.glsl:2: Unreachable code detected\n"
+                 "main:6: Unreachable code detected");
+  }
+  EXPECT_EQ(message_of([&] { compiler.get_texture_bindings(); }), "Compiler::get_texture_bindings");
+}
+
+TEST(Compiler, CompilesDespiteWarnings) {
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  compiler.set_source("#pragma QEL stage(fragment)\n"
+                      "out vec4 color;\n"
+                      "void main() { color = vec4(1.0); return; color = vec4(0.0); }\n",
+                      "main");
+  EXPECT_NO_THROW(compiler.compile(Compiler::MODULE));
+  EXPECT_EQ(compiler.get_stage_glsl(Stage::FRAGMENT).find("vec4(0.0)"), std::string::npos);
+}
+
+// A target without binding qualifiers: the unit moves into the compiler's map. FNV-1a-64
+// of "albedo_map" folded to 32 bits is 0x6E3AA7DE (Python), 14 modulo 16.
+TEST(Compiler, GivesATextureOfTwoStagesOneUnit) {
+  Features target = Features::from_api_version(Qel::GL::OPENGL, Qel::GL::Version(3, 3));
+  target.texture_binding_range = 16;
+  Compiler compiler(target);
+  compiler.set_source("uniform sampler2D albedo_map;\n"
+                      "#pragma QEL stage(vertex)\n"
+                      "in vec4 position;\n"
+                      "void main() { gl_Position = position * textureLod(albedo_map, position.xy, 0.0).r; }\n"
+                      "#pragma QEL stage(fragment)\n"
+                      "out vec4 color;\n"
+                      "void main() { color = texture(albedo_map, gl_FragCoord.xy); }\n",
+                      "main");
+  compiler.compile(Compiler::PROGRAM);
+
+  EXPECT_EQ(compiler.get_texture_bindings(), (std::map<std::string, std::int32_t>{{"albedo_map", 14}}));
+  for (Stage::Type type : {Stage::VERTEX, Stage::FRAGMENT}) {
+    EXPECT_EQ(stage_of(compiler, type).texture_bindings.at("albedo_map"), 14) << Stage::get_stage_name(type);
+    EXPECT_EQ(compiler.get_stage_glsl(type).find("binding"), std::string::npos) << compiler.get_stage_glsl(type);
+  }
+}
+
+// Where stages disagree on a unit, the earlier stage's stands.
+TEST(Compiler, ReportsTheEarlierStagesUnitOfATexture) {
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  compiler.set_source(two_stages, "main");
+  stage_of(compiler, Stage::VERTEX).texture_bindings = {{"shared_map", 3}};
+  stage_of(compiler, Stage::FRAGMENT).texture_bindings = {{"shared_map", 7}, {"fragment_map", 5}};
+  stage_of(compiler, Stage::FRAGMENT).uniform_block_bindings = {{"Block", 2}};
+  compiler.compile(Compiler::MODULE);
+
+  EXPECT_EQ(compiler.get_texture_bindings(),
+            (std::map<std::string, std::int32_t>{{"fragment_map", 5}, {"shared_map", 3}}));
+  EXPECT_EQ(compiler.get_uniform_block_bindings(), (std::map<std::string, std::int32_t>{{"Block", 2}}));
 }
 
 }  // namespace
