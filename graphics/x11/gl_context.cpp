@@ -142,6 +142,11 @@ void GLContext::platform_init(const GLOptions &options) {
         context_attribs.insert(context_attribs.end(), {GLX_CONTEXT_FLAGS_ARB, GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB});
       if (options.core_profile)
         context_attribs.insert(context_attribs.end(), {GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB});
+      else if (extensions.count("GLX_ARB_create_context_profile"))
+        // Left out, the profile defaults to core, and versions from 3.2 on would lose
+        // the old language versions and the fixed pipeline.
+        context_attribs.insert(context_attribs.end(),
+                               {GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB});
       if (options.gl_version.major != GLVersion::DEFAULT.major) {
         context_attribs.insert(context_attribs.end(), {
           GLX_CONTEXT_MAJOR_VERSION_ARB, static_cast<int>(version.major),

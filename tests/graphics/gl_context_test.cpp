@@ -168,11 +168,21 @@ TEST_F(GLContextTest, LatestAsksForTheHighestVersionOfTheProfile) {
     EXPECT_EQ(profile_mask(), GL_CONTEXT_CORE_PROFILE_BIT);
   }
   EXPECT_EQ(glXGetCurrentContext(), nullptr);
-  // Without the profile attribute GLX_ARB_create_context_profile gives its default, the
-  // core profile, of the version the legacy context showed.
+  // The version the legacy context showed, in the compatibility profile.
   G::GLContext context(window, with_version(G::GLVersion::LATEST, false));
   EXPECT_EQ(G::read_gl_version(current_gl_version()), glxinfo_max_version("compat")) << current_gl_version();
-  EXPECT_EQ(profile_mask(), GL_CONTEXT_CORE_PROFILE_BIT);
+  EXPECT_EQ(profile_mask(), GL_CONTEXT_COMPATIBILITY_PROFILE_BIT);
+}
+
+// Left to its default, GLX would make a core context of any version from 3.2 on.
+TEST_F(GLContextTest, AVersionWithoutTheCoreProfileGivesACompatibilityContext) {
+  for (G::GLVersion asked: {G::GLVersion(2, 1), G::GLVersion(3, 3), G::GLVersion(4, 5)}) {
+    G::GLContext context(window, with_version(asked, false));
+    std::string version = current_gl_version();
+    EXPECT_EQ(G::read_gl_version(version), glxinfo_max_version("compat")) << version;
+    EXPECT_NE(version.find("Compatibility Profile"), std::string::npos) << version;
+    EXPECT_EQ(profile_mask(), GL_CONTEXT_COMPATIBILITY_PROFILE_BIT) << version;
+  }
 }
 
 TEST_F(GLContextTest, TheDefaultVersionMakesAPlainContextEvenWithCoreProfileSet) {
