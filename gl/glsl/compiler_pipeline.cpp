@@ -81,7 +81,7 @@ void Compiler::compile(Mode mode) {
   optimize_to_fixed_point(module->stages, [this](Stage &stage) { return optimize(stage); });
   drop_empty_stages(*module);
 
-  // A module's combined text stays in the newest language; only its programs are converted.
+  // A module's combined text stays in the language it was written in; it is converted when compiled again.
   if (mode != MODULE)
     for (Stage &stage : module->stages) {
       StructuralFeatureConverter().apply(stage, features);
