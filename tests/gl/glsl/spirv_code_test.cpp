@@ -11,9 +11,14 @@ using namespace QelTest;
 using Qel::GL::SL::SpirVWords;
 
 // A fragment stage around the statements, with a flat int "side" and a vec4 "tint" to
-// keep values from folding away, writing "color".
+// keep values from folding away, writing "color"; a vertex stage feeds both.
 std::string fragment(const std::string &declarations, const std::string &body) {
-  return "#pragma QEL stage(fragment)\n"
+  return "#pragma QEL stage(vertex)\n"
+         "layout(location=0) in vec4 position;\n"
+         "layout(location=0) flat out int side;\n"
+         "layout(location=1) out vec4 tint;\n"
+         "void main() { side = int(position.w); tint = position; gl_Position = position; }\n"
+         "#pragma QEL stage(fragment)\n"
          "layout(location=0) flat in int side;\n"
          "layout(location=1) in vec4 tint;\n"
          "layout(location=0) out vec4 color;\n" +

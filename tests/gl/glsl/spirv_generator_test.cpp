@@ -19,10 +19,10 @@ using namespace QelTest;
 constexpr std::uint32_t OpEntryPoint = 15, OpExecutionMode = 16, OpCapability = 17, OpTypeVector = 23,
                         OpTypeMatrix = 24, OpSpecConstant = 50, OpVariable = 59, OpDecorate = 71;
 constexpr std::uint32_t SpecId = 1, ArrayStride = 6, NoPerspective = 13, Sample = 17;
-constexpr std::uint32_t UniformConstant = 0;
+constexpr std::uint32_t UniformConstant = 0, Uniform = 2;
 
 const char two_stages[] =
-    "uniform mat4 projection;\n"
+    "layout(std140, binding=0) uniform Camera { mat4 projection; };\n"
     "#pragma QEL stage(vertex)\n"
     "layout(location=0) in vec4 position;\n"
     "layout(location=0) out vec4 tint;\n"
@@ -74,8 +74,7 @@ TEST(SpirVGenerator, SharesTypesAndUniformsBetweenStages) {
   EXPECT_EQ(spirv_instructions(words, OpTypeVector).size(), 1u);
   EXPECT_EQ(spirv_instructions(words, OpTypeMatrix).size(), 1u);
   auto variables = spirv_instructions(words, OpVariable);
-  EXPECT_EQ(std::count_if(variables.begin(), variables.end(),
-                          [](const SpirVWords &v) { return v[2] == UniformConstant; }),
+  EXPECT_EQ(std::count_if(variables.begin(), variables.end(), [](const SpirVWords &v) { return v[2] == Uniform; }),
             1);
 }
 
@@ -129,9 +128,11 @@ TEST(SpirVGenerator, StridesArraysByTheirBlockLayout) {
       "void main() { color = vec4(weights[1]); }\n";
   const char plain[] =
       "#pragma QEL stage(fragment)\n"
-      "layout(location=0) flat in int index;\n"
       "layout(location=0) out vec4 color;\n"
-      "void main() { float weights[2]; weights[0] = 1.0; weights[1] = 2.0; color = vec4(weights[index]); }\n";
+      "void main() {\n"
+      "  float weights[2]; weights[0] = 1.0; weights[1] = 2.0;\n"
+      "  color = vec4(weights[int(gl_FragCoord.x)]);\n"
+      "}\n";
   struct Case {
     const char *source;
     std::uint32_t stride;
@@ -149,14 +150,20 @@ TEST(SpirVGenerator, StridesArraysByTheirBlockLayout) {
 
 TEST(SpirVGenerator, DecoratesNoperspectiveAndSampleInputs) {
   const char source[] =
+      "#pragma QEL stage(vertex)\n"
+      "layout(location=0) in vec4 position;\n"
+      "layout(location=0) noperspective out float depth;\n"
+      "layout(location=1) sample out vec2 spot;\n"
+      "void main() { depth = position.z; spot = position.xy; gl_Position = position; }\n"
       "#pragma QEL stage(fragment)\n"
       "layout(location=0) noperspective in float depth;\n"
       "layout(location=1) sample in vec2 spot;\n"
       "layout(location=0) out vec4 color;\n"
       "void main() { color = vec4(spot, depth, 1.0); }\n";
   SpirVWords words = spirv_of(source);
-  EXPECT_EQ(count_decorations(words, NoPerspective), 1u);
-  EXPECT_EQ(count_decorations(words, Sample), 1u);
+  // The vertex stage's output and the fragment stage's input.
+  EXPECT_EQ(count_decorations(words, NoPerspective), 2u);
+  EXPECT_EQ(count_decorations(words, Sample), 2u);
   // SampleRateShading
   EXPECT_EQ(spirv_instructions(words, OpCapability), (std::vector<SpirVWords>{{1}, {35}}));
   EXPECT_EQ(validate_spirv(words).text, "");

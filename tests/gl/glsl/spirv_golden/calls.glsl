@@ -1,3 +1,7 @@
+#pragma QEL stage(vertex)
+layout(location=0) in vec4 position;
+layout(location=0) out vec4 tint;
+void main() { tint = position; gl_Position = position; }
 #pragma QEL stage(fragment)
 layout(location=0) in vec4 tint;
 layout(location=0) out vec4 color;

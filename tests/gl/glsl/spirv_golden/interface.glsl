@@ -1,4 +1,4 @@
-uniform mat4 projection;
+layout(std140, binding=0) uniform Camera { mat4 projection; };
 layout(constant_id=3) const int levels = 4;
 #pragma QEL stage(vertex)
 layout(location=0) in vec4 position;
