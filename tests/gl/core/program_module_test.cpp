@@ -14,6 +14,7 @@
 #include "gl/core/program.h"
 #include "gl/glsl/compiler.h"
 #include "tests/gl/support/gl_test.h"
+#include "tests/gl/support/glslang_config.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 
@@ -28,7 +29,7 @@ const char scene_source[] =
     "uniform Surface { vec4 base_color; float roughness; };\n"
     "uniform vec4 tint;\n"
     "uniform sampler2D albedo_map;\n"
-    "layout(binding = 3) uniform sampler2D shadow_map;\n"
+    "layout(binding = 4) uniform sampler2D shadow_map;\n"
     "layout(constant_id = auto) const bool use_tint = true;\n"
     "layout(constant_id = auto) const bool use_shadow = true;\n"
     "#pragma QEL stage(vertex)\n"
@@ -99,18 +100,20 @@ TEST_F(ProgramModuleTest, LinksAndEveryStageItCompilesPassesGlslang) {
     Program specialized(*module, values);
     EXPECT_TRUE(specialized.is_linked());
     // The same compile as the program's own: the module's text for the device.
-    SL::Compiler compiler(QelTest::gl_device().get_info().glsl_features);
+    const SL::Features &device = QelTest::gl_device().get_info().glsl_features;
+    SL::Compiler compiler(device);
     compiler.set_source(module->get_prepared_source(), "<module>");
     compiler.specialize(std::map<std::string, std::int32_t>(values.begin(), values.end()));
     compiler.compile(SL::Compiler::PROGRAM);
     QelTest::ProgramRun validator;
     validator.program = "/usr/bin/glslangValidator";
-    validator.args = {"glslangValidator", "-l"};
+    validator.args = {"glslangValidator", "-l", scratch / "device.conf"};
+    QelTest::write_bytes(validator.args.back(), QelTest::glslang_config(device.texture_binding_range));
     for (SL::Stage::Type type : compiler.get_stages()) {
       validator.args.push_back(scratch / (std::string("stage.") + file_suffix(type)));
       QelTest::write_bytes(validator.args.back(), compiler.get_stage_glsl(type));
     }
-    EXPECT_EQ(validator.args.size(), 4u);
+    EXPECT_EQ(validator.args.size(), 5u);
     QelTest::ProgramResult checked = QelTest::run_program(validator);
     EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
   }
@@ -164,11 +167,12 @@ TEST_F(ProgramModuleTest, UsedBindingsStartWithTheDefaultBlockAndMarkTextureUnit
   EXPECT_EQ(used.front(), -1);
   EXPECT_TRUE(std::is_sorted(used.begin(), used.end()));
   EXPECT_EQ(std::count(used.begin(), used.end(), 3), 1);
-  EXPECT_EQ(std::count(used.begin(), used.end(), 0x1000003), 1);
-  EXPECT_EQ(program->get_uniform_binding(Tag("shadow_map")), 3);
+  EXPECT_EQ(std::count(used.begin(), used.end(), 0x1000004), 1);
+  EXPECT_EQ(program->get_uniform_binding(Tag("shadow_map")), 4);
   EXPECT_EQ(program->get_uniform_block_binding(Tag("Scene")), 3);
   EXPECT_TRUE(program->uses_binding(3));
-  EXPECT_TRUE(program->uses_binding(0x1000003));
+  EXPECT_TRUE(program->uses_binding(0x1000004));
+  EXPECT_FALSE(program->uses_binding(0x1000003));
   // Five entries: the three blocks and the two samplers.
   EXPECT_EQ(used.size(), 5u);
 }

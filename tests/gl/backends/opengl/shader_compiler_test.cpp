@@ -11,6 +11,7 @@
 #include "datafile/builtin_source.h"
 #include "strings/utils.h"
 #include "tests/gl/support/gl_test.h"
+#include "tests/gl/support/glslang_config.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 
@@ -133,23 +134,6 @@ Function gl_function(const char *name) {
   return reinterpret_cast<Function>(Qel::GL::get_proc_address(name));
 }
 
-// glslangValidator's default limits with the device's texture units, so that bindings
-// folded into the device's range pass: a configuration file it takes among its inputs.
-std::string glslang_config(const Features &device) {
-  QelTest::ProgramRun dump;
-  dump.program = "/usr/bin/glslangValidator";
-  dump.args = {"glslangValidator", "-c"};
-  QelTest::ProgramResult defaults = QelTest::run_program(dump);
-  std::string config;
-  for (const std::string &line : Qel::split(defaults.out, '\n')) {
-    if (line.starts_with("MaxCombinedTextureImageUnits "))
-      config += "MaxCombinedTextureImageUnits " + std::to_string(device.texture_binding_range) + "\n";
-    else
-      config += line + "\n";
-  }
-  return config;
-}
-
 // Compiles and links the stages in the driver: "" when they link, else the logs.
 std::string link_in_driver(const std::vector<std::pair<Stage::Type, std::string>> &stages) {
   auto create_shader = gl_function<PFNGLCREATESHADERPROC>("glCreateShader");
@@ -198,7 +182,7 @@ protected:
 TEST_F(ShaderCompiler, CompilesModulesForTheDevice) {
   const Features &device = QelTest::gl_device().get_info().glsl_features;
   QelTest::ScratchDir scratch;
-  QelTest::write_bytes(scratch / "mesa.conf", glslang_config(device));
+  QelTest::write_bytes(scratch / "mesa.conf", QelTest::glslang_config(device.texture_binding_range));
   for (const Fixture &fixture : fixtures) {
     SCOPED_TRACE(fixture.name);
     Compiler module(module_features(device));
