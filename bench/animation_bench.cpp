@@ -5,6 +5,7 @@
 // operator new calls during the timed loop; it should be 0.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/allocation_count.h"
 #include "datafile/parser.h"
 #include "gl/animation/animation.h"
 #include "gl/animation/value_curve.h"
@@ -19,23 +20,6 @@
 namespace GL = Qel::GL;
 using Vector3 = GL::Matrix::Vector3;
 using Angle = GL::Matrix::Angle;
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Out of line, so that GCC does not pair the inlined malloc with a delete and warn.
-[[gnu::noinline]] void *operator new(std::size_t size) {
-  ++allocations;
-  if (void *p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete(void *p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -95,7 +79,7 @@ Scene &scene() {
 
 void BM_Play_Iterator(benchmark::State &state) {
   Scene &s = scene();
-  const long before = allocations;
+  const long before = QelBench::allocations;
   for (auto _ : state) {
     for (GL::Animation::Iterator &i : s.iterators) {
       i += frame;
@@ -104,7 +88,7 @@ void BM_Play_Iterator(benchmark::State &state) {
       benchmark::DoNotOptimize(i.get_uniform(1));
     }
   }
-  state.counters["allocations"] = double(allocations - before);
+  state.counters["allocations"] = double(QelBench::allocations - before);
   state.SetItemsProcessed(state.iterations() * players);
 }
 BENCHMARK(BM_Play_Iterator);
@@ -113,7 +97,7 @@ void BM_Play_Inline(benchmark::State &state) {
   Scene &s = scene();
   const Qel::Time::Duration duration = s.animation.get_duration();
   const unsigned last = static_cast<unsigned>(s.knot_times.size()) - 2;
-  const long before = allocations;
+  const long before = QelBench::allocations;
   for (auto _ : state) {
     for (Qel::Time::Duration &e : s.elapsed) {
       e += frame;
@@ -139,7 +123,7 @@ void BM_Play_Inline(benchmark::State &state) {
       benchmark::DoNotOptimize(tint);
     }
   }
-  state.counters["allocations"] = double(allocations - before);
+  state.counters["allocations"] = double(QelBench::allocations - before);
   state.SetItemsProcessed(state.iterations() * players);
 }
 BENCHMARK(BM_Play_Inline);

@@ -3,6 +3,7 @@
 // counter counts operator new calls during the timed loop; it should be 0.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/allocation_count.h"
 #include "gl/render/camera.h"
 #include "gl/render/renderable.h"
 
@@ -17,23 +18,6 @@
 namespace GL = Qel::GL;
 using Vector3 = GL::Camera::Vector3;
 using Vector4 = GL::Camera::Vector4;
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Out of line, so that GCC does not pair the inlined malloc with a delete and warn.
-[[gnu::noinline]] void *operator new(std::size_t size) {
-  ++allocations;
-  if (void *p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete(void *p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -83,21 +67,21 @@ Scene &scene() {
 
 void BM_Cull_Camera(benchmark::State &state) {
   Scene &s = scene();
-  const long before = allocations;
+  const long before = QelBench::allocations;
   for (auto _ : state) {
     unsigned visible = 0;
     for (const Instance &thing : s.things)
       visible += s.camera.is_in_frustum(thing);
     benchmark::DoNotOptimize(visible);
   }
-  state.counters["allocations"] = double(allocations - before);
+  state.counters["allocations"] = double(QelBench::allocations - before);
   state.SetItemsProcessed(state.iterations() * instances);
 }
 BENCHMARK(BM_Cull_Camera);
 
 void BM_Cull_Inline(benchmark::State &state) {
   Scene &s = scene();
-  const long before = allocations;
+  const long before = QelBench::allocations;
   for (auto _ : state) {
     unsigned visible = 0;
     for (const Instance &thing : s.things) {
@@ -120,7 +104,7 @@ void BM_Cull_Inline(benchmark::State &state) {
     }
     benchmark::DoNotOptimize(visible);
   }
-  state.counters["allocations"] = double(allocations - before);
+  state.counters["allocations"] = double(QelBench::allocations - before);
   state.SetItemsProcessed(state.iterations() * instances);
 }
 BENCHMARK(BM_Cull_Inline);

@@ -11,12 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "gl/backends/opengl/extension.h"
+#include "bench/support/gl_context.h"
 #include "gl/core/buffer.h"
-#include "gl/core/device.h"
 #include "gl/core/texture_2d.h"
-#include "graphics/display.h"
-#include "graphics/window.h"
 
 namespace GL = Qel::GL;
 
@@ -24,29 +21,6 @@ namespace {
 
 constexpr unsigned side = 1024;
 constexpr std::size_t buffer_bytes = 64 * 1024;
-
-struct Context {
-  Qel::Graphics::Display display;
-  Qel::Graphics::Window window{display, 64, 64};
-  GL::Device device{window, options()};
-
-  static Qel::Graphics::GLOptions options() {
-    Qel::Graphics::GLOptions o;
-    o.core_profile = true;
-    o.gl_version = Qel::Graphics::GLVersion(4, 5);
-    return o;
-  }
-};
-
-Context &context() {
-  static Context c;
-  return c;
-}
-
-template<typename F>
-F entry(const char *name) {
-  return reinterpret_cast<F>(GL::get_proc_address(name));
-}
 
 const std::vector<std::uint8_t> &pixels() {
   static const std::vector<std::uint8_t> bytes = [] {
@@ -59,7 +33,7 @@ const std::vector<std::uint8_t> &pixels() {
 }
 
 void BM_SubImage_Qel(benchmark::State &state) {
-  context();
+  QelBench::gl_context();
   GL::Texture2D texture;
   texture.storage(GL::RGBA8, side, side, 1);
   const std::uint8_t *data = pixels().data();
@@ -72,10 +46,10 @@ void BM_SubImage_Qel(benchmark::State &state) {
 BENCHMARK(BM_SubImage_Qel)->Unit(benchmark::kMicrosecond);
 
 void BM_SubImage_glTextureSubImage2D(benchmark::State &state) {
-  context();
-  auto create = entry<PFNGLCREATETEXTURESPROC>("glCreateTextures");
-  auto storage = entry<PFNGLTEXTURESTORAGE2DPROC>("glTextureStorage2D");
-  auto upload = entry<PFNGLTEXTURESUBIMAGE2DPROC>("glTextureSubImage2D");
+  QelBench::gl_context();
+  auto create = QelBench::gl_entry<PFNGLCREATETEXTURESPROC>("glCreateTextures");
+  auto storage = QelBench::gl_entry<PFNGLTEXTURESTORAGE2DPROC>("glTextureStorage2D");
+  auto upload = QelBench::gl_entry<PFNGLTEXTURESUBIMAGE2DPROC>("glTextureSubImage2D");
   GLuint texture = 0;
   create(GL_TEXTURE_2D, 1, &texture);
   storage(texture, 1, GL_RGBA8, side, side);
@@ -91,7 +65,7 @@ void BM_SubImage_glTextureSubImage2D(benchmark::State &state) {
 BENCHMARK(BM_SubImage_glTextureSubImage2D)->Unit(benchmark::kMicrosecond);
 
 void BM_SubData_Qel(benchmark::State &state) {
-  context();
+  QelBench::gl_context();
   GL::Buffer buffer;
   buffer.storage(buffer_bytes, GL::DYNAMIC);
   const std::uint8_t *data = pixels().data();
@@ -104,11 +78,11 @@ void BM_SubData_Qel(benchmark::State &state) {
 BENCHMARK(BM_SubData_Qel)->Unit(benchmark::kMicrosecond);
 
 void BM_SubData_glNamedBufferSubData(benchmark::State &state) {
-  context();
-  auto create = entry<PFNGLCREATEBUFFERSPROC>("glCreateBuffers");
-  auto storage = entry<PFNGLNAMEDBUFFERSTORAGEPROC>("glNamedBufferStorage");
-  auto upload = entry<PFNGLNAMEDBUFFERSUBDATAPROC>("glNamedBufferSubData");
-  auto remove = entry<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
+  QelBench::gl_context();
+  auto create = QelBench::gl_entry<PFNGLCREATEBUFFERSPROC>("glCreateBuffers");
+  auto storage = QelBench::gl_entry<PFNGLNAMEDBUFFERSTORAGEPROC>("glNamedBufferStorage");
+  auto upload = QelBench::gl_entry<PFNGLNAMEDBUFFERSUBDATAPROC>("glNamedBufferSubData");
+  auto remove = QelBench::gl_entry<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
   GLuint buffer = 0;
   create(1, &buffer);
   storage(buffer, buffer_bytes, nullptr, GL_MAP_READ_BIT | GL_MAP_WRITE_BIT | GL_DYNAMIC_STORAGE_BIT);

@@ -7,10 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "gl/core/device.h"
+#include "bench/support/gl_context.h"
 #include "gl/core/mesh_builder.h"
-#include "graphics/display.h"
-#include "graphics/window.h"
 
 namespace GL = Qel::GL;
 
@@ -18,28 +16,10 @@ namespace {
 
 constexpr unsigned n_glyphs = 10000;
 
-struct Context {
-  Qel::Graphics::Display display;
-  Qel::Graphics::Window window{display, 64, 64};
-  GL::Device device{window, options()};
-
-  static Qel::Graphics::GLOptions options() {
-    Qel::Graphics::GLOptions o;
-    o.core_profile = true;
-    o.gl_version = Qel::Graphics::GLVersion(4, 5);
-    return o;
-  }
-};
-
-Context &context() {
-  static Context c;
-  return c;
-}
-
 const GL::VertexFormat format = (GL::VertexFormat(GL::TEXCOORD2), GL::VERTEX2);
 
 void BM_GlyphQuads_MeshBuilder(benchmark::State &state) {
-  context();
+  QelBench::gl_context();
   for (auto _: state) {
     GL::Mesh mesh(format);
     {
@@ -63,7 +43,7 @@ void BM_GlyphQuads_MeshBuilder(benchmark::State &state) {
 BENCHMARK(BM_GlyphQuads_MeshBuilder);
 
 void BM_GlyphQuads_Direct(benchmark::State &state) {
-  context();
+  QelBench::gl_context();
   for (auto _: state) {
     GL::VertexArray array(format);
     GL::Batch strips(GL::TRIANGLE_STRIP);

@@ -5,34 +5,13 @@
 // the change bits left by the unchanged pass (must be 0). No GL call is made.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/allocation_count.h"
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
 #include "gl/core/pipeline_state.h"
-
-namespace {
-
-long allocations = 0;
-
-void *allocate(std::size_t size) {
-  ++allocations;
-  return std::malloc(size ? size : 1);
-}
-
-}  // namespace
-
-// All out of line, so that the optimiser pairs no malloc() or free() with the operators.
-[[gnu::noinline]] void *operator new(std::size_t size) {
-  if (void *p = allocate(size))
-    return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void *operator new(std::size_t size, const std::nothrow_t &) noexcept { return allocate(size); }
-[[gnu::noinline]] void operator delete(void *p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
 
 namespace GL = Qel::GL;
 
@@ -87,7 +66,7 @@ void BM_SetTexture(benchmark::State &bench, bool toggle) {
   State state;
   std::array<unsigned, bindings> bound{};
   set_all(state, bound, false);
-  const long before = allocations;
+  const long before = QelBench::allocations;
   std::uint32_t left = 0;
   for (auto _: bench) {
     state.applied();
@@ -95,7 +74,7 @@ void BM_SetTexture(benchmark::State &bench, bool toggle) {
     left |= state.get_changes();
     benchmark::ClobberMemory();
   }
-  const long after = allocations;
+  const long after = QelBench::allocations;
   bench.counters["allocations"] = static_cast<double>(after - before);
   bench.counters["change_bits"] = left;
   if (after != before)

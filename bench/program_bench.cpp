@@ -12,13 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/gl_context.h"
 #include "gl/backends/opengl/extensions.h"
-#include "gl/core/device.h"
 #include "gl/core/module.h"
 #include "gl/core/program.h"
 #include "gl/glsl/compiler.h"
-#include "graphics/display.h"
-#include "graphics/window.h"
 
 namespace GL = Qel::GL;
 
@@ -63,18 +61,9 @@ const char module_text[] =
 
 struct Context {
   bool cache_off = setenv("MESA_SHADER_CACHE_DISABLE", "true", 1) == 0;
-  Qel::Graphics::Display display;
-  Qel::Graphics::Window window{display, 64, 64};
-  GL::Device device{window, options()};
+  GL::Device &device = QelBench::gl_context().device;
   GL::GlslModule module;
   std::vector<std::string> stage_texts;
-
-  static Qel::Graphics::GLOptions options() {
-    Qel::Graphics::GLOptions o;
-    o.core_profile = true;
-    o.gl_version = Qel::Graphics::GLVersion(4, 5);
-    return o;
-  }
 
   Context() {
     module.set_source(module_text);

@@ -4,6 +4,7 @@
 // with OpenGL 4.5 (make bench runs it under Xvfb).
 #include <benchmark/benchmark.h>
 
+#include "bench/support/allocation_count.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,25 +20,6 @@
 #include "graphics/window.h"
 
 namespace GL = Qel::GL;
-
-namespace {
-
-std::size_t allocations = 0;
-
-}  // namespace
-
-void *operator new(std::size_t size) {
-  ++allocations;
-  if (void *p = std::malloc(size ? size : 1))
-    return p;
-  throw std::bad_alloc();
-}
-// GCC takes these for frees of memory from the operator new it does not see replaced.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -120,7 +102,7 @@ BENCHMARK(BM_UniformLocation_lower_bound);
 // Every lookup by tag, counting the allocations they make.
 void BM_TagLookups_Allocations(benchmark::State &state) {
   Scene &s = scene();
-  const std::size_t before = allocations;
+  const long before = QelBench::allocations;
   for (auto _ : state)
     for (GL::Tag tag : s.queries) {
       benchmark::DoNotOptimize(s.program.get_uniform_location(tag));
@@ -129,7 +111,7 @@ void BM_TagLookups_Allocations(benchmark::State &state) {
       benchmark::DoNotOptimize(&s.program.get_uniform_info(tag));
       benchmark::DoNotOptimize(s.program.uses_binding(static_cast<std::int32_t>(tag.id)));
     }
-  const std::size_t made = allocations - before;
+  const long made = QelBench::allocations - before;
   state.counters["allocations"] = static_cast<double>(made);
   if (made)
     state.SkipWithError("lookups by tag allocated");

@@ -7,17 +7,13 @@
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/support/run_quietly.h"
 #include "gl/glsl/compiler.h"
 #include "gl/glsl/module_cache.h"
 
@@ -99,19 +95,7 @@ std::vector<std::string> write_stage_files() {
 
 int run_validator(const std::vector<std::string> &files) {
   std::vector<std::string> args = {"glslangValidator", "-G", "-l", "-o", files[2], files[0], files[1]};
-  std::vector<char *> argv;
-  for (std::string &arg : args)
-    argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int status = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-    waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  return status;
+  return QelBench::run_quietly(args);
 }
 
 void BM_CompileSpirV_glslangValidator(benchmark::State &state) {

@@ -14,12 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "gl/backends/opengl/extension.h"
-#include "gl/core/device.h"
+#include "bench/support/gl_context.h"
 #include "gl/core/texture_2d.h"
-#include "graphics/display.h"
 #include "graphics/image.h"
-#include "graphics/window.h"
 #include "io/memory.h"
 
 namespace GL = Qel::GL;
@@ -27,29 +24,6 @@ namespace GL = Qel::GL;
 namespace {
 
 constexpr unsigned side = 1024;
-
-struct Context {
-  Qel::Graphics::Display display;
-  Qel::Graphics::Window window{display, 64, 64};
-  GL::Device device{window, options()};
-
-  static Qel::Graphics::GLOptions options() {
-    Qel::Graphics::GLOptions o;
-    o.core_profile = true;
-    o.gl_version = Qel::Graphics::GLVersion(4, 5);
-    return o;
-  }
-};
-
-Context &context() {
-  static Context c;
-  return c;
-}
-
-template<typename F>
-F entry(const char *name) {
-  return reinterpret_cast<F>(GL::get_proc_address(name));
-}
 
 void png_write_to_string(png_structp png, png_bytep data, std::size_t size) {
   static_cast<std::string *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), size);
@@ -94,7 +68,7 @@ void png_read_from_memory(png_structp png, png_bytep out, std::size_t size) {
 }
 
 void BM_PngToTexture_Qel(benchmark::State &state) {
-  context();
+  QelBench::gl_context();
   const std::string &data = png_data();
   GL::Texture2D texture;
   for (auto _: state) {
@@ -109,12 +83,12 @@ void BM_PngToTexture_Qel(benchmark::State &state) {
 BENCHMARK(BM_PngToTexture_Qel)->Unit(benchmark::kMillisecond);
 
 void BM_PngToTexture_libpng_glTextureSubImage2D(benchmark::State &state) {
-  context();
+  QelBench::gl_context();
   const std::string &data = png_data();
   GLuint texture = 0;
-  entry<PFNGLCREATETEXTURESPROC>("glCreateTextures")(GL_TEXTURE_2D, 1, &texture);
-  entry<PFNGLTEXTURESTORAGE2DPROC>("glTextureStorage2D")(texture, 11, GL_RGB8, side, side);
-  auto upload = entry<PFNGLTEXTURESUBIMAGE2DPROC>("glTextureSubImage2D");
+  QelBench::gl_entry<PFNGLCREATETEXTURESPROC>("glCreateTextures")(GL_TEXTURE_2D, 1, &texture);
+  QelBench::gl_entry<PFNGLTEXTURESTORAGE2DPROC>("glTextureStorage2D")(texture, 11, GL_RGB8, side, side);
+  auto upload = QelBench::gl_entry<PFNGLTEXTURESUBIMAGE2DPROC>("glTextureSubImage2D");
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   for (auto _: state) {
     MemoryReader reader{&data, 0};
