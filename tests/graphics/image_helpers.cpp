@@ -9,6 +9,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/support/subprocess.h"
+
 namespace ImageTest {
 
 std::string fixture(const std::string &name) { return std::string(QEL_SOURCE_DIR) + "/tests/fixtures/images/" + name; }
@@ -20,27 +22,13 @@ std::string read_file(const std::string &path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string run(const std::string &command) {
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    throw std::runtime_error("cannot run " + command);
-  std::string out;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    out.append(buffer, n);
-  if (pclose(pipe) != 0)
-    throw std::runtime_error("failed: " + command);
-  return out;
-}
-
 std::string convert_raw(const std::string &path, const std::string &kind) {
   // The full path, past any stand-in earlier on PATH.
-  return run("/usr/bin/convert '" + path + "' -depth 8 " + kind + ":-");
+  return QelTest::shell_output("/usr/bin/convert '" + path + "' -depth 8 " + kind + ":-");
 }
 
 std::string djpeg_raw(const std::string &path) {
-  std::string pnm = run("djpeg -pnm '" + path + "'");
+  std::string pnm = QelTest::shell_output("djpeg -pnm '" + path + "'");
   // "P6\n<w> <h>\n255\n" or P5: the samples follow the third header line.
   std::istringstream header(pnm);
   std::string magic;

@@ -16,8 +16,6 @@ namespace ImageTest {
 std::string fixture(const std::string &name);
 std::string read_file(const std::string &path);
 
-// Standard output of a shell command; a failing command fails the test.
-std::string run(const std::string &command);
 // ImageMagick's decode of a file into raw samples ("rgb", "rgba", "bgr", "gray"...),
 // top row first.
 std::string convert_raw(const std::string &path, const std::string &kind);

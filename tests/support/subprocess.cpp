@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +61,20 @@ void drain(int out_fd, int err_fd, std::string &out, std::string &err) {
 }
 
 }  // namespace
+
+std::string shell_output(const std::string &command) {
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    throw std::runtime_error("cannot run " + command);
+  std::string out;
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+    out.append(buffer, n);
+  if (pclose(pipe) != 0)
+    throw std::runtime_error("failed: " + command);
+  return out;
+}
 
 ProgramResult run_program(const ProgramRun &run) {
   int out_pipe[2], err_pipe[2];

@@ -28,6 +28,10 @@ struct ProgramResult {
 // Runs the program to its end, collecting both output streams.
 ProgramResult run_program(const ProgramRun &run);
 
+// Standard output of a shell command; throws std::runtime_error when it cannot start or
+// fails.
+std::string shell_output(const std::string &command);
+
 // The path of a test program built from tests/<folder>/programs/<name>.cpp.
 std::string test_program(const std::string &name);
 

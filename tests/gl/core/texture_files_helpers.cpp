@@ -1,32 +1,18 @@
 #include "tests/gl/core/texture_files_helpers.h"
 
-#include <cstdio>
 #include <stdexcept>
 #include "datafile/parser.h"
 #include "fs/path.h"
 #include "io/memory.h"
+#include "tests/support/subprocess.h"
 
 namespace QelTest {
 
 namespace {
 
-std::string run(const std::string &command) {
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    throw std::runtime_error("cannot run " + command);
-  std::string out;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-    out.append(buffer, n);
-  if (pclose(pipe) != 0)
-    throw std::runtime_error("failed: " + command);
-  return out;
-}
-
 const ScratchDir &fixture_dir() {
   static const ScratchDir dir;
-  static const bool made = (run("python3 '" QEL_SOURCE_DIR "/tests/fixtures/make-textures.py' '" + dir.str() + "'"),
+  static const bool made = (QelTest::shell_output("python3 '" QEL_SOURCE_DIR "/tests/fixtures/make-textures.py' '" + dir.str() + "'"),
                             true);
   (void)made;
   return dir;
@@ -43,7 +29,7 @@ std::string image_fixture(const std::string &name) {
 }
 
 std::string convert_raw(const std::string &path, const std::string &kind) {
-  return run("/usr/bin/convert '" + path + "' -depth 8 " + kind + ":-");
+  return QelTest::shell_output("/usr/bin/convert '" + path + "' -depth 8 " + kind + ":-");
 }
 
 std::vector<std::uint8_t> bottom_row_first(const std::string &top_first, std::size_t row_bytes) {
