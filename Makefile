@@ -7,8 +7,8 @@ WARN_AS_ERROR ?= $(if $(CI),ON,OFF)
 deps:
 	tools/install-deps
 
-# A failed test runs once more: the leak checker's tracer can crash at exit when one of
-# the GL driver's threads ends at that moment (the log keeps the first run's output).
+# A test that fails runs once more: both runs stay in the log, so a flake under load shows
+# there without failing the whole run.
 test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_WERROR=$(WARN_AS_ERROR)
 	cmake --build build/test -j $(JOBS)
