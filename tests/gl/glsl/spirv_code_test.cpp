@@ -32,7 +32,7 @@ struct CodeCase {
   std::vector<const char *> want;
 };
 
-// Instructions as the SPIR-V specification names them; types by the names the module gives.
+// Instructions by their SPIR-V opcode names; types by the names the module gives.
 const CodeCase code_cases[] = {
     {"", "uint u = uint(side); color = vec4(u < 3u ? 1.0 : 0.0);\n", {"OpULessThan %bool"}},
     {"", "int s = side >> 1; uint u = uint(side) >> 1u; color = vec4(float(s), float(u), 0.0, 1.0);\n",
