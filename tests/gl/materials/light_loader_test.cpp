@@ -5,7 +5,6 @@
 #include "gl/materials/point_light.h"
 #include "tests/gl/materials/light_helpers.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +16,6 @@ using QelTest::error_of;
 using QelTest::LightCollection;
 using QelTest::load_text;
 using QelTest::stored;
-using testing::HasSubstr;
 using Vector3 = PointLight::Vector3;
 
 namespace {
@@ -144,8 +142,9 @@ TEST(LightingLoader, BadLightStatementsFail) {
   c.collection.get<Lighting>("other.lightn");
   Lighting lighting;
   Lighting::Loader loader(lighting, c.collection);
-  EXPECT_THAT(error_of([&] { load_text(loader, "light \"other.lightn\";", "scene.lightn"); }),
-              HasSubstr("type_mismatch"));
+  EXPECT_EQ(error_of([&] { load_text(loader, "light \"other.lightn\";", "scene.lightn"); }),
+            "scene.lightn:1: Qel::type_mismatch (expected: Qel::RefPtr<Qel::GL::Light>\n"
+            "actual: Qel::RefPtr<Qel::GL::Lighting>)");
 }
 
 TEST(LightingLoader, LightsNeedACollection) {
