@@ -67,9 +67,10 @@ private:
 
 // Reads a light definition (".light", or an inline "light" block of a lighting): its "type"
 // statement names the kind ("directional", "point"), whose loader takes every other
-// statement.
+// statement. Lights need no collection; without one the light is taken with get_object.
 class Light::GenericLoader : public DataFile::DynamicObjectLoader<Light> {
 public:
+  explicit GenericLoader(DataFile::Collection *collection = nullptr);
   explicit GenericLoader(DataFile::Collection &collection);
 
 protected:

@@ -44,6 +44,8 @@ void PointLight::Loader::position(float x, float y, float z) {
   obj.set_position(Vector3(x, y, z));
 }
 
+Light::GenericLoader::GenericLoader(DataFile::Collection *collection) : DynamicObjectLoader(collection) {}
+
 Light::GenericLoader::GenericLoader(DataFile::Collection &collection) : DynamicObjectLoader(&collection) {}
 
 const Light::GenericLoader::TypeRegistry &Light::GenericLoader::get_type_registry() const {

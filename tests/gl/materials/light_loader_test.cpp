@@ -20,10 +20,9 @@ using Vector3 = PointLight::Vector3;
 
 namespace {
 
-// The light a ".light" text defines, owned by the caller.
+// The light a ".light" text defines, owned by the caller; lights need no collection.
 std::unique_ptr<Light> load_light(const char *text) {
-  LightCollection c;
-  Light::GenericLoader loader(c.collection);
+  Light::GenericLoader loader;
   load_text(loader, text, "lamp.light");
   return std::unique_ptr<Light>(loader.get_object());
 }
