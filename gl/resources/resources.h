@@ -1,20 +1,34 @@
 #ifndef QEL_GL_RESOURCES_RESOURCES_H
 #define QEL_GL_RESOURCES_RESOURCES_H
 
+#include "datafile/collection.h"
+
 namespace Qel::DataFile {
 class BuiltinSource;
 }
 
 namespace Qel::GL {
 
-// The renderer's resource collection.
-class Resources {
+// The renderer's resource collection: modules, programs, textures and samplers by name,
+// with the renderer's built-in texts as its last source.
+class Resources: public virtual DataFile::Collection {
 public:
+  Resources();
+  // A global collection that goes stops being the global one.
+  ~Resources() override;
+
   // The renderer's built-in texts, such as the shading language's built-in module
   // "_builtin.glsl", served by name. One source for the whole process, made on the first
   // call; every call registers the texts again, so they are there from the first call on.
   // Defined beside the texts, in the shading-language layer, which needs them without GL.
   static DataFile::BuiltinSource &get_builtins();
+
+  // The collection that holds what the renderer's objects share: material program
+  // variants, default textures and samplers. invalid_operation "no global resources"
+  // when none is set.
+  static Resources &get_global();
+  // Null unsets it; the caller keeps ownership.
+  static void set_global(Resources *resources);
 };
 
 }  // namespace Qel::GL

@@ -1,0 +1,71 @@
+#include "gl/resources/resources.h"
+
+#include "datafile/builtin_source.h"
+#include "gl/core/module.h"
+#include "gl/core/program.h"
+#include "gl/core/sampler.h"
+#include "gl/core/texture_2d.h"
+#include "gl/except.h"
+#include "io/base.h"
+
+#include <memory>
+#include <string_view>
+
+namespace Qel::GL {
+
+namespace {
+
+Resources *global_resources = nullptr;
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+Resources::Resources() {
+  add_type<Module>().suffix(".glsl").creator([this](const std::string &name) -> Module * {
+    std::unique_ptr<IO::Seekable> stream(open_raw(name));
+    if (!stream)
+      return nullptr;
+    auto module = std::make_unique<GlslModule>();
+    module->load_source(*stream, this, name);
+    return module.release();
+  });
+  add_type<Program>().suffix(".shader").creator([this](const std::string &name) -> Program * {
+    const std::string_view module_name = std::string_view(name).substr(0, name.size() - 7);
+    if (!ends_with(module_name, ".glsl") && !ends_with(module_name, ".spv"))
+      return nullptr;
+    const Module *module = find<Module>(module_name);
+    return module ? new Program(*module, {}) : nullptr;
+  });
+  add_type<Texture2D>().suffix(".png").suffix(".jpg").base<Texture>().creator(
+      [this](const std::string &name) -> Texture2D * {
+        std::unique_ptr<IO::Seekable> stream(open_raw(name));
+        if (!stream)
+          return nullptr;
+        auto texture = std::make_unique<Texture2D>();
+        std::unique_ptr<Resource::AsyncLoader> loader(texture->load(*stream, this));
+        while (!loader->process()) { }
+        return texture.release();
+      });
+  add_type<Sampler>().suffix(".samp");
+  add_source(get_builtins());
+}
+
+Resources::~Resources() {
+  if (global_resources == this)
+    global_resources = nullptr;
+}
+
+Resources &Resources::get_global() {
+  if (!global_resources)
+    throw invalid_operation("no global resources");
+  return *global_resources;
+}
+
+void Resources::set_global(Resources *resources) {
+  global_resources = resources;
+}
+
+}  // namespace Qel::GL

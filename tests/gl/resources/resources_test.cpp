@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/except.h"
+#include "datafile/builtin_source.h"
+#include "gl/core/program.h"
+#include "gl/core/sampler.h"
+#include "gl/core/texture_2d.h"
+#include "gl/except.h"
+#include "gl/resources/resources.h"
+#include "tests/gl/support/gl_test.h"
+
+using namespace Qel::GL;
+
+namespace {
+
+const char flat_module[] =
+    "#pragma QEL stage(vertex)\n"
+    "layout(location = 0) in vec4 position;\n"
+    "void main() { gl_Position = position; }\n"
+    "#pragma QEL stage(fragment)\n"
+    "out vec4 color;\n"
+    "void main() { color = vec4(1.0); }\n";
+
+void expect_no_global() {
+  try {
+    Resources::get_global();
+    ADD_FAILURE() << "no exception";
+  } catch (const invalid_operation &e) {
+    EXPECT_STREQ(e.what(), "no global resources");
+  }
+}
+
+class ResourcesGLTest: public QelTest::GLTest { };
+
+}  // namespace
+
+TEST(ResourcesGlobal, IsUnsetUntilSet) {
+  expect_no_global();
+}
+
+TEST(ResourcesGlobal, IsTheCollectionSetUntilUnset) {
+  Resources resources;
+  Resources::set_global(&resources);
+  EXPECT_EQ(&Resources::get_global(), &resources);
+  Resources::set_global(nullptr);
+  expect_no_global();
+}
+
+TEST(ResourcesGlobal, EndsWithTheCollection) {
+  {
+    Resources resources;
+    Resources::set_global(&resources);
+  }
+  expect_no_global();
+}
+
+TEST(ResourcesGlobal, StaysWhenAnotherCollectionEnds) {
+  Resources global;
+  Resources::set_global(&global);
+  { Resources other; }
+  EXPECT_EQ(&Resources::get_global(), &global);
+  Resources::set_global(nullptr);
+}
+
+TEST_F(ResourcesGLTest, HandsOutAddedTexturesAsTexturesAndSamplers) {
+  Resources resources;
+  auto *texture = new Texture2D;
+  resources.add("_placeholder.png", texture);
+  auto *sampler = new Sampler;
+  resources.add("_linear_clamp.samp", sampler);
+  EXPECT_EQ(&resources.get<Texture>("_placeholder.png"), texture);
+  EXPECT_EQ(&resources.get<Sampler>("_linear_clamp.samp"), sampler);
+}
+
+TEST_F(ResourcesGLTest, MakesAProgramOfAModuleNameWithShaderAppended) {
+  Resources::get_builtins().add_file("resources_test_flat.glsl", flat_module);
+  Resources resources;
+  Program &program = resources.get<Program>("resources_test_flat.glsl.shader");
+  EXPECT_TRUE(program.is_linked());
+  EXPECT_EQ(&resources.get<Program>("resources_test_flat.glsl.shader"), &program);
+}
+
+TEST_F(ResourcesGLTest, MakesNoProgramOfOtherNames) {
+  Resources resources;
+  EXPECT_EQ(resources.find<Program>("_material_0123456789abcdef.shader"), nullptr);
+  EXPECT_EQ(resources.find<Program>("missing.glsl.shader"), nullptr);
+}
