@@ -3,6 +3,7 @@
 #include "gl/except.h"
 #include "gl/glsl/aggregate_dismantler.h"
 #include "gl/glsl/array_sizer.h"
+#include "gl/glsl/builtin_selector.h"
 #include "gl/glsl/constant_condition_eliminator.h"
 #include "gl/glsl/constant_folder.h"
 #include "gl/glsl/constant_id_assigner.h"
@@ -40,13 +41,16 @@ namespace Qel::GL::SL {
 namespace {
 
 // Clones the statements in front of the stage's own, keeping their order.
-void copy_in_front(Stage &stage, const Stage *from) {
-  if (!from)
-    return;
+void copy_in_front(Stage &stage, const Stage &from) {
   std::list<RefPtr<Statement>> copies;
-  for (const RefPtr<Statement> &statement : from->content.body)
+  for (const RefPtr<Statement> &statement : from.content.body)
     copies.emplace_back(statement->clone());
   stage.content.body.splice(stage.content.body.begin(), copies);
+}
+
+void copy_builtins_in_front(Stage &stage, BuiltinSelector &selector, const Stage *builtins) {
+  if (builtins)
+    stage.content.body.splice(stage.content.body.begin(), selector.select(*builtins));
 }
 
 }  // namespace
@@ -101,9 +105,12 @@ void Compiler::generate(Stage &stage) {
     stage.required_features.glsl_version = shared_version;
 
   // Built-in shared, built-in stage, module shared, then the stage's own statements.
-  copy_in_front(stage, &module->shared);
-  copy_in_front(stage, get_builtins(stage.type));
-  copy_in_front(stage, get_builtins(Stage::SHARED));
+  BuiltinSelector selector;
+  selector.add_names(stage);
+  selector.add_names(module->shared);
+  copy_in_front(stage, module->shared);
+  copy_builtins_in_front(stage, selector, get_builtins(stage.type));
+  copy_builtins_in_front(stage, selector, get_builtins(Stage::SHARED));
 
   resolve(stage, RESOLVE_ALL);
   InterfaceGenerator().apply(stage);
