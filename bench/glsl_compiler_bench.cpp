@@ -7,57 +7,19 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "bench/support/run_quietly.h"
+#include "bench/support/glslang_validator.h"
+#include "bench/support/lit_shader.h"
 #include "gl/glsl/compiler.h"
 #include "gl/glsl/module_cache.h"
-
-extern char **environ;
 
 namespace {
 
 using Qel::GL::SL::Compiler;
 using Qel::GL::SL::Features;
 using Qel::GL::SL::Stage;
-
-const char module_text[] =
-    "#version 450\n"
-    "uniform Transform { mat4 projection; mat4 model_view; mat3 normal_matrix; };\n"
-    "uniform Light { vec3 light_direction; vec3 light_color; float ambient; };\n"
-    "uniform sampler2D albedo_map;\n"
-    "#pragma QEL stage(vertex)\n"
-    "layout(location = 0) in vec3 position;\n"
-    "layout(location = 1) in vec3 normal;\n"
-    "layout(location = 2) in vec2 texcoord;\n"
-    "out vec3 world_normal;\n"
-    "out vec2 uv;\n"
-    "out vec3 eye_position;\n"
-    "void main() {\n"
-    "  vec4 eye = model_view * vec4(position, 1.0);\n"
-    "  eye_position = eye.xyz;\n"
-    "  world_normal = normalize(normal_matrix * normal);\n"
-    "  uv = texcoord;\n"
-    "  gl_Position = projection * eye;\n"
-    "}\n"
-    "#pragma QEL stage(fragment)\n"
-    "out vec4 frag_color;\n"
-    "float specular(vec3 n, vec3 l, vec3 v) {\n"
-    "  vec3 h = normalize(l + v);\n"
-    "  return pow(max(dot(n, h), 0.0), 32.0);\n"
-    "}\n"
-    "void main() {\n"
-    "  vec3 n = normalize(world_normal);\n"
-    "  vec3 l = normalize(light_direction);\n"
-    "  vec3 v = normalize(-eye_position);\n"
-    "  float diffuse = max(dot(n, l), 0.0);\n"
-    "  vec4 albedo = texture(albedo_map, uv);\n"
-    "  vec3 lit = albedo.rgb * (ambient + diffuse * light_color) + specular(n, l, v) * light_color;\n"
-    "  frag_color = vec4(lit, albedo.a);\n"
-    "}\n";
 
 // What the shader modules compile for: the newest desktop language, no flags.
 Features module_features() {
@@ -75,7 +37,7 @@ Features program_features() {
 
 std::vector<std::string> compile_with_qel() {
   Compiler module(module_features());
-  module.set_source(module_text, "lit.glsl");
+  module.set_source(QelBench::LitShader().module(), "lit.glsl");
   module.compile(Compiler::MODULE);
   Compiler program(program_features());
   program.set_source(module.get_combined_glsl(), "<module>");
@@ -96,33 +58,11 @@ void BM_CompileModuleThenProgram_Qel(benchmark::State &state) {
 }
 BENCHMARK(BM_CompileModuleThenProgram_Qel);
 
-// The stages' GLSL in files that glslangValidator recognises by their suffix.
-std::vector<std::string> write_stage_files() {
-  std::string directory = "/tmp/glsl_compiler_bench_XXXXXX";
-  if (!mkdtemp(directory.data()))
-    return {};
-  std::vector<std::string> files = {directory + "/lit.vert", directory + "/lit.frag"};
-  for (std::size_t i = 0; i < files.size(); ++i)
-    std::ofstream(files[i]) << stage_texts()[i];
-  return files;
-}
-
-int run_validator(const std::vector<std::string> &files) {
-  std::vector<std::string> args = {"glslangValidator", "-l"};
-  args.insert(args.end(), files.begin(), files.end());
-  return QelBench::run_quietly(args);
-}
-
 void BM_CompileStages_glslangValidator(benchmark::State &state) {
-  std::vector<std::string> files = write_stage_files();
-  if (files.empty() || run_validator(files) != 0) {
-    state.SkipWithError("glslangValidator refused the stages or did not run");
-    return;
-  }
-  for (auto _ : state)
-    benchmark::DoNotOptimize(run_validator(files));
-  for (const std::string &file : files)
-    std::remove(file.c_str());
+  QelBench::StageFiles files({{"lit.vert", stage_texts()[0]}, {"lit.frag", stage_texts()[1]}});
+  if (!files.ok())
+    return state.SkipWithError("no temporary directory");
+  QelBench::time_glslang_validator(state, {"-l", files.path(0), files.path(1)});
 }
 BENCHMARK(BM_CompileStages_glslangValidator);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/support/gl_context.h"
+#include "bench/support/lit_shader.h"
 #include "gl/backends/opengl/extensions.h"
 #include "gl/core/module.h"
 #include "gl/core/program.h"
@@ -22,42 +23,12 @@ namespace GL = Qel::GL;
 
 namespace {
 
-const char module_text[] =
-    "#version 450\n"
-    "uniform Transform { mat4 projection; mat4 model_view; mat3 normal_matrix; };\n"
-    "uniform vec3 light_direction;\n"
-    "uniform vec3 light_color;\n"
-    "uniform float ambient;\n"
-    "uniform sampler2D albedo_map;\n"
-    "#pragma QEL stage(vertex)\n"
-    "layout(location = 0) in vec3 position;\n"
-    "layout(location = 1) in vec3 normal;\n"
-    "layout(location = 2) in vec2 texcoord;\n"
-    "out vec3 world_normal;\n"
-    "out vec2 uv;\n"
-    "out vec3 eye_position;\n"
-    "void main() {\n"
-    "  vec4 eye = model_view * vec4(position, 1.0);\n"
-    "  eye_position = eye.xyz;\n"
-    "  world_normal = normalize(normal_matrix * normal);\n"
-    "  uv = texcoord;\n"
-    "  gl_Position = projection * eye;\n"
-    "}\n"
-    "#pragma QEL stage(fragment)\n"
-    "out vec4 frag_color;\n"
-    "float specular(vec3 n, vec3 l, vec3 v) {\n"
-    "  vec3 h = normalize(l + v);\n"
-    "  return pow(max(dot(n, h), 0.0), 32.0);\n"
-    "}\n"
-    "void main() {\n"
-    "  vec3 n = normalize(world_normal);\n"
-    "  vec3 l = normalize(light_direction);\n"
-    "  vec3 v = normalize(-eye_position);\n"
-    "  float diffuse = max(dot(n, l), 0.0);\n"
-    "  vec4 albedo = texture(albedo_map, uv);\n"
-    "  vec3 lit = albedo.rgb * (ambient + diffuse * light_color) + specular(n, l, v) * light_color;\n"
-    "  frag_color = vec4(lit, albedo.a);\n"
-    "}\n";
+// Loose light uniforms, so that the default block's upload list has entries to build.
+std::string module_text() {
+  QelBench::LitShader shader;
+  shader.light_block = false;
+  return shader.module();
+}
 
 struct Context {
   bool cache_off = setenv("MESA_SHADER_CACHE_DISABLE", "true", 1) == 0;
@@ -66,7 +37,7 @@ struct Context {
   std::vector<std::string> stage_texts;
 
   Context() {
-    module.set_source(module_text);
+    module.set_source(module_text());
     // The texts the program's own compile hands to the driver.
     GL::SL::Compiler compiler(device.get_info().glsl_features);
     compiler.set_source(module.get_prepared_source(), "<module>");

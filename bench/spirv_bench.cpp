@@ -7,70 +7,28 @@
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "bench/support/run_quietly.h"
+#include "bench/support/glslang_validator.h"
+#include "bench/support/lit_shader.h"
 #include "gl/glsl/compiler.h"
 #include "gl/glsl/module_cache.h"
-
-extern char **environ;
 
 namespace {
 
 using Qel::GL::SL::Compiler;
 using Qel::GL::SL::Features;
 
-#define SHARED_DECLARATIONS                                                                         \
-  "layout(std140, binding = 0) uniform Transform { mat4 projection; mat4 model_view; mat3 normal_matrix; };\n" \
-  "layout(std140, binding = 1) uniform Light { vec3 light_direction; vec3 light_color; float ambient; };\n"    \
-  "layout(binding = 0) uniform sampler2D albedo_map;\n"
-
-#define VERTEX_STAGE                                        \
-  "layout(location = 0) in vec3 position;\n"                \
-  "layout(location = 1) in vec3 normal;\n"                  \
-  "layout(location = 2) in vec2 texcoord;\n"                \
-  "layout(location = 0) out vec3 world_normal;\n"           \
-  "layout(location = 1) out vec2 uv;\n"                     \
-  "layout(location = 2) out vec3 eye_position;\n"           \
-  "void main() {\n"                                         \
-  "  vec4 eye = model_view * vec4(position, 1.0);\n"        \
-  "  eye_position = eye.xyz;\n"                             \
-  "  world_normal = normalize(normal_matrix * normal);\n"   \
-  "  uv = texcoord;\n"                                      \
-  "  gl_Position = projection * eye;\n"                     \
-  "}\n"
-
-#define FRAGMENT_STAGE                                                                          \
-  "layout(location = 0) in vec3 world_normal;\n"                                                \
-  "layout(location = 1) in vec2 uv;\n"                                                          \
-  "layout(location = 2) in vec3 eye_position;\n"                                                \
-  "layout(location = 0) out vec4 frag_color;\n"                                                 \
-  "float specular(vec3 n, vec3 l, vec3 v) {\n"                                                  \
-  "  vec3 h = normalize(l + v);\n"                                                              \
-  "  return pow(max(dot(n, h), 0.0), 32.0);\n"                                                  \
-  "}\n"                                                                                         \
-  "void main() {\n"                                                                             \
-  "  vec3 n = normalize(world_normal);\n"                                                       \
-  "  vec3 l = normalize(light_direction);\n"                                                    \
-  "  vec3 v = normalize(-eye_position);\n"                                                      \
-  "  float diffuse = max(dot(n, l), 0.0);\n"                                                    \
-  "  vec4 albedo = texture(albedo_map, uv);\n"                                                  \
-  "  vec3 lit = albedo.rgb * (ambient + diffuse * light_color) + specular(n, l, v) * light_color;\n" \
-  "  frag_color = vec4(lit, albedo.a);\n"                                                       \
-  "}\n"
-
-const char module_text[] = "#version 450\n" SHARED_DECLARATIONS "#pragma QEL stage(vertex)\n" VERTEX_STAGE
-                           "#pragma QEL stage(fragment)\n" FRAGMENT_STAGE;
-const char vertex_text[] = "#version 450\n" SHARED_DECLARATIONS VERTEX_STAGE;
-const char fragment_text[] = "#version 450\n" SHARED_DECLARATIONS FRAGMENT_STAGE;
+QelBench::LitShader lit_shader() {
+  QelBench::LitShader shader;
+  shader.explicit_layout = true;
+  return shader;
+}
 
 std::vector<std::uint32_t> compile_with_qel() {
   Compiler compiler(Features::latest(Qel::GL::OPENGL));
-  compiler.set_source(module_text, "lit.glsl");
+  compiler.set_source(lit_shader().module(), "lit.glsl");
   compiler.compile(Compiler::SPIRV);
   return compiler.get_combined_spirv();
 }
@@ -83,38 +41,21 @@ void BM_CompileSpirV_Qel(benchmark::State &state) {
 }
 BENCHMARK(BM_CompileSpirV_Qel);
 
-std::vector<std::string> write_stage_files() {
-  std::string directory = "/tmp/spirv_bench_XXXXXX";
-  if (!mkdtemp(directory.data()))
-    return {};
-  std::vector<std::string> files = {directory + "/lit.vert", directory + "/lit.frag", directory + "/lit.spv"};
-  std::ofstream(files[0]) << vertex_text;
-  std::ofstream(files[1]) << fragment_text;
-  return files;
-}
-
-int run_validator(const std::vector<std::string> &files) {
-  std::vector<std::string> args = {"glslangValidator", "-G", "-l", "-o", files[2], files[0], files[1]};
-  return QelBench::run_quietly(args);
-}
-
 void BM_CompileSpirV_glslangValidator(benchmark::State &state) {
-  std::vector<std::string> files = write_stage_files();
-  if (files.empty() || run_validator(files) != 0) {
-    state.SkipWithError("glslangValidator refused the stages or did not run");
-    return;
-  }
-  for (auto _ : state)
-    benchmark::DoNotOptimize(run_validator(files));
-  for (const std::string &file : files)
-    std::remove(file.c_str());
+  QelBench::StageFiles files(
+      {{"lit.vert", lit_shader().vertex_text()}, {"lit.frag", lit_shader().fragment_text()}, {"lit.spv", ""}});
+  if (!files.ok())
+    return state.SkipWithError("no temporary directory");
+  QelBench::time_glslang_validator(state, {"-G", "-l", "-o", files.path(2), files.path(0), files.path(1)});
 }
 BENCHMARK(BM_CompileSpirV_glslangValidator);
 
 bool compile_with_glslang(std::vector<unsigned> &words, std::string &log) {
   glslang::TShader vertex(EShLangVertex);
   glslang::TShader fragment(EShLangFragment);
-  const char *texts[] = {vertex_text, fragment_text};
+  const std::string vertex_text = lit_shader().vertex_text();
+  const std::string fragment_text = lit_shader().fragment_text();
+  const char *texts[] = {vertex_text.c_str(), fragment_text.c_str()};
   vertex.setStrings(&texts[0], 1);
   fragment.setStrings(&texts[1], 1);
   for (glslang::TShader *shader : {&vertex, &fragment}) {
