@@ -17,6 +17,13 @@ void add(DataFile::BuiltinSource &source, const std::string &name, std::string_v
 
 void add_library_texts(DataFile::BuiltinSource &source) {
   add(source, "_builtin.glsl", Embedded::builtin_glsl);
+  add(source, "common.glsl", Embedded::common_glsl);
+  add(source, "environment.glsl", Embedded::environment_glsl);
+  add(source, "lighting.glsl", Embedded::lighting_glsl);
+  add(source, "phong.glsl", Embedded::phong_glsl);
+  add(source, "qel_interface.glsl", Embedded::qel_interface_glsl);
+  add(source, "shadow.glsl", Embedded::shadow_glsl);
+  add(source, "unlit.glsl", Embedded::unlit_glsl);
 }
 
 }  // namespace

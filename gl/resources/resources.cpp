@@ -1,11 +1,14 @@
 #include "gl/resources/resources.h"
 
 #include "datafile/builtin_source.h"
+#include "datafile/parser.h"
 #include "gl/core/module.h"
 #include "gl/core/program.h"
 #include "gl/core/sampler.h"
 #include "gl/core/texture_2d.h"
 #include "gl/except.h"
+#include "gl/materials/basic_material.h"
+#include "gl/materials/unlit_material.h"
 #include "io/base.h"
 
 #include <memory>
@@ -50,6 +53,19 @@ Resources::Resources() {
         return texture.release();
       });
   add_type<Sampler>().suffix(".samp");
+  // A material file names its class; the item is stored as that class.
+  add_type<Material>().suffix(".mat").creator([this](const std::string &name) -> Material * {
+    std::unique_ptr<IO::Seekable> stream(open_raw(name));
+    if (!stream)
+      return nullptr;
+    DataFile::Parser parser(*stream, name);
+    Material::GenericLoader loader(*this);
+    loader.load(parser);
+    loader.store_object(*this, name);
+    return nullptr;
+  });
+  add_type<BasicMaterial>().suffix(".mat").base<Material>();
+  add_type<UnlitMaterial>().suffix(".mat").base<Material>();
   add_source(get_builtins());
 }
 
