@@ -131,6 +131,20 @@ TEST_F(ModuleTest, WithoutACollectionImportsComeFromTheBuiltInTextsOnly) {
             (std::vector<std::string>{"<generated>", "main.glsl", "module_test_collected.glsl"}));
 }
 
+// The driver's log of a program names sources by their index; the module's map turns the
+// imported module's index back into its file name.
+TEST_F(ModuleTest, DriverLogLinesOfAnImportedModuleNameItsFile) {
+  LibraryCollection library;
+  GlslModule module;
+  load(module, imports_collected, &library.collection, "main.glsl");
+  const std::string log = "ERROR: 2:12: 'x' : undeclared identifier\n2(12) : error C1008: undefined variable\n"
+                          "ERROR: 3:4: past the last source\n";
+  EXPECT_EQ(module.get_source_map().translate_errors(log),
+            "module_test_collected.glsl:12: 'x' : undeclared identifier\n"
+            "module_test_collected.glsl:12: error C1008: undefined variable\n"
+            "<unknown>:4: past the last source\n");
+}
+
 TEST_F(ModuleTest, AFailedCompileLeavesThePreviousContent) {
   GlslModule module;
   load(module, plain_source, nullptr, "plain.glsl");

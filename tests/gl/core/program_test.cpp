@@ -14,6 +14,8 @@
 #include "gl/core/module.h"
 #include "gl/core/program.h"
 #include "gl/except.h"
+#include "tests/gl/support/gl_paths.h"
+#include "tests/gl/support/module_program.h"
 #include "tests/gl/support/raw_draw.h"
 
 using namespace Qel::GL;
@@ -245,6 +247,33 @@ TEST_F(ProgramTest, AModuleOfOnlySharedDeclarationsHasNoStage) {
   } catch (const std::exception &e) {
     EXPECT_STREQ(e.what(), "OpenGLProgram::add_glsl_stages");
   }
+}
+
+// With uniform buffers off, the members of named blocks stay in the default block without
+// a location: they take no room there and get no upload call.
+TEST_F(ProgramTest, UniformsWithoutLocationsLeaveTheDefaultBlockEmpty) {
+  if (!QelTest::is_rerun())
+    GTEST_SKIP() << "runs in ProgramPaths";
+  ASSERT_FALSE(ARB_uniform_buffer_object);
+  auto program = QelTest::program_from(
+      "#version 330\n"
+      "uniform Shade { vec4 tint; vec4 scale; };\n"
+      "#pragma QEL stage(vertex)\n"
+      "void main() { gl_Position = scale; }\n"
+      "#pragma QEL stage(fragment)\n"
+      "out vec4 color;\n"
+      "void main() { color = tint; }\n");
+  const ProgramReflection::UniformBlockInfo &defaults = QelTest::default_block_of(*program);
+  ASSERT_EQ(defaults.uniforms.size(), 2u);
+  for (const ProgramReflection::UniformInfo *u : defaults.uniforms)
+    EXPECT_EQ(u->location, -1) << u->name;
+  EXPECT_EQ(defaults.data_size, 0u);
+  EXPECT_TRUE(program->get_uniform_calls().empty());
+}
+
+TEST(ProgramPaths, WithoutUniformBuffers) {
+  QelTest::rerun_tests("ProgramTest.UniformsWithoutLocationsLeaveTheDefaultBlockEmpty",
+                       QelTest::GLPath{"no-uniform-buffers", "GL_ARB_uniform_buffer_object"});
 }
 
 TEST_F(ProgramTest, AddingStagesTwiceIsRefused) {
