@@ -1,5 +1,5 @@
-// Fragment shaders drawn from their own GLSL and from the GLSL the compiler writes after
-// folding, condition elimination and the removal passes must give the same pixels.
+// Fragment shaders drawn from their own GLSL and from the GLSL the compiler writes for a
+// program, after its optimisation rounds, must give the same pixels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,15 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gl/glsl/constant_condition_eliminator.h"
-#include "gl/glsl/constant_folder.h"
-#include "gl/glsl/formatter.h"
-#include "gl/glsl/module_cache.h"
-#include "gl/glsl/resolve.h"
-#include "gl/glsl/unreachable_code_remover.h"
-#include "gl/glsl/unused_function_remover.h"
-#include "gl/glsl/unused_type_remover.h"
-#include "gl/glsl/unused_variable_remover.h"
+#include "gl/glsl/compiler.h"
 #include "tests/gl/support/gl_test.h"
 
 using namespace Qel::GL::SL;
@@ -115,39 +107,12 @@ protected:
   Entries gl;
 };
 
-// The passes' part of the compiler's optimisation rounds, run until none changes anything.
-void optimize(Stage &stage) {
-  for (int round = 0; round < 100; ++round) {
-    if (ConstantFolder().apply(stage))
-      resolve(stage, RESOLVE_EXPRESSIONS);
-    if (ConstantConditionEliminator().apply(stage))
-      resolve(stage, RESOLVE_BLOCKS | RESOLVE_VARIABLES);
-    bool removed = UnreachableCodeRemover().apply(stage);
-    removed = UnusedVariableRemover().apply(stage) || removed;
-    removed = UnusedFunctionRemover().apply(stage) || removed;
-    removed = UnusedTypeRemover().apply(stage) || removed;
-    if (!removed)
-      return;
-    resolve(stage, RESOLVE_ALL);
-  }
-  ADD_FAILURE() << "the passes did not settle";
-}
-
-// The fragment stage of the source written as the compiler writes it after its passes.
+// The fragment stage the driver gets from a PROGRAM compile of the fixture.
 std::string optimized_glsl(const std::string &body) {
-  ModuleCache cache;
-  Module &module = cache.add_module("#pragma QEL stage(fragment)\n" + body, "fixture.glsl");
-  Stage &stage = module.stages.front();
-  for (const Stage *from : {get_builtins(Stage::FRAGMENT), get_builtins(Stage::SHARED)}) {
-    std::list<Qel::RefPtr<Statement>> copies;
-    for (const Qel::RefPtr<Statement> &statement : from->content.body)
-      copies.emplace_back(statement->clone());
-    stage.content.body.splice(stage.content.body.begin(), copies);
-  }
-  stage.required_features.glsl_version = Qel::GL::Version(4, 50);
-  resolve(stage, RESOLVE_ALL);
-  optimize(stage);
-  return Formatter().apply(stage);
+  Compiler compiler(Features::from_api_version(Qel::GL::OPENGL, Qel::GL::Version(4, 5)));
+  compiler.set_source("#version 450\n#pragma QEL stage(fragment)\n" + body, "fixture.glsl");
+  compiler.compile(Compiler::PROGRAM);
+  return compiler.get_stage_glsl(Stage::FRAGMENT);
 }
 
 // Each fixture is built around one rule or trap of the passes; gl_FragCoord keeps the
