@@ -35,14 +35,22 @@ Features program_features() {
   return Features::from_api_version(Qel::GL::OPENGL, Qel::GL::Version(4, 5));
 }
 
-std::vector<std::string> compile_with_qel() {
+std::vector<std::string> compile_program(const std::string &combined_glsl) {
+  Compiler program(program_features());
+  program.set_source(combined_glsl, "<module>");
+  program.compile(Compiler::PROGRAM);
+  return {program.get_stage_glsl(Stage::VERTEX), program.get_stage_glsl(Stage::FRAGMENT)};
+}
+
+std::string compile_module() {
   Compiler module(module_features());
   module.set_source(QelBench::LitShader().module(), "lit.glsl");
   module.compile(Compiler::MODULE);
-  Compiler program(program_features());
-  program.set_source(module.get_combined_glsl(), "<module>");
-  program.compile(Compiler::PROGRAM);
-  return {program.get_stage_glsl(Stage::VERTEX), program.get_stage_glsl(Stage::FRAGMENT)};
+  return module.get_combined_glsl();
+}
+
+std::vector<std::string> compile_with_qel() {
+  return compile_program(compile_module());
 }
 
 const std::vector<std::string> &stage_texts() {
@@ -57,6 +65,14 @@ void BM_CompileModuleThenProgram_Qel(benchmark::State &state) {
     benchmark::DoNotOptimize(compile_with_qel());
 }
 BENCHMARK(BM_CompileModuleThenProgram_Qel);
+
+// The PROGRAM compile alone, with every optimisation pass, as a program's build runs it.
+void BM_CompileProgram_Qel(benchmark::State &state) {
+  const std::string combined_glsl = compile_module();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(compile_program(combined_glsl));
+}
+BENCHMARK(BM_CompileProgram_Qel);
 
 void BM_CompileStages_glslangValidator(benchmark::State &state) {
   QelBench::StageFiles files({{"lit.vert", stage_texts()[0]}, {"lit.frag", stage_texts()[1]}});
