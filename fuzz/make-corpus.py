@@ -6,6 +6,7 @@ every feature of each format. Images come from ImageMagick's convert and cjpeg, 
 from sox, oggenc, lame and ffmpeg; the rest is written here byte by byte. Run it again after changing it and commit the results:
 ./make-corpus.py
 """
+import glob
 import os
 import shutil
 import struct
@@ -429,3 +430,6 @@ void main() { color = vec4(s, PI, 0.0, 1.0); }
 ]
 target("shader_parse", shader_modules)
 target("shader_compile", shader_modules)
+# The SPIR-V generator's fixtures reach what it writes that the modules above do not.
+spirv_fixtures = sorted(glob.glob(os.path.join(HERE, "..", "tests/gl/glsl/spirv_golden/*.glsl")))
+target("shader_spirv", shader_modules + [read_text(os.path.relpath(f, os.path.join(HERE, ".."))) for f in spirv_fixtures])

@@ -1,0 +1,72 @@
+// Shader sources compiled to SPIR-V for OpenGL 4.5 or Vulkan: whenever the compiler accepts
+// a source and no stage holds an error, the SPIR-V validator must accept the module's words
+// for SPIR-V 1.5, the version the module declares.
+#include "fuzz/shader_module.h"
+#include "gl/glsl/compiler.h"
+#include "gl/glsl/diagnostic.h"
+
+#include <spirv-tools/libspirv.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Qel::GL::SL::Compiler;
+using Qel::GL::SL::Features;
+using Qel::GL::SL::Stage;
+
+[[noreturn]] void finding(const char *what, const std::string &detail) {
+  std::fprintf(stderr, "%s\n%s\n", what, detail.c_str());
+  std::abort();
+}
+
+bool holds_error(Compiler &compiler) {
+  for (const Stage &stage : compiler.get_module()->stages)
+    for (const Qel::GL::SL::Diagnostic &diagnostic : stage.diagnostics)
+      if (diagnostic.severity == Qel::GL::SL::Diagnostic::ERR)
+        return true;
+  return false;
+}
+
+std::string validator_errors(const std::vector<std::uint32_t> &words) {
+  spvtools::SpirvTools tools(SPV_ENV_UNIVERSAL_1_5);
+  std::string errors;
+  tools.SetMessageConsumer([&](spv_message_level_t, const char *, const spv_position_t &position, const char *message) {
+    errors += "word " + std::to_string(position.index) + ": " + message + "\n";
+  });
+  if (!tools.Validate(words) && errors.empty())
+    errors = "refused without a message\n";
+  return errors;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  if (size > QelFuzz::max_shader_source)
+    return 0;
+  const std::string text(reinterpret_cast<const char *>(data), size);
+  // One target per input, picked by its bytes.
+  const Features features = std::hash<std::string>()(text) % 2
+                                ? Features::latest(Qel::GL::VULKAN)
+                                : Features::from_api_version(Qel::GL::OPENGL, Qel::GL::Version(4, 5));
+  Compiler compiler(features);
+  std::vector<std::uint32_t> words;
+  if (!QelFuzz::accepts([&] {
+        compiler.set_source(text, "fuzz");
+        compiler.compile(Compiler::SPIRV);
+        if (!holds_error(compiler))
+          words = compiler.get_combined_spirv();
+      }) ||
+      words.empty())
+    return 0;
+  const std::string errors = validator_errors(words);
+  if (!errors.empty())
+    finding("spirv-val refuses a module the compiler accepted:", text + "\n---- spirv-val ----\n" + errors);
+  return 0;
+}
