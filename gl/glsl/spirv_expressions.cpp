@@ -96,6 +96,8 @@ void SpirVGenerator::visit_isolated(Node &node) {
   Scoped<std::uint32_t> source(assignment_source_id, 0);
   Scoped<bool> access(composite_access, false);
   Scoped<std::uint32_t> base_id(composite_base_id, 0);
+  Scoped<VariableDeclaration *> loaded(composite_loaded, nullptr);
+  Scoped<TypeDeclaration *> base_type(composite_base_type, nullptr);
   node.visit(*this);
   chain.swap(composite_chain);
 }
@@ -126,9 +128,10 @@ void SpirVGenerator::visit(VariableReference &reference) {
     if (assignment_source_id) {
       variable_load_ids.erase(&variable);
       composite_base = &variable;
-    } else if (cached != variable_load_ids.end() && cached->second)
+    } else if (cached != variable_load_ids.end() && cached->second) {
       result_id = cached->second;
-    else
+      composite_loaded = &variable;
+    } else
       composite_base = &variable;
   } else if (!assignment_source_id)
     result_id = load_variable(variable);
@@ -143,6 +146,7 @@ void SpirVGenerator::append_composite_step(Expression &base, std::uint32_t step,
   bool outermost = !composite_access;
   if (outermost) {
     composite_base = nullptr;
+    composite_loaded = nullptr;
     composite_base_id = 0;
     composite_chain.clear();
   }
@@ -150,8 +154,10 @@ void SpirVGenerator::append_composite_step(Expression &base, std::uint32_t step,
     Scoped<bool> access(composite_access, true);
     base.visit(*this);
   }
-  if (!composite_base_id)
+  if (!composite_base_id) {
     composite_base_id = composite_base ? get_declaration(composite_base).id : result_id;
+    composite_base_type = base.type;
+  }
   composite_chain.push_back(step);
   if (outermost)
     generate_composite_access(result_type);
@@ -159,25 +165,54 @@ void SpirVGenerator::append_composite_step(Expression &base, std::uint32_t step,
     result_id = 0;
 }
 
+bool SpirVGenerator::has_computed_step() const {
+  for (std::uint32_t step : composite_chain)
+    if (step & ID_MARKER && !is_constant(step & ~ID_MARKER))
+      return true;
+  return false;
+}
+
+// OpCompositeExtract takes literal indices only, so a value indexed by a computed index
+// is reached through a variable: its own variable when it is a cached load, else a
+// temporary holding it. Returns the storage class of the variable.
+std::uint32_t SpirVGenerator::spill_composite_base() {
+  if (constant_expression)
+    throw internal_error("computed index on a constant");
+  if (composite_loaded) {
+    composite_base = composite_loaded;
+    composite_base_id = get_declaration(composite_loaded).id;
+    return 0;
+  }
+  std::uint32_t temporary = next_free_id();
+  writer.write_op(content.locals, OP_VARIABLE, get_pointer_type_id(get_type_id(composite_base_type), STORAGE_FUNCTION),
+                  temporary, STORAGE_FUNCTION);
+  writer.write_op(content.function_body, OP_STORE, temporary, composite_base_id);
+  composite_base_id = temporary;
+  return STORAGE_FUNCTION;
+}
+
 void SpirVGenerator::generate_composite_access(TypeDeclaration *result_type) {
   std::uint32_t type_id = get_type_id(result_type);
   std::vector<std::uint32_t> steps;
   std::uint32_t opcode;
   std::uint32_t access_type_id;
-  if (composite_base) {
+  std::uint32_t temporary_storage = !composite_base && has_computed_step() ? spill_composite_base() : 0;
+  if (composite_base || temporary_storage) {
     if (constant_expression)
       throw internal_error("composite access through pointer in constant context");
     std::uint32_t int_type = get_standard_type_id(BasicTypeDeclaration::INT, 1, true);
     for (std::uint32_t step : composite_chain)
       steps.push_back(step & ID_MARKER ? step & ~ID_MARKER : get_constant_id(int_type, Variant(std::int32_t(step))));
-    std::uint32_t pointer_type = get_declaration(composite_base).type_id;
-    std::uint32_t storage = 0;
-    bool found = false;
-    for (const auto &[key, id] : pointer_type_ids)
-      if (id == pointer_type) {
-        storage = key.second;
-        found = true;
-      }
+    std::uint32_t storage = temporary_storage;
+    bool found = temporary_storage != 0;
+    if (composite_base) {
+      std::uint32_t pointer_type = get_declaration(composite_base).type_id;
+      for (const auto &[key, id] : pointer_type_ids)
+        if (id == pointer_type) {
+          storage = key.second;
+          found = true;
+        }
+    }
     if (!found)
       throw internal_error("could not find storage class");
     opcode = OP_ACCESS_CHAIN;
@@ -198,7 +233,7 @@ void SpirVGenerator::generate_composite_access(TypeDeclaration *result_type) {
   end_expression(opcode);
   constant_result = false;
 
-  if (!composite_base)
+  if (opcode == OP_COMPOSITE_EXTRACT)
     result_id = id;
   else if (assignment_source_id) {
     writer.write_op(content.function_body, OP_STORE, id, assignment_source_id);

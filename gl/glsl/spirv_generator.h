@@ -105,8 +105,9 @@ private:
   std::uint32_t get_constant_id(std::uint32_t type_id, const Variant &value);
   std::uint32_t write_constant(std::uint32_t type_id, std::int32_t bits, bool specialization);
   std::uint32_t get_splat_constant_id(std::uint32_t vector_type_id, std::uint32_t count, std::uint32_t component_id);
-  // The id of the constant whose value a computed index holds.
+  // The value of the constant of the id; throws internal_error when the id is no constant.
   std::uint32_t get_constant_value(std::uint32_t id) const;
+  bool is_constant(std::uint32_t id) const;
   void visit(VariableDeclaration &variable) override;
   void visit_constant(VariableDeclaration &variable);
   void write_variable_decorations(VariableDeclaration &variable, std::uint32_t id);
@@ -143,6 +144,8 @@ private:
   void visit_isolated(Node &node);
   void append_composite_step(Expression &base, std::uint32_t step, TypeDeclaration *result_type);
   void generate_composite_access(TypeDeclaration *result_type);
+  bool has_computed_step() const;
+  std::uint32_t spill_composite_base();
   void visit(Literal &literal) override;
   void visit(VariableReference &reference) override;
   void visit(MemberAccess &access) override;
@@ -201,6 +204,9 @@ private:
   bool composite_access = false;
   std::uint32_t composite_base_id = 0;
   VariableDeclaration *composite_base = nullptr;
+  // The variable whose cached load is the base of the access, and the base's type.
+  VariableDeclaration *composite_loaded = nullptr;
+  TypeDeclaration *composite_base_type = nullptr;
   std::vector<std::uint32_t> composite_chain;
   std::uint32_t assignment_source_id = 0;
   std::uint32_t loop_merge_block = 0;

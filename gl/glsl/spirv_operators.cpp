@@ -390,10 +390,13 @@ std::uint32_t SpirVGenerator::write_conversion(BasicTypeDeclaration &to, BasicTy
     return write_expression(from_element->kind == Kind::FLOAT ? OP_F_ORD_NOT_EQUAL : OP_I_NOT_EQUAL, type_id, value, zero);
   }
   if (from_element->kind == Kind::BOOL) {
+    // The constants go first: making one writes it while no instruction is open.
+    std::uint32_t one = constant(*to_element, to, true);
+    std::uint32_t zero = constant(*to_element, to, false);
     std::uint32_t id = begin_expression(OP_SELECT, type_id, 3);
     writer.write(value);
-    writer.write(constant(*to_element, to, true));
-    writer.write(constant(*to_element, to, false));
+    writer.write(one);
+    writer.write(zero);
     end_expression(OP_SELECT);
     return id;
   }

@@ -102,6 +102,13 @@ std::uint32_t SpirVGenerator::get_constant_value(std::uint32_t id) const {
   throw internal_error("computed index on a value");
 }
 
+bool SpirVGenerator::is_constant(std::uint32_t id) const {
+  for (const auto &[key, constant] : constant_ids)
+    if (constant == id)
+      return true;
+  return false;
+}
+
 std::uint32_t SpirVGenerator::evaluate_constant(Expression &expression) {
   Scoped<bool> constant(constant_expression, true);
   result_id = 0;
