@@ -47,6 +47,12 @@ const CodeCase code_cases[] = {
     {"", "color = vec4(side > 0 ? tint.x : tint.y);\n", {"OpSelectionMerge", "OpBranchConditional", "OpPhi %float"}},
     {"float pick(float v) { if (v > 0.5) return 1.0; else return 2.0; }\n",
      "color = vec4(pick(tint.x));\n", {"OpReturnValue", "OpReturnValue", "OpUnreachable"}},
+    // A computed index on a value reads through a temporary; on a loaded variable, through it.
+    {"", "color = vec4((tint * 2.0)[side & 3]);\n",
+     {"OpVectorTimesScalar %vec4", "OpStore", "OpAccessChain %_ptr_Function_float", "OpLoad %float"}},
+    {"", "vec4 v = tint * 2.0; v.y = 1.0; color = v * v + vec4(v[side & 3]);\n",
+     {"OpLoad %vec4 %v", "OpFMul %vec4", "OpAccessChain %_ptr_Function_float %v %", "OpLoad %float"}},
+    {"", "color = vec4(bvec4(side > 0, side > 1, true, false));\n", {"OpSelect %vec4"}},
 };
 
 TEST(SpirVCode, WritesTheInstructionsOfEachConstruct) {
