@@ -34,6 +34,15 @@ bool holds_error(Compiler &compiler) {
   return false;
 }
 
+// SPIR-V requires an entry point, so a module of shared declarations alone makes no
+// module to validate: nothing could load it.
+bool has_entry_point(const Compiler &compiler) {
+  for (Stage::Type type : compiler.get_stages())
+    if (type != Stage::SHARED)
+      return true;
+  return false;
+}
+
 std::string validator_errors(const std::vector<std::uint32_t> &words) {
   spvtools::SpirvTools tools(SPV_ENV_UNIVERSAL_1_5);
   std::string errors;
@@ -60,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (!QelFuzz::accepts([&] {
         compiler.set_source(text, "fuzz");
         compiler.compile(Compiler::SPIRV);
-        if (!holds_error(compiler))
+        if (!holds_error(compiler) && has_entry_point(compiler))
           words = compiler.get_combined_spirv();
       }) ||
       words.empty())
