@@ -23,4 +23,7 @@ compile_error::~compile_error() = default;
 too_many_uniforms::too_many_uniforms(const std::string &what_arg) : std::runtime_error(what_arg) {}
 too_many_uniforms::~too_many_uniforms() = default;
 
+incomplete_uniform_block::incomplete_uniform_block(const std::string &block_name) : std::runtime_error(block_name) {}
+incomplete_uniform_block::~incomplete_uniform_block() = default;
+
 }  // namespace Qel::GL

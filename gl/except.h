@@ -62,6 +62,15 @@ public:
   ~too_many_uniforms() override;
 };
 
+// A uniform store that feeds some but not all members of a uniform block kept in a
+// buffer, where the missing members would reach the shader as stale data; the message is
+// the block's name.
+class incomplete_uniform_block : public std::runtime_error {
+public:
+  explicit incomplete_uniform_block(const std::string &block_name);
+  ~incomplete_uniform_block() override;
+};
+
 }  // namespace Qel::GL
 
 #endif

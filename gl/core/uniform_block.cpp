@@ -11,6 +11,12 @@ namespace {
 
 unsigned element_size(DataType type) { return type & 0xFF; }
 unsigned column_count(DataType type) { return ((type >> 14) & 3) + 1; }
+unsigned row_count(DataType type) { return ((type >> 12) & 3) + 1; }
+
+// A boolean takes 4 bytes per component in a block, though its code counts one.
+unsigned block_element_size(DataType type) {
+  return type & 0x400 ? 4 * row_count(type) * column_count(type) : element_size(type);
+}
 
 }  // namespace
 
@@ -38,7 +44,7 @@ void UniformBlock::store(const ProgramReflection::UniformInfo &u, unsigned count
 }
 
 void UniformBlock::store_elements(const ProgramReflection::UniformInfo &u, unsigned count, const std::uint8_t *source) {
-  const unsigned size = element_size(u.type);
+  const unsigned size = block_element_size(u.type);
   const unsigned columns = column_count(u.type);
   const unsigned column_size = size / columns;
   const bool packed_elements = count == 1 || u.array_stride == size;

@@ -21,6 +21,7 @@ public:
 
   // Copies count tightly packed elements of u's type (at most u's array size) to u's place
   // and marks the data changed; a default-block uniform without a location stores nothing.
+  // A boolean element of a buffer's block takes 4 bytes per component.
   // std::out_of_range "UniformBlock::store" when u's place lies outside the data,
   // std::invalid_argument "UniformBlock::store" when u has no block.
   void store(const ProgramReflection::UniformInfo &u, unsigned count, const void *values);

@@ -1,6 +1,9 @@
 #include "gl/materials/program_data.h"
 
 #include "core/except.h"
+#include "gl/core/buffer.h"
+#include "gl/core/program.h"
+#include "gl/core/uniform_block.h"
 #include "gl/except.h"
 
 #include <algorithm>
@@ -9,30 +12,57 @@
 
 namespace Qel::GL {
 
-ProgramData::ProgramData(ProgramData &&other) noexcept
-    : uniforms(std::move(other.uniforms)), data(std::move(other.data)), generation(other.generation),
-      dirty(other.dirty) {
+ProgramData::ProgramData(const Program *tied): program(tied) { }
+
+ProgramData::ProgramData(ProgramData &&other) noexcept:
+  program(std::exchange(other.program, nullptr)),
+  uniforms(std::move(other.uniforms)),
+  data(std::move(other.data)),
+  generation(std::exchange(other.generation, 0)),
+  blocks(std::move(other.blocks)),
+  programs(std::move(other.programs)),
+  last_block(std::exchange(other.last_block, nullptr)),
+  buffer(std::move(other.buffer)),
+  dirty(std::exchange(other.dirty, 0))
+{
   other.uniforms.clear();
   other.data.clear();
-  other.generation = 0;
-  other.dirty = 0;
+  other.blocks.clear();
+  other.programs.clear();
+  other.dynamic = false;
 }
 
 ProgramData &ProgramData::operator=(ProgramData &&other) noexcept {
   if (this != &other) {
+    // The blocks leave their chain while the buffer they are in still exists.
+    blocks.clear();
+    program = std::exchange(other.program, nullptr);
     uniforms = std::move(other.uniforms);
     data = std::move(other.data);
-    generation = other.generation;
-    dirty = other.dirty;
+    generation = std::exchange(other.generation, 0);
+    blocks = std::move(other.blocks);
+    programs = std::move(other.programs);
+    last_block = std::exchange(other.last_block, nullptr);
+    buffer = std::move(other.buffer);
+    dynamic = false;
+    dirty = std::exchange(other.dirty, 0);
     other.uniforms.clear();
     other.data.clear();
-    other.generation = 0;
-    other.dirty = 0;
+    other.blocks.clear();
+    other.programs.clear();
+    other.dynamic = false;
   }
   return *this;
 }
 
+ProgramData::~ProgramData() {
+  // Before the buffer: a block leaving its chain looks at the buffer's size.
+  blocks.clear();
+}
+
 namespace {
+
+constexpr std::uint32_t sampler_or_image_bits = 0x70000;
 
 template <typename Records>
 auto first_not_below(Records &records, Tag tag) {
@@ -43,6 +73,8 @@ auto first_not_below(Records &records, Tag tag) {
 }  // namespace
 
 void ProgramData::uniform(Tag tag, DataType type, unsigned array_size, const void *values) {
+  if (program && (program->get_uniform_info(tag).type & sampler_or_image_bits))
+    throw invalid_operation("ProgramData::uniform");
   const std::uint32_t element_size = type & 0xFF;
   auto i = first_not_below(uniforms, tag);
   if (i == uniforms.end() || i->tag != tag.id) {
@@ -73,47 +105,25 @@ void ProgramData::uniform(Tag tag, DataType type, unsigned array_size, const voi
 }
 
 void ProgramData::mark_changed(std::uint32_t mask) {
-  if (!dirty)
+  if (!dirty) {
+    // Changed again after an apply took the first changes up: from now on the buffer is
+    // rewritten often, so it is made anew for that use.
+    if (generation && !dynamic) {
+      dynamic = true;
+      if (buffer && buffer->get_size())
+        replace_buffer();
+    }
     ++generation;
+  }
   dirty |= mask;
 }
 
-void ProgramData::uniform(Tag tag, int value) { uniform(tag, INT, 1, &value); }
-
-void ProgramData::uniform(Tag tag, float value) { uniform(tag, FLOAT, 1, &value); }
-
-void ProgramData::uniform(Tag tag, float x, float y) {
-  const float v[] = {x, y};
-  uniform(tag, FLOAT_VEC2, 1, v);
+void ProgramData::replace_buffer() {
+  auto fresh = std::make_unique<Buffer>();
+  if (last_block)
+    last_block->change_buffer(fresh.get());
+  buffer = std::move(fresh);
 }
-
-void ProgramData::uniform(Tag tag, float x, float y, float z) {
-  const float v[] = {x, y, z};
-  uniform(tag, FLOAT_VEC3, 1, v);
-}
-
-void ProgramData::uniform(Tag tag, float x, float y, float z, float w) {
-  const float v[] = {x, y, z, w};
-  uniform(tag, FLOAT_VEC4, 1, v);
-}
-
-void ProgramData::uniform(Tag tag, const Color &c) { uniform(tag, c.r, c.g, c.b, c.a); }
-
-void ProgramData::uniform(Tag tag, const Matrix &m) { uniform(tag, FLOAT_MAT4, 1, m.data()); }
-
-void ProgramData::uniform2(Tag tag, const float *v) { uniform(tag, FLOAT_VEC2, 1, v); }
-
-void ProgramData::uniform3(Tag tag, const float *v) { uniform(tag, FLOAT_VEC3, 1, v); }
-
-void ProgramData::uniform4(Tag tag, const float *v) { uniform(tag, FLOAT_VEC4, 1, v); }
-
-void ProgramData::uniform_matrix4(Tag tag, const float *v) { uniform(tag, FLOAT_MAT4, 1, v); }
-
-void ProgramData::uniform1_array(Tag tag, unsigned n, const float *v) { uniform(tag, FLOAT, n, v); }
-
-void ProgramData::uniform3_array(Tag tag, unsigned n, const float *v) { uniform(tag, FLOAT_VEC3, n, v); }
-
-void ProgramData::uniform_matrix4_array(Tag tag, unsigned n, const float *v) { uniform(tag, FLOAT_MAT4, n, v); }
 
 void ProgramData::copy_uniform(const ProgramData &source, Tag tag) {
   const TaggedUniform *u = source.find_uniform(tag);
