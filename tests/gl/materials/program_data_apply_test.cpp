@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/except.h"
 #include "gl/backends/opengl/commands.h"
 #include "gl/core/batch.h"
 #include "gl/core/buffer.h"
@@ -244,6 +245,38 @@ TEST_F(ProgramDataApply, RemovingAUniformRebuildsEveryProgramsEntries) {
   expect_exception<incomplete_uniform_block>([&] { data.apply(*program, first, 2); }, "Material");
 }
 
+TEST_F(ProgramDataApply, AShorterValueFillsTheStartOfItsMemberAndZeroesTheRest) {
+  ProgramData data;
+  data.uniform("tint", 0.5f);
+  store_all(data);
+  PipelineState state;
+  data.apply(*program, state, 0);
+  const std::vector<std::uint32_t> words = read_back(*bound(state, 2)->get_block());
+  EXPECT_EQ(std::vector<std::uint32_t>(words.begin(), words.begin() + 4),
+            (std::vector<std::uint32_t>{0x3f000000, 0, 0, 0}));
+}
+
+TEST_F(ProgramDataApply, ATiedStoreTakesOnlyTheValuesOfItsProgram) {
+  auto textured = QelTest::program_from(
+      "#version 450\n"
+      "uniform vec4 glow;\n"
+      "uniform sampler2D albedo;\n"
+      "#pragma QEL stage(vertex)\n"
+      "void main() { gl_Position = vec4(0.0); }\n"
+      "#pragma QEL stage(fragment)\n"
+      "out vec4 color;\n"
+      "void main() { color = glow * texture(albedo, vec2(0.5)); }\n");
+  ProgramData data(textured.get());
+  data.uniform("glow", 1.0f, 1.0f, 1.0f, 1.0f);
+  EXPECT_THROW(data.uniform("absent", 1.0f), Qel::key_error);
+  expect_exception<invalid_operation>([&] { data.uniform("albedo", 0); }, "ProgramData::uniform");
+  EXPECT_EQ(data.get_uniform_tags(), std::vector<Tag>{Tag("glow")});
+  ProgramData untied;
+  untied.uniform("absent", 1.0f);
+  untied.uniform("albedo", 0);
+  EXPECT_EQ(untied.get_uniform_tags().size(), 2u);
+}
+
 // Draws the material program's triangle into an 8 x 8 target through a state the store
 // was applied to, and reads the middle pixel.
 std::array<std::uint8_t, 4> draw(const Program &program, ProgramData &data) {
@@ -295,6 +328,65 @@ TEST_F(ProgramDataApply, IntegerValuesOfFloatMembersAndDefaultBlockValuesReachTh
     ProgramData data;
     c.fill(data);
     EXPECT_EQ(draw(*program, data), c.want) << c.name;
+  }
+}
+
+// Runs only in ProgramDataCalls, under apitrace.
+class ProgramDataTraced: public ProgramDataApply {
+protected:
+  void SetUp() override {
+    if (!QelTest::is_rerun())
+      GTEST_SKIP() << "runs in ProgramDataCalls under apitrace";
+    ProgramDataApply::SetUp();
+  }
+};
+
+TEST_F(ProgramDataTraced, Applies) {
+  auto other = QelTest::program_from(material_source("shine"));
+  ProgramData data;
+  store_all(data);
+  data.uniform("shine", 0.0f, 0.0f, 0.0f, 0.0f);
+  PipelineState first, second;
+  QelTest::mark_trace("first apply");
+  data.apply(*program, first, 0);
+  QelTest::mark_trace("second program");
+  data.apply(*other, second, 0);
+  QelTest::mark_trace("unchanged");
+  data.apply(*program, first, 1);
+  data.apply(*other, second, 1);
+  QelTest::mark_trace("one change");
+  data.uniform("gloss", 5);
+  data.apply(*program, first, 2);
+  data.apply(*other, second, 2);
+  QelTest::mark_trace("every frame");
+  for (int frame = 3; frame < 1003; ++frame) {
+    data.uniform("gloss", frame);
+    data.apply(*program, first, static_cast<unsigned>(frame));
+  }
+  QelTest::mark_trace("done");
+}
+
+int buffers_made(const std::vector<std::string> &calls) {
+  return QelTest::count_calls(calls, "glCreateBuffers(") + QelTest::count_calls(calls, "glGenBuffers(");
+}
+
+TEST(ProgramDataCalls, EachChangeIsUploadedOnceAndAStoreChangedEveryFrameKeepsItsBuffer) {
+  for (const QelTest::GLPath &path : QelTest::gl_paths) {
+    SCOPED_TRACE(path.name);
+    const std::vector<std::string> calls = QelTest::trace_tests("ProgramDataTraced.Applies", path);
+    const std::vector<std::string> first = QelTest::calls_after(calls, "first apply");
+    EXPECT_EQ(buffers_made(first), 1);
+    // "Material" and "Extra".
+    EXPECT_EQ(QelTest::count_calls(first, "BufferSubData("), 2);
+    EXPECT_EQ(QelTest::count_calls(QelTest::calls_after(calls, "second program"), "BufferSubData("), 0);
+    EXPECT_EQ(QelTest::calls_after(calls, "unchanged"), std::vector<std::string>{});
+    // The store turns dynamic: a fresh buffer, both blocks uploaded into it.
+    const std::vector<std::string> change = QelTest::calls_after(calls, "one change");
+    EXPECT_EQ(buffers_made(change), 1);
+    EXPECT_EQ(QelTest::count_calls(change, "BufferSubData("), 2);
+    const std::vector<std::string> frames = QelTest::calls_after(calls, "every frame");
+    EXPECT_EQ(buffers_made(frames), 0);
+    EXPECT_EQ(QelTest::count_calls(frames, "BufferSubData("), 1000);
   }
 }
 
