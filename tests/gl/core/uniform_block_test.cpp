@@ -139,3 +139,19 @@ TEST_F(UniformBlockTest, RefusesAPlaceOutsideTheData) {
     EXPECT_FALSE(block.is_dirty()) << c.location;
   }
 }
+
+TEST_F(UniformBlockTest, ABooleanOfANamedBlockTakesFourBytesPerComponent) {
+  // bvec3 at offset 16 of a 32-byte block: three 32-bit words of 0 or 1.
+  const ProgramReflection::UniformBlockInfo info = block_info(32, 0);
+  ProgramReflection::UniformInfo u;
+  u.block = &info;
+  u.type = BOOL_VEC3;
+  u.location = 16;
+  UniformBlock block(info);
+  const std::uint32_t flags[] = {0, 1, 1};
+  block.store(u, 1, flags);
+  std::vector<std::uint8_t> want(32, 0);
+  want[20] = 1;
+  want[24] = 1;
+  EXPECT_EQ(block.get_data(), want);
+}
