@@ -17,6 +17,7 @@ Program::Program(const Module &module, const SpecializationValues &values) {
 Program::Program(Program &&other) noexcept:
   OpenGLProgram(std::move(other)),
   reflection(std::move(other.reflection)),
+  specialized_module(std::move(other.specialized_module)),
   uniform_tags(std::move(other.uniform_tags)),
   uniform_locations(std::move(other.uniform_locations))
 {
@@ -25,16 +26,33 @@ Program::Program(Program &&other) noexcept:
   other.uniform_locations.clear();
 }
 
+Program::~Program() = default;
+
 void Program::add_stages(const Module &module, const SpecializationValues &values) {
   if (has_stages())
     throw invalid_operation("Program::add_stages");
   reflection.clear();
   uniform_tags.clear();
   uniform_locations.clear();
-  // SPIR-V modules come with their own reflection, which is not built yet.
-  if (module.get_format() != Module::GLSL)
+  specialized_module.reset();
+  if (module.get_format() == Module::GLSL) {
+    add_glsl_stages(static_cast<const GlslModule &>(module), values);
+  } else if (module.get_format() == Module::SPIRV) {
+    const auto *spirv = &static_cast<const SpirVModule &>(module);
+    if (spirv->is_specializable()) {
+      specialized_module = spirv->specialize(values);
+      spirv = specialized_module.get();
+    }
+    add_spirv_stages(*spirv, values);
+    collect_uniforms(*spirv);
+    collect_attributes(*spirv);
+    collect_builtins(*spirv);
+    for (const SpirVModule::EntryPoint &entry : spirv->get_entry_points())
+      if (entry.stage == 5)
+        reflection.compute_wg_size = entry.compute_local_size;
+  } else {
     throw std::invalid_argument("Program::add_stages");
-  add_glsl_stages(static_cast<const GlslModule &>(module), values);
+  }
   finalize_uniforms();
   reflection.collect_used_bindings();
   for (const ProgramReflection::UniformInfo &u : reflection.uniforms)

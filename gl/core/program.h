@@ -2,11 +2,13 @@
 #define QEL_GL_CORE_PROGRAM_H
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 #include "datafile/object_loader.h"
 #include "gl/backends/opengl/program.h"
 #include "gl/core/program_reflection.h"
+#include "gl/core/spirv_module.h"
 #include "gl/core/tag.h"
 
 namespace Qel::GL {
@@ -27,12 +29,16 @@ public:
   Program(const Module &module, const SpecializationValues &values);
   // Leaves the other program without stages and with empty tables.
   Program(Program &&other) noexcept;
+  ~Program() override;
 
   // invalid_operation "Program::add_stages" once stages exist; std::invalid_argument
   // "Program::add_stages" for a module format it cannot build.
   void add_stages(const Module &module, const SpecializationValues &values);
 
   const ProgramReflection &get_reflection() const { return reflection; }
+  // The copy of a SPIR-V module made for the values; null unless the module had blocks
+  // guarded by specialization constants.
+  const SpirVModule *get_specialized_module() const { return specialized_module.get(); }
 
   // -1 when absent.
   std::int32_t get_uniform_block_binding(Tag tag) const;
@@ -53,6 +59,12 @@ public:
   const ProgramReflection::AttributeInfo &get_attribute_info(const std::string &name) const;
 
 private:
+  // The reflection of a SPIR-V program, read from its module rather than the driver.
+  void collect_uniforms(const SpirVModule &module);
+  void collect_block_uniforms(const SpirVModule::Structure &structure, const std::string &prefix,
+                              std::uint32_t base_offset, std::vector<std::string> &names);
+  void collect_attributes(const SpirVModule &module);
+  void collect_builtins(const SpirVModule &module);
   void index_uniforms();
   // The index of the uniform with the tag; the number of uniforms when none has it.
   std::size_t find_tag(Tag tag) const {
@@ -64,6 +76,7 @@ private:
   const ProgramReflection::AttributeInfo *find_attribute(const std::string &name) const;
 
   ProgramReflection reflection;
+  std::unique_ptr<SpirVModule> specialized_module;
   // The uniforms' tags and default-block locations (-1 for other blocks) in table order:
   // the per-draw lookups by tag search these compact arrays rather than the records.
   std::vector<Tag> uniform_tags;

@@ -13,6 +13,7 @@ namespace Qel::GL {
 
 class GlslModule;
 class Module;
+class SpirVModule;
 
 // The GL half of a Program: the program object, one shader object per stage slot
 // (0 vertex, 1 tessellation control, 2 tessellation evaluation, 3 geometry, 4 fragment,
@@ -51,6 +52,9 @@ protected:
   void compile_stage(const GlslModule &module, std::uint32_t shader);
   void link(const Module &module);
   void add_glsl_stages(const GlslModule &module, const SpecializationValues &values);
+  // One shader per entry point, all loaded from the module's words and specialized with
+  // the values of the constants the module still declares.
+  void add_spirv_stages(const SpirVModule &module, const SpecializationValues &values);
 
   void query_uniforms();
   void query_uniform_blocks(const std::vector<ProgramReflection::UniformInfo *> &by_gl_index);

@@ -1,0 +1,167 @@
+// Programs built from SPIR-V modules: specialized through GL_ARB_gl_spirv, drawn, and
+// reflected from the module alike the program the driver reflects from GLSL.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gl/backends/opengl/extensions.h"
+#include "gl/core/module.h"
+#include "gl/core/program.h"
+#include "gl/core/spirv_module.h"
+#include "tests/gl/core/spirv_helpers.h"
+#include "tests/gl/support/raw_draw.h"
+
+using namespace Qel::GL;
+
+namespace {
+
+// Red when use_red holds, else blue, over the whole viewport.
+const char choice_source[] =
+    "layout(constant_id = auto) const bool use_red = true;\n"
+    "#pragma QEL stage(vertex)\n"
+    "void main() {\n"
+    "  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));\n"
+    "  gl_Position = vec4(p, 0.0, 1.0);\n"
+    "}\n"
+    "#pragma QEL stage(fragment)\n"
+    "layout(location = 0) out vec4 colour;\n"
+    "void main() {\n"
+    "  if (use_red)\n"
+    "    colour = vec4(1.0, 0.0, 0.0, 1.0);\n"
+    "  else\n"
+    "    colour = vec4(0.0, 0.0, 1.0, 1.0);\n"
+    "}\n";
+
+const char blocks_source[] =
+    "struct Light { vec4 position; vec4 color; };\n"
+    "layout(binding = 3) uniform Scene { Light lights[2]; mat3 basis; };\n"
+    "layout(binding = 1) uniform Surface { vec4 base_color; float roughness; };\n"
+    "layout(binding = 4) uniform sampler2D shadow_map;\n"
+    "#pragma QEL stage(vertex)\n"
+    "layout(location = 0) in vec3 position;\n"
+    "layout(location = 0) out vec3 lit;\n"
+    "void main() {\n"
+    "  lit = lights[1].color.rgb * dot(basis * position, lights[0].position.xyz);\n"
+    "  gl_Position = vec4(position, 1.0);\n"
+    "}\n"
+    "#pragma QEL stage(fragment)\n"
+    "layout(location = 0) in vec3 lit;\n"
+    "layout(location = 0) out vec4 colour;\n"
+    "void main() {\n"
+    "  colour = vec4(lit, 1.0) * base_color * roughness * texture(shadow_map, lit.xy).r;\n"
+    "}\n";
+
+class SpirVProgramTest: public QelTest::DrawTest {
+protected:
+  void SetUp() override {
+    QelTest::DrawTest::SetUp();
+    ARB_gl_spirv.require();
+    ARB_ES2_compatibility.require();
+    ARB_vertex_array_object.require();
+  }
+
+  static std::uint32_t draw_pixel(const Program &program) {
+    GLuint vertex_array = 0;
+    glGenVertexArrays(1, &vertex_array);
+    glBindVertexArray(vertex_array);
+    glUseProgram(program.get_id());
+    ::glClearColor(0, 0, 0, 0);
+    ::glClear(GL_COLOR_BUFFER_BIT);
+    ::glDrawArrays(GL_TRIANGLES, 0, 3);
+    std::uint8_t rgba[4] = {};
+    ::glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &vertex_array);
+    Device::get_current().last_pipeline = nullptr;
+    return std::uint32_t(rgba[0]) << 24 | std::uint32_t(rgba[1]) << 16 | std::uint32_t(rgba[2]) << 8 | rgba[3];
+  }
+};
+
+TEST_F(SpirVProgramTest, SpecializedModuleDrawsTheChosenColour) {
+  SpirVModule module;
+  module.set_source(choice_source);
+  ASSERT_TRUE(module.is_specializable());
+  struct Case {
+    int use_red;
+    std::uint32_t rgba;
+  };
+  for (Case c : {Case{1, 0xFF0000FF}, Case{0, 0x0000FFFF}}) {
+    Program program(module, {{"use_red", c.use_red}});
+    EXPECT_TRUE(program.is_linked());
+    ASSERT_NE(program.get_specialized_module(), nullptr);
+    EXPECT_EQ(draw_pixel(program), c.rgba) << c.use_red;
+  }
+  // Without values the constant's own value, true, holds.
+  Program program(module, {});
+  EXPECT_EQ(draw_pixel(program), 0xFF0000FFU);
+}
+
+TEST_F(SpirVProgramTest, ModuleWithoutGuardedBlocksIsUsedAsItIs) {
+  SpirVModule module;
+  module.set_source(blocks_source);
+  ASSERT_FALSE(module.is_specializable());
+  Program program(module, {});
+  EXPECT_TRUE(program.is_linked());
+  EXPECT_EQ(program.get_specialized_module(), nullptr);
+}
+
+struct BlockView {
+  std::string name;
+  std::int32_t bind_point;
+  std::vector<std::pair<std::string, std::int32_t>> uniforms;  // name, offset
+  bool operator==(const BlockView &) const = default;
+};
+
+std::vector<BlockView> named_blocks(const Program &program) {
+  std::vector<BlockView> views;
+  for (const ProgramReflection::UniformBlockInfo &block : program.get_reflection().uniform_blocks) {
+    if (block.bind_point < 0)
+      continue;
+    BlockView &view = views.emplace_back(BlockView{block.name, block.bind_point, {}});
+    for (const ProgramReflection::UniformInfo *u : block.uniforms)
+      view.uniforms.emplace_back(u->name, u->location);
+  }
+  return views;
+}
+
+TEST_F(SpirVProgramTest, ReflectionMatchesTheGlslProgram) {
+  SpirVModule spirv;
+  spirv.set_source(blocks_source);
+  GlslModule glsl;
+  glsl.set_source(blocks_source);
+  Program from_spirv(spirv, {});
+  Program from_glsl(glsl, {});
+  std::vector<BlockView> blocks = named_blocks(from_spirv);
+  EXPECT_EQ(blocks, named_blocks(from_glsl));
+  EXPECT_EQ(blocks.size(), 2U);
+  for (const char *name : {"Scene", "Surface"})
+    EXPECT_EQ(from_spirv.get_uniform_block_binding(Tag(name)), from_glsl.get_uniform_block_binding(Tag(name))) << name;
+  EXPECT_EQ(from_spirv.get_uniform_binding(Tag("shadow_map")), 4);
+  EXPECT_EQ(from_glsl.get_uniform_binding(Tag("shadow_map")), 4);
+  EXPECT_EQ(from_spirv.get_attribute_location("position"), from_glsl.get_attribute_location("position"));
+  EXPECT_EQ(from_spirv.get_attribute_info("position").type, FLOAT_VEC3);
+}
+
+TEST_F(SpirVProgramTest, DefaultBlockWhoseSamplerHasNoLocationHasNoData) {
+  auto module = QelTest::load_fixture("normal_map");
+  Program program(*module, {{"use_normal_map", 1}});
+  EXPECT_TRUE(program.is_linked());
+  const auto &blocks = program.get_reflection().uniform_blocks;
+  auto found = std::find_if(blocks.begin(), blocks.end(), [](const auto &b) { return b.bind_point == -1; });
+  ASSERT_NE(found, blocks.end());
+  ASSERT_EQ(found->uniforms.size(), 1U);
+  EXPECT_EQ(found->uniforms[0]->name, "normal_map");
+  EXPECT_EQ(found->uniforms[0]->location, -1);
+  EXPECT_EQ(found->uniforms[0]->binding, 0);
+  // A uniform without a location takes no room and gets no upload.
+  EXPECT_EQ(found->data_size, 0U);
+  EXPECT_TRUE(program.get_uniform_calls().empty());
+  EXPECT_TRUE(program.uses_binding(0x1000000));
+}
+
+}  // namespace
