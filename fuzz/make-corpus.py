@@ -433,3 +433,33 @@ target("shader_compile", shader_modules)
 # The SPIR-V generator's fixtures reach what it writes that the modules above do not.
 spirv_fixtures = sorted(glob.glob(os.path.join(HERE, "..", "tests/gl/glsl/spirv_golden/*.glsl")))
 target("shader_spirv", shader_modules + [read_text(os.path.relpath(f, os.path.join(HERE, ".."))) for f in spirv_fixtures])
+
+
+# ---- SPIR-V modules ----
+
+def spirv_module_seeds():
+    """The SPIR-V module tests' fixtures: GLSL through glslangValidator, assembly through
+    spirv-as."""
+    source = os.path.join(HERE, "..", "tests", "fixtures", "spirv")
+    seeds = []
+    with tempfile.TemporaryDirectory() as tmp:
+        for name in sorted(os.listdir(source)):
+            stem, suffix = os.path.splitext(name)
+            out = os.path.join(tmp, stem + ".spv")
+            if suffix in (".frag", ".comp"):
+                command = ["glslangValidator", "-G", "-o", out, os.path.join(source, name)]
+            elif suffix == ".spvasm":
+                command = ["spirv-as", "--target-env", "spv1.0", "-o", out, os.path.join(source, name)]
+            else:
+                continue
+            subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+            with open(out, "rb") as f:
+                seeds.append(f.read())
+    # The header alone, and one byte-swapped module.
+    seeds.append(struct.pack("<5I", 0x07230203, 0x10000, 0, 1, 0))
+    words = struct.unpack("<%dI" % (len(seeds[0]) // 4), seeds[0])
+    seeds.append(struct.pack(">%dI" % len(words), *words))
+    return seeds
+
+
+target("spirv_module", spirv_module_seeds())

@@ -17,6 +17,7 @@ namespace Qel::GL {
 //   "Empty SPIR-V code"
 //   "SPIR-V magic number not found"
 //   "Truncated SPIR-V header" (fewer than the five header words)
+//   "SPIR-V id bound too large" (above 0x400000, the most SPIR-V allows)
 //   "Truncated SPIR-V instruction"
 //   "SPIR-V instruction of zero words"
 //   "Unterminated SPIR-V string literal"

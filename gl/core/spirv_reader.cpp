@@ -540,8 +540,9 @@ void Reader::assemble(SpirVModule::Reflection &result) const {
     block.id = id;
     block.negate_condition = record.negated;
     if (record.has_condition && record.condition) {
+      std::uint32_t condition = record.condition;
       auto found = std::find_if(result.spec_constants.begin(), result.spec_constants.end(),
-                                [&record](const SpirVModule::Constant &c) { return c.id == record.condition; });
+                                [condition](const SpirVModule::Constant &c) { return c.id == condition; });
       if (found != result.spec_constants.end()) {
         block.condition = &*found;
         result.specializable = true;
@@ -581,6 +582,8 @@ SpirVModule::Reflection read_spirv(std::vector<std::uint32_t> &code) {
     throw invalid_module("SPIR-V magic number not found");
   if (code.size() < header_words)
     throw invalid_module("Truncated SPIR-V header");
+  if (code[bound_word] > max_bound)
+    throw invalid_module("SPIR-V id bound too large");
   return Reader(code).read();
 }
 

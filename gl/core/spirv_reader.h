@@ -13,6 +13,8 @@ constexpr std::uint32_t magic = 0x07230203;
 constexpr std::uint32_t swapped_magic = 0x03022307;
 constexpr std::size_t header_words = 5;
 constexpr std::size_t bound_word = 3;
+// The largest id bound SPIR-V allows; the specializer keeps a mark per id.
+constexpr std::uint32_t max_bound = 0x400000;
 
 enum Op : std::uint32_t {
   OpName = 5,

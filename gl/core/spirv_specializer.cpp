@@ -55,7 +55,9 @@ private:
 Specializer::Specializer(const SpirVModule &module, const SpirVModule::SpecializationValues &values):
   module(module),
   code(module.get_code()),
-  marks(code.size() > bound_word ? code[bound_word] : 0, keep)
+  // Clamped: code that failed its reflection is still specialized, and refused only when
+  // the copy is reflected.
+  marks(code.size() > bound_word ? std::min(code[bound_word], max_bound) : 0, keep)
 {
   SpirVModule::ConstantValues by_id;
   for (const SpirVModule::Constant &constant : module.get_spec_constants()) {

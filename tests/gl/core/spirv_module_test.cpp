@@ -188,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Malformed{"Empty SPIR-V code", {}},
                     Malformed{"SPIR-V magic number not found", {0x12345678, 0x10000, 0, 8, 0}},
                     Malformed{"Truncated SPIR-V header", {magic, 0x10000, 0, 8}},
+                    Malformed{"SPIR-V id bound too large", {magic, 0x10000, 0, 0x400001, 0}},
                     Malformed{"Truncated SPIR-V instruction", with_header({(4U << 16) | 5, 1, 0x6261})},
                     Malformed{"Unterminated SPIR-V string literal", with_header({(3U << 16) | 5, 1, 0x64636261})},
                     Malformed{"SPIR-V instruction of zero words", with_header({0, (3U << 16) | 5, 1, 0x6261})},
