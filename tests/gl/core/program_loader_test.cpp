@@ -72,10 +72,10 @@ std::array<unsigned char, 4> draw_centre(const Program &program) {
   return pixel;
 }
 
-// A module of a format that programs cannot be built from yet.
-class SpirVStandIn: public Module {
+// A module of a format that programs cannot be built from.
+class UnknownFormatModule: public Module {
 public:
-  unsigned get_format() const override { return SPIRV; }
+  unsigned get_format() const override { return 2; }
 
 protected:
   void compile(SL::Compiler &) override { }
@@ -188,8 +188,8 @@ TEST_F(ProgramLoaderTest, AFailureAfterTheStagesExistedEndsTheProgram) {
   }
 }
 
-TEST_F(ProgramLoaderTest, ASpirVModuleIsRefusedAndLeavesNoTables) {
-  SpirVStandIn module;
+TEST_F(ProgramLoaderTest, AModuleOfUnknownFormatIsRefusedAndLeavesNoTables) {
+  UnknownFormatModule module;
   Program program;
   try {
     program.add_stages(module, {});
