@@ -60,7 +60,7 @@ std::string InlineContentInjector::apply(Stage &stage, FunctionDeclaration &call
 
   std::set<Node *> dependencies = DependencyCollector().apply(*source_func);
   NodeReorderer().apply(stage, caller, dependencies);
-  return result_name;
+  return result ? result->name : std::string();
 }
 
 void InlineContentInjector::collect_visible_names(Block &target, Stage &stage) {
@@ -153,14 +153,14 @@ void InlineContentInjector::visit(Return &ret) {
     TraversingVisitor::visit(ret);
     return;
   }
-  result_name = get_unused_variable_name(staging_block, "_return");
-  RefPtr<VariableDeclaration> result(new VariableDeclaration);
-  result->source = ret.source;
-  result->line = ret.line;
-  result->type = source_func->return_type;
-  result->name = result_name;
-  result->init_expression = RefPtr<Expression>(ret.expression->clone());
-  inlined_statement = result;
+  RefPtr<VariableDeclaration> declaration(new VariableDeclaration);
+  declaration->source = ret.source;
+  declaration->line = ret.line;
+  declaration->type = source_func->return_type;
+  declaration->name = get_unused_variable_name(staging_block, "_return");
+  declaration->init_expression = RefPtr<Expression>(ret.expression->clone());
+  result = declaration.get();
+  inlined_statement = declaration;
 }
 
 }  // namespace Qel::GL::SL

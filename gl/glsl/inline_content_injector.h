@@ -42,7 +42,8 @@ private:
   std::set<std::string> referenced_names;
   // Caller declarations renamed in the last pass, whose resolved references follow them.
   std::set<VariableDeclaration *> renamed;
-  std::string result_name;
+  // Holds the returned value; read its name only after renaming, which may change it.
+  VariableDeclaration *result = nullptr;
 };
 
 }  // namespace Qel::GL::SL
