@@ -26,4 +26,7 @@ too_many_uniforms::~too_many_uniforms() = default;
 incomplete_uniform_block::incomplete_uniform_block(const std::string &block_name) : std::runtime_error(block_name) {}
 incomplete_uniform_block::~incomplete_uniform_block() = default;
 
+stack_underflow::stack_underflow(const std::string &what_arg) : std::logic_error(what_arg) {}
+stack_underflow::~stack_underflow() = default;
+
 }  // namespace Qel::GL

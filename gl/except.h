@@ -71,6 +71,13 @@ public:
   ~incomplete_uniform_block() override;
 };
 
+// A renderer asked to pop the base state of its frame; the message is "Class::method".
+class stack_underflow : public std::logic_error {
+public:
+  explicit stack_underflow(const std::string &what_arg);
+  ~stack_underflow() override;
+};
+
 }  // namespace Qel::GL
 
 #endif

@@ -6,6 +6,7 @@
 #include "datafile/parser.h"
 #include "gl/core/vertex_array_loader.h"
 #include "gl/except.h"
+#include "gl/render/renderer.h"
 
 namespace Qel::GL {
 
@@ -148,6 +149,27 @@ bool Mesh::prepare_draw(const VertexSetup *setup) {
   if (buffer_changes)
     allocate_storage();
   return true;
+}
+
+void Mesh::draw(Renderer &renderer) {
+  if (!prepare_draw(nullptr))
+    return;
+  renderer.set_vertex_setup(&vertex_setup);
+  renderer.set_front_face(winding);
+  for (const Batch &b: batches)
+    renderer.draw(b);
+}
+
+void Mesh::draw_instanced(Renderer &renderer, const VertexSetup &setup, unsigned count) {
+  if (!prepare_draw(&setup))
+    return;
+  renderer.set_vertex_setup(&setup);
+  renderer.set_front_face(winding);
+  for (const Batch &b: batches)
+    if (count)
+      renderer.draw_instanced(b, count);
+    else
+      renderer.draw(b);
 }
 
 Resource::AsyncLoader *Mesh::load(IO::Seekable &io, const Resources *) {

@@ -14,6 +14,8 @@
 
 namespace Qel::GL {
 
+class Renderer;
+
 // Drawable geometry: one vertex array, the batches that index it, the two buffers that
 // hold them, the vertex setup that binds them, and the front-face winding. Buffers are
 // made and sized lazily, so a mesh is built or loaded without touching the GPU until its
@@ -54,6 +56,15 @@ public:
   // Makes sure the buffers named (1 vertex, 2 index) exist and can hold the data; a
   // too small one is replaced.
   void check_buffers(unsigned mask);
+
+  // Every batch through the renderer with the mesh's setup and winding; nothing while
+  // loading or without batches. std::out_of_range "Mesh::draw" for a batch reaching
+  // beyond the last vertex.
+  void draw(Renderer &renderer);
+  // The same, count instances of each batch with a setup whose per-vertex array is this
+  // mesh's (std::invalid_argument "Mesh::draw_instanced" otherwise); count 0 draws each
+  // batch once with it.
+  void draw_instanced(Renderer &renderer, const VertexSetup &setup, unsigned count);
 
   // The mesh's part of a draw with an instancing setup (null: the mesh's own), before the
   // renderer takes the setup, the winding and the batches: false when nothing is to be

@@ -59,6 +59,10 @@ void PipelineState::set_buffer_block(std::int32_t binding, const UniformBlock *b
   set_block_record(binding, kind, buffer ? block : nullptr, buffer, false);
 }
 
+void PipelineState::set_uniform_buffer(std::int32_t binding, const Buffer *buffer) {
+  set_block_record(binding, buffer ? BoundResource::UNIFORM_BLOCK : BoundResource::NONE, nullptr, buffer, false);
+}
+
 void PipelineState::set_block_record(std::int32_t binding, BoundResource::Kind kind, const UniformBlock *block,
                                      const Buffer *buffer, bool always) {
   BoundResource &r = get_resource(binding);

@@ -28,7 +28,8 @@ class VertexSetup;
 class PipelineState: public OpenGLPipelineState {
 public:
   // The resource at one binding point. Records are kept sorted by binding and never
-  // removed; a cleared record keeps its place with kind NONE.
+  // removed; a cleared record keeps its place with kind NONE, and applying it unbinds
+  // what the device holds at that binding, so that no shader reads stale data there.
   struct BoundResource {
     enum Kind : std::uint8_t {
       NONE = 0,
@@ -82,6 +83,9 @@ public:
   // (kind STORAGE_BUFFER); no buffer clears the record.
   void set_buffer_block(std::int32_t binding, const UniformBlock *, const Buffer *);
   void set_storage_block(std::int32_t binding, const Buffer *buffer) { set_buffer_block(binding, nullptr, buffer); }
+  // A whole buffer as a uniform block (kind UNIFORM_BLOCK without a block), for data laid
+  // out by hand; null clears the record.
+  void set_uniform_buffer(std::int32_t binding, const Buffer *buffer);
   // A texture sampled through a sampler, at one level (0) or all (-1); a null texture and
   // sampler clear the record. std::invalid_argument "PipelineState::set_texture" when only
   // one of them is given, invalid_operation "PipelineState::set_texture" for a level above 0.

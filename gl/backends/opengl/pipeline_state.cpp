@@ -48,17 +48,46 @@ void check_binding(const Flags &record, std::int32_t binding) {
 }
 
 void apply_uniform_block(OpenGLDevice &dev, const PipelineState::BoundResource &r, const Program *program) {
-  const UniformBlock &block = *r.get_block();
+  const UniformBlock *block = r.get_block();
   if (r.binding >= 0) {
     check_binding(dev.bound_uniform_blocks, r.binding);
     const Buffer *buffer = r.get_buffer();
-    glBindBufferRange(GL_UNIFORM_BUFFER, r.binding, buffer ? buffer->get_id() : 0,
-                      static_cast<GLintptr>(block.get_offset()), static_cast<GLsizeiptr>(block.get_data_size()));
+    if (block)
+      glBindBufferRange(GL_UNIFORM_BUFFER, r.binding, buffer ? buffer->get_id() : 0,
+                        static_cast<GLintptr>(block->get_offset()), static_cast<GLsizeiptr>(block->get_data_size()));
+    else
+      glBindBufferBase(GL_UNIFORM_BUFFER, r.binding, buffer->get_id());
     dev.bound_uniform_blocks[r.binding] = 1;
-  } else if (r.binding == -1 && program) {
+  } else if (r.binding == -1 && program && block) {
     // The default block goes to the program the program group made current, through its
     // setters, each reading the 16-byte slot of its location.
-    program->upload_uniforms(block.get_data_pointer());
+    program->upload_uniforms(block->get_data_pointer());
+  }
+}
+
+// Whatever the device holds at the binding, of every kind: bindings share one space, so
+// it all belonged to the record there.
+void unbind(OpenGLDevice &dev, std::size_t i) {
+  if (i < dev.bound_tex_targets.size() && dev.bound_tex_targets[i]) {
+    if (ARB_direct_state_access)
+      glBindTextureUnit(static_cast<GLuint>(i), 0);
+    else {
+      glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+      glBindTexture(dev.bound_tex_targets[i], 0);
+    }
+    dev.bound_tex_targets[i] = 0;
+  }
+  if (i < dev.bound_storage_textures.size() && dev.bound_storage_textures[i]) {
+    glBindImageTexture(static_cast<GLuint>(i), 0, 0, GL_TRUE, 0, GL_READ_ONLY, GL_RGBA8);
+    dev.bound_storage_textures[i] = 0;
+  }
+  if (i < dev.bound_uniform_blocks.size() && dev.bound_uniform_blocks[i]) {
+    glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(i), 0);
+    dev.bound_uniform_blocks[i] = 0;
+  }
+  if (i < dev.bound_storage_buffers.size() && dev.bound_storage_buffers[i]) {
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(i), 0);
+    dev.bound_storage_buffers[i] = 0;
   }
 }
 
@@ -186,7 +215,8 @@ void OpenGLPipelineState::apply_resources(OpenGLDevice &dev) const {
       default:
         break;
       }
-    }
+    } else if (r.binding >= 0)
+      unbind(dev, static_cast<std::size_t>(r.binding));
     r.changed = false;
   }
 }
@@ -300,34 +330,10 @@ void OpenGLPipelineState::reset_gl_state() {
   glBindVertexArray(0);
   set_clip_distances(dev, 0);
 
-  const bool dsa = static_cast<bool>(ARB_direct_state_access);
-  for (std::size_t i = 0; i < dev.bound_tex_targets.size(); ++i) {
-    std::uint32_t &target = dev.bound_tex_targets[i];
-    if (!target)
-      continue;
-    if (dsa)
-      glBindTextureUnit(static_cast<GLuint>(i), 0);
-    else {
-      glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
-      glBindTexture(target, 0);
-    }
-    target = 0;
-  }
-  for (std::size_t i = 0; i < dev.bound_storage_textures.size(); ++i)
-    if (dev.bound_storage_textures[i]) {
-      glBindImageTexture(static_cast<GLuint>(i), 0, 0, GL_TRUE, 0, GL_READ_ONLY, GL_RGBA8);
-      dev.bound_storage_textures[i] = 0;
-    }
-  for (std::size_t i = 0; i < dev.bound_uniform_blocks.size(); ++i)
-    if (dev.bound_uniform_blocks[i]) {
-      glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(i), 0);
-      dev.bound_uniform_blocks[i] = 0;
-    }
-  for (std::size_t i = 0; i < dev.bound_storage_buffers.size(); ++i)
-    if (dev.bound_storage_buffers[i]) {
-      glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(i), 0);
-      dev.bound_storage_buffers[i] = 0;
-    }
+  const std::size_t bindings = std::max({dev.bound_tex_targets.size(), dev.bound_storage_textures.size(),
+                                          dev.bound_uniform_blocks.size(), dev.bound_storage_buffers.size()});
+  for (std::size_t i = 0; i < bindings; ++i)
+    unbind(dev, i);
 
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
