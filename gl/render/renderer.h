@@ -145,6 +145,13 @@ public:
   void end_query(const QueryPool &pool, unsigned index);
   void write_buffer(Buffer &buffer, std::uint64_t offset, std::uint64_t size, const void *data);
 
+  // What the last draw, clear or resolve handed to the commands.
+  const PipelineState &get_pipeline_state() const { return pipeline_state; }
+  // The renderer's own uniforms: "world_obj_matrix" and "world_obj_normal_matrix".
+  const ProgramData &get_standard_data() const { return standard_shdata; }
+  // All entries, the current state's first.
+  const std::vector<BoundTexture> &get_texture_bindings() const { return texture_stack; }
+
 private:
   void apply_state();
   void apply_framebuffer();

@@ -44,17 +44,16 @@ Target::Target(unsigned w, unsigned h, bool with_depth):
 
 std::vector<Pixel> Target::read_color() const {
   std::vector<Pixel> pixels(width * height);
-  GL::glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer.get_id());
-  glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE,
-               pixels.data());
+  GL::glGetTextureImage(color.get_id(), 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(pixels.size() * 4),
+                        pixels.data());
   return pixels;
 }
 
 float Target::read_depth(int x, int y) const {
-  float value = -1;
-  GL::glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer.get_id());
-  glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &value);
-  return value;
+  std::vector<float> values(width * height);
+  GL::glGetTextureImage(depth.get_id(), 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                        static_cast<GLsizei>(values.size() * sizeof(float)), values.data());
+  return values[static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)];
 }
 
 std::unique_ptr<GL::Mesh> mesh_from(const std::string &text) {
