@@ -70,11 +70,14 @@ std::unique_ptr<GL::Mesh> fullscreen_quad() {
                    "batch TRIANGLE_STRIP { indices 0 1 2 3; };\n");
 }
 
-std::unique_ptr<GL::Program> quad_program(const std::string &fragment_body, const std::string &fragment_globals) {
+std::unique_ptr<GL::Program> quad_program(const std::string &fragment_body, const std::string &fragment_globals,
+                                          float z) {
   return program_from("#version 450\n"
                       "#pragma QEL stage(vertex)\n"
                       "layout(location = 0) in vec2 position;\n"
-                      "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n"
+                      "void main() { gl_Position = vec4(position, " +
+                      std::to_string(z) +
+                      ", 1.0); }\n"
                       "#pragma QEL stage(fragment)\n" +
                       fragment_globals +
                       "out vec4 color;\n"
@@ -82,9 +85,10 @@ std::unique_ptr<GL::Program> quad_program(const std::string &fragment_body, cons
                       fragment_body + " }\n");
 }
 
-std::unique_ptr<GL::Program> flat_program(float r, float g, float b) {
+std::unique_ptr<GL::Program> flat_program(float r, float g, float b, float z) {
   return quad_program("color = vec4(" + std::to_string(r) + ", " + std::to_string(g) + ", " + std::to_string(b) +
-                      ", 1.0);");
+                          ", 1.0);",
+                      "", z);
 }
 
 }  // namespace QelTest

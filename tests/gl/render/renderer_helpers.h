@@ -60,12 +60,12 @@ std::unique_ptr<Qel::GL::Mesh> mesh_from(const std::string &text);
 // corners as one triangle strip.
 std::unique_ptr<Qel::GL::Mesh> fullscreen_quad();
 
-// A program whose vertex stage takes VERTEX2 positions as they are, with the fragment
-// stage's body given.
+// A program whose vertex stage takes VERTEX2 positions as they are, at depth z, with the
+// fragment stage's body given.
 std::unique_ptr<Qel::GL::Program> quad_program(const std::string &fragment_body,
-                                               const std::string &fragment_globals = "");
+                                               const std::string &fragment_globals = "", float z = 0);
 // The same filling with one colour.
-std::unique_ptr<Qel::GL::Program> flat_program(float r, float g, float b);
+std::unique_ptr<Qel::GL::Program> flat_program(float r, float g, float b, float z = 0);
 
 }  // namespace QelTest
 
