@@ -50,6 +50,12 @@ void mark_replaced(std::vector<Entry> &list, Tag tag) {
     }
 }
 
+// Applying packs a store's values into its blocks and uploads them; the values, which is
+// what callers hand over as constant, stay as they are.
+void apply_data(const ProgramData &data, const Program &program, PipelineState &state, unsigned frame) {
+  const_cast<ProgramData &>(data).apply(program, state, frame);
+}
+
 }  // namespace
 
 Renderer::Renderer() {
@@ -302,9 +308,9 @@ void Renderer::apply_shader_data(bool long_list) {
   const Program &program = *state->shader_program;
   standard_shdata.apply(program, pipeline_state, frame_index);
   if (state->camera)
-    state->camera->get_shader_data().apply(program, pipeline_state, frame_index);
+    apply_data(state->camera->get_shader_data(), program, pipeline_state, frame_index);
   for (BoundProgramData &entry: shdata_stack) {
-    entry.shader_data->apply(program, pipeline_state, frame_index);
+    apply_data(*entry.shader_data, program, pipeline_state, frame_index);
     entry.generation = entry.shader_data->get_generation();
   }
   changed &= ~SHADER_DATA_ADDED;
