@@ -73,6 +73,8 @@ void Renderer::begin() {
   ++frame_index;
   state_stack.emplace_back();
   state = &state_stack.back();
+  // The new state's identity, not the last frame's matrix, goes with the first draw.
+  changed |= MATRIX_CHANGED;
 }
 
 void Renderer::end() {

@@ -123,6 +123,20 @@ TEST_F(RendererUniforms, ASingularBlockFailsEveryDrawUntilTheMatrixIsMended) {
   EXPECT_EQ(normal, (std::array<float, 9>{0.5f, 0, 0, 0, 0.25f, 0, 0, 0, 0.125f}));
 }
 
+TEST_F(RendererUniforms, ANewFrameDrawsWithTheIdentityRatherThanTheLastMatrix) {
+  auto program = QelTest::program_from(transforming_program);
+  renderer.set_shader_program(program.get());
+  renderer.set_matrix(GL::Matrix::scaling({2, 2, 2}));
+  draw();
+  renderer.end();
+  renderer.begin();
+  renderer.set_framebuffer(&target.framebuffer);
+  renderer.set_shader_program(program.get());
+  draw();
+  const auto model = uniform_of<16>(*program, world_obj_matrix);
+  EXPECT_EQ(GL::Matrix(model.data()), GL::Matrix());
+}
+
 TEST_F(RendererUniforms, SettingACameraResetsTheModelMatrixAndItsUniformsComeBeforeTheStores) {
   auto program = QelTest::quad_program("color = eye_world_matrix[3];", "uniform mat4 eye_world_matrix;\n");
   renderer.set_shader_program(program.get());
