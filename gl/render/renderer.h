@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <vector>
-#include "core/noncopyable.h"
 #include "gl/backends/opengl/renderer.h"
 #include "gl/core/face_cull.h"
 #include "gl/core/matrix.h"
@@ -32,7 +31,7 @@ class VertexSetup;
 // Bindings (textures, uniform data, blocks) live in lists shared by all states: a state
 // owns the first entries of each, and a push/pop pair that binds the same things again
 // reuses the entries its predecessor left, so steady frames allocate nothing.
-class Renderer: public OpenGLRenderer, private NonCopyable {
+class Renderer: public OpenGLRenderer {
 public:
   // The current render state. Every pointer refers to an object owned elsewhere; a null
   // rectangle, test or blend stands for the default.
@@ -83,6 +82,8 @@ public:
   // Takes "_placeholder.png" (for textures still loading) and "_linear_clamp.samp" (for
   // textures given without a sampler) from the global resources.
   Renderer();
+  Renderer(const Renderer &) = delete;
+  Renderer &operator=(const Renderer &) = delete;
 
   // invalid_operation "Renderer::begin" while a frame is begun.
   void begin();
