@@ -265,8 +265,9 @@ void Renderer::apply_state() {
   pipeline_state.set_shader_program(state->shader_program);
 
   bool data_changed = (changed & SHADER_DATA_ADDED) || program_changed;
-  for (const BoundProgramData &entry: shdata_stack)
-    data_changed = data_changed || entry.generation != entry.shader_data->get_generation();
+  // Entries past the state's own may name stores that went with their popped states.
+  for (std::uint32_t i = 0; i < state->shader_data_count && !data_changed; ++i)
+    data_changed = shdata_stack[i].generation != shdata_stack[i].shader_data->get_generation();
   const bool long_list = shdata_stack.size() > state->shader_data_count;
   if (changed & MATRIX_CHANGED) {
     publish_model_matrix();

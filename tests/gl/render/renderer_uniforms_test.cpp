@@ -201,6 +201,22 @@ TEST_F(RendererUniforms, AChangedStoreReachesTheNextDraw) {
   EXPECT_EQ(draw(), (Pixel{0, 255, 0, 255}));
 }
 
+TEST_F(RendererUniforms, AStoreMayGoWithThePoppedStateThatBoundIt) {
+  auto program = QelTest::quad_program("color = tint;", "uniform vec4 tint;\n");
+  GL::ProgramData red;
+  red.uniform(tint, GL::Color(1, 0, 0, 1));
+  renderer.set_shader_program(program.get(), &red);
+  {
+    renderer.push_state();
+    auto green = std::make_unique<GL::ProgramData>();
+    green->uniform(tint, GL::Color(0, 1, 0, 1));
+    renderer.add_shader_data(*green);
+    EXPECT_EQ(draw(), (Pixel{0, 255, 0, 255}));
+    renderer.pop_state();
+  }
+  EXPECT_EQ(draw(), (Pixel{255, 0, 0, 255}));
+}
+
 // The default block takes its values from one store, the renderer's own; other stores
 // feed named blocks.
 TEST_F(RendererUniforms, TheRenderersMatricesAndAStoreFeedOneProgram) {
