@@ -206,6 +206,31 @@ TEST_F(PipelineApply, TexturesAreBoundPerUnitAndUnboundAtTheEnd) {
   EXPECT_EQ(GL::Device::get_current().bound_tex_targets[3], 0u);
 }
 
+TEST_F(PipelineApply, AClearedRecordUnbindsWhatItsBindingHeld) {
+  GL::Texture2D texture;
+  texture.storage(GL::RGBA8, 4, 4, 1);
+  GL::Sampler sampler;
+  GL::Buffer buffer;
+  buffer.storage(16, GL::STATIC);
+  GL::PipelineState state;
+  state.set_texture(3, &texture, &sampler);
+  state.set_uniform_buffer(2, &buffer);
+  state.apply();
+  GLint bound = 0;
+  GL::glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 2, &bound);
+  EXPECT_EQ(static_cast<GLuint>(bound), buffer.get_id());
+
+  state.set_texture(3, nullptr, nullptr);
+  state.set_uniform_buffer(2, nullptr);
+  state.apply();
+  glActiveTexture(GL_TEXTURE3);
+  EXPECT_EQ(get_int(GL_TEXTURE_BINDING_2D), 0);
+  EXPECT_EQ(GL::Device::get_current().bound_tex_targets[3], 0u);
+  GL::glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 2, &bound);
+  EXPECT_EQ(bound, 0);
+  EXPECT_EQ(GL::Device::get_current().bound_uniform_blocks[2], 0u);
+}
+
 TEST_F(PipelineApply, ABindingPastTheDeviceRecordIsRefused) {
   GL::Texture2D texture;
   texture.storage(GL::RGBA8, 4, 4, 1);
