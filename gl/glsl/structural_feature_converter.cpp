@@ -101,12 +101,24 @@ void StructuralFeatureConverter::visit(FunctionCall &call) {
       image = dynamic_cast<const ImageTypeDeclaration *>(call.arguments.front()->type);
     if (image && !supports_unified_sampling_functions())
       rename_texture_function(call, *image);
-    else if (call.name == "bitfieldReverse" && !check_version({4, 0}) &&
-             !check_extension(&Features::arb_gpu_shader5))
+    else if (!supports_builtin_function(call.name))
       add_error(format("Function %s is not supported", call.name));
   }
   for (RefPtr<Expression> &argument : call.arguments)
     visit(argument);
+}
+
+bool StructuralFeatureConverter::supports_builtin_function(const std::string &name) {
+  // The integer bit functions came with GLSL 4.00, the explicit derivative precision with 4.50.
+  static const std::set<std::string> bit_functions = {"bitfieldExtract", "bitfieldInsert", "bitfieldReverse",
+                                                      "bitCount",        "findLSB",        "findMSB"};
+  static const std::set<std::string> derivative_functions = {"dFdxFine",   "dFdyFine",   "fwidthFine",
+                                                             "dFdxCoarse", "dFdyCoarse", "fwidthCoarse"};
+  if (bit_functions.count(name))
+    return check_version({4, 0}) || check_extension(&Features::arb_gpu_shader5);
+  if (derivative_functions.count(name))
+    return check_version({4, 50});
+  return true;
 }
 
 void StructuralFeatureConverter::rename_texture_function(FunctionCall &call, const ImageTypeDeclaration &image) {

@@ -28,6 +28,8 @@ private:
 
   void convert_interface_block(VariableDeclaration &instance);
   void rename_texture_function(FunctionCall &call, const ImageTypeDeclaration &image);
+  // Whether the target has the built-in function; records what it needs when it has.
+  bool supports_builtin_function(const std::string &name);
 
   // The fragment output that becomes gl_FragColor.
   VariableDeclaration *frag_out = nullptr;
