@@ -93,7 +93,7 @@ std::string Compiler::get_combined_glsl() const {
     glsl += format("#pragma QEL source(%d, \"%s\")\n", index, source_map.get_name(index));
   for (const Stage &stage : module->stages) {
     glsl += format("#pragma QEL stage(%s)\n", Stage::get_stage_name(stage.type));
-    glsl += Formatter().apply(stage);
+    glsl += Formatter(Formatter::COMPILER).apply(stage);
     glsl += "\n";
   }
   return glsl;

@@ -258,6 +258,34 @@ void Formatter::visit(InterfaceLayout &layout) {
   append(format(" %s;", layout.interface));
 }
 
+void Formatter::visit(BasicTypeDeclaration &type) {
+  if (reader != COMPILER)
+    return;
+  append("typedef ");
+  // A matrix is a vector of column vectors; its base names the column type.
+  if (type.kind == BasicTypeDeclaration::VECTOR || type.kind == BasicTypeDeclaration::MATRIX)
+    append(format("vector(%d) ", type.size & 0xFFFF));
+  append(type.base + ' ' + type.name);
+  if (type.kind == BasicTypeDeclaration::ARRAY)
+    append("[]");
+  append(';');
+}
+
+void Formatter::visit(ImageTypeDeclaration &type) {
+  if (reader != COMPILER)
+    return;
+  static const char *const dimension_names[] = {"", "1", "2", "3", "cube"};
+  append(format("typedef image(dimensions=%s%s", dimension_names[type.dimensions], type.array ? "[]" : ""));
+  // In the order the built-in module writes them.
+  if (type.shadow)
+    append(", shadow");
+  if (type.sampled)
+    append(", sampled");
+  if (type.multisample)
+    append(", multisample");
+  append(format(") %s %s;", type.base, type.name));
+}
+
 void Formatter::visit(StructDeclaration &strct) {
   // The struct of an interface block is written with its instance.
   if (!strct.block_name.empty())

@@ -18,6 +18,12 @@ struct Operator;
 // are left out. The stage is only read; one Formatter serves one apply.
 class Formatter : private TraversingVisitor {
 public:
+  // A driver knows its types by name; the compiler reading the text again needs the
+  // source's own type declarations, which a driver would reject.
+  enum Reader { DRIVER, COMPILER };
+
+  explicit Formatter(Reader reader = DRIVER) : reader(reader) { }
+
   std::string apply(const Stage &stage);
 
 private:
@@ -36,6 +42,8 @@ private:
   void visit(Precision &precision) override;
   void visit(Layout &layout) override;
   void visit(InterfaceLayout &layout) override;
+  void visit(BasicTypeDeclaration &type) override;
+  void visit(ImageTypeDeclaration &type) override;
   void visit(StructDeclaration &strct) override;
   void visit(VariableDeclaration &variable) override;
   void visit(FunctionDeclaration &function) override;
@@ -55,6 +63,7 @@ private:
   std::string get_interface(const VariableDeclaration &variable) const;
   std::string indentation(unsigned level) const { return std::string(2 * level, ' '); }
 
+  const Reader reader;
   const Stage *stage = nullptr;
   std::string formatted;
   std::int32_t source_index = 0;

@@ -416,3 +416,50 @@ TEST(Compiler, ReportsTheEarlierStagesUnitOfATexture) {
 }
 
 }  // namespace
+
+struct OwnTypeCase {
+  const char *declaration;
+  const char *uniform;
+  const char *color;
+};
+
+class CompilerOwnType : public testing::TestWithParam<OwnTypeCase> { };
+
+// A module's combined text is compiled again for every program: its own types must be in it.
+TEST_P(CompilerOwnType, SurvivesTheCombinedText) {
+  const OwnTypeCase &param = GetParam();
+  const std::string declaration = std::string(param.declaration) + "\n";
+  Compiler module(Features::latest(Qel::GL::OPENGL));
+  module.set_source(declaration + param.uniform + "\n#pragma QEL stage(fragment)\nout vec4 color;\n" +
+                        "void main() { color = " + param.color + "; }\n",
+                    "module");
+  module.compile(Compiler::MODULE);
+  const std::string combined = module.get_combined_glsl();
+  EXPECT_NE(combined.find("\n" + declaration), std::string::npos) << combined;
+
+  Compiler again(Features::latest(Qel::GL::OPENGL));
+  again.set_source(combined, "combined");
+  again.compile(Compiler::MODULE);
+  EXPECT_EQ(again.get_combined_glsl(), combined);
+  Compiler program(Features::latest(Qel::GL::OPENGL));
+  program.set_source(combined, "combined");
+  EXPECT_NO_THROW(program.compile(Compiler::PROGRAM));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, CompilerOwnType,
+    testing::Values(
+        OwnTypeCase{"typedef image(dimensions=2, sampled) int isampler2D;",
+                    "ivec4 texelFetch(isampler2D sampler, ivec2 P, int lod);\nuniform isampler2D tex;",
+                    "vec4(texelFetch(tex, ivec2(0), 0))"},
+        OwnTypeCase{"typedef image(dimensions=2[], sampled) uint usampler2DArray;",
+                    "uvec4 texelFetch(usampler2DArray sampler, ivec3 P, int lod);\nuniform usampler2DArray tex;",
+                    "vec4(texelFetch(tex, ivec3(0), 0))"},
+        OwnTypeCase{"typedef image(dimensions=cube[], shadow, sampled) float shadowCubes;",
+                    "float texture(shadowCubes sampler, vec4 P, float compare);\nuniform shadowCubes tex;",
+                    "vec4(texture(tex, vec4(0.0), 0.5))"},
+        OwnTypeCase{"typedef image(dimensions=2, sampled, multisample) int msSamples;",
+                    "ivec4 texelFetch(msSamples sampler, ivec2 P, int sample);\nuniform msSamples tex;",
+                    "vec4(texelFetch(tex, ivec2(0), 1))"},
+        OwnTypeCase{"typedef vector(2) int pair;", "uniform pair value;", "vec4(vec2(value), 0.0, 1.0)"},
+        OwnTypeCase{"typedef vector(2) vec3 columns;", "uniform columns value;", "vec4(value[1], 1.0)"}));
