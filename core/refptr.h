@@ -74,6 +74,8 @@ public:
   T *release() { return std::exchange(data, nullptr); }
 
   T *get() const { return data; }
+  // The number of pointers sharing the object; 0 when empty.
+  std::uint32_t use_count() const { return counts ? counts->count : 0; }
   T &operator*() const { return *data; }
   T *operator->() const { return data; }
   explicit operator bool() const { return data != nullptr; }

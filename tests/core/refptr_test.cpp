@@ -73,6 +73,20 @@ TEST_F(RefPtrTest, LastOfTwoCopiesDeletesTheObject) {
   EXPECT_EQ(Counted::alive, 0);
 }
 
+TEST_F(RefPtrTest, UseCountFollowsCopiesAndReleases) {
+  Qel::RefPtr<Counted> empty;
+  EXPECT_EQ(empty.use_count(), 0u);
+  Qel::RefPtr<Counted> p(new Counted(4));
+  EXPECT_EQ(p.use_count(), 1u);
+  {
+    Qel::RefPtr<Counted> copy = p;
+    Qel::RefPtr<Counted> other = copy;
+    EXPECT_EQ(p.use_count(), 3u);
+    EXPECT_EQ(other.use_count(), 3u);
+  }
+  EXPECT_EQ(p.use_count(), 1u);
+}
+
 TEST_F(RefPtrTest, AssignmentReleasesTheOldObjectAndSharesTheNew) {
   Qel::RefPtr<Counted> a(new Counted(1));
   Qel::RefPtr<Counted> b(new Counted(2));
