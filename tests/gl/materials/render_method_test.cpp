@@ -24,6 +24,8 @@ const char *const unlit_ibl_instancing_variant = "_material_6d237c454de50b4e.sha
 
 class RenderMethodTest : public QelTest::GLTest {
 protected:
+  // The resources make textures and samplers, which need the device first.
+  bool device_made = (QelTest::gl_device(), true);
   QelTest::TechniqueResources res;
 
   RenderMethod load(const std::string &text) {

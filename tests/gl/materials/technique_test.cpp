@@ -44,6 +44,8 @@ const char *const base_tech =
 
 class TechniqueTest : public QelTest::GLTest {
 protected:
+  // The resources make textures and samplers, which need the device first.
+  bool device_made = (QelTest::gl_device(), true);
   QelTest::TechniqueResources res;
 
   TechniqueTest() { res.add_file("base.tech", base_tech); }
