@@ -17,8 +17,7 @@ using QelTest::floats_of;
 
 namespace {
 
-// From technique_reference.py: the variant of a new unlit material, the tags of pass names.
-const char *const unlit_variant = "_material_d16701a0a6682734.shader";
+// Tags of pass names, from technique_reference.py.
 const char *const shadow_tag_error = "Qel::key_error (Qel::GL::Tag(Tag(977519969)))";
 
 const char *const base_tech =
@@ -109,7 +108,8 @@ TEST_F(TechniqueTest, BadMethodsFailAndLeaveTheTechniqueAsItWas) {
   EXPECT_EQ(load_error("y.tech", "method \"shadow\" { material \"plain.mat\"; };\n"
                                  "method \"shadow\" { material \"plain.mat\"; };"),
             std::string("y.tech:2: ") + shadow_tag_error);
-  EXPECT_EQ(res.resources.find<Technique>("y.tech"), nullptr);
+  // Not stored: asked without a type, the collection loads nothing.
+  EXPECT_EQ(res.resources.find_item("y.tech", nullptr), nullptr);
 }
 
 TEST_F(TechniqueTest, InheritDiscardsEarlierMethods) {
@@ -204,7 +204,7 @@ TEST_F(TechniqueTest, AUniformsOverrideFixesTheProgramAgainstLaterMaterials) {
   res.add_file("slotted.tech",
                "method \"\" { material \"plain.mat\"; material_slot \"surface\"; "
                "uniform_slot \"unlit_material.color\" \"color\"; };");
-  const Program *plain = res.resources.find<Program>(unlit_variant);
+  const Program *plain = res.material("plain.mat")->create_compatible_shader({});
   Technique &fixed = load("x.tech",
                           "inherit \"slotted.tech\"\n{\n"
                           "  uniforms { uniform \"color\" 1.0 0.0 0.0 1.0; };\n"
