@@ -22,7 +22,6 @@ const char *const tint_module =
 
 TechniqueResources::TechniqueResources() {
   resources.add_type<Technique>().suffix(".tech").keyword("technique");
-  resources.add_type<UnlitMaterial>().suffix(".mat").base<Material>();
   resources.add_source(files);
   add_file("tint.glsl", tint_module);
   for (const char *name : {"a.tex", "b.tex", "c.tex", "d.tex", "_placeholder.png"})

@@ -19,8 +19,8 @@ namespace QelTest {
 // A program with the uniforms "color" and "tint" and the sampler "color_tex".
 extern const char *const tint_module;
 
-// The global resources for the technique tests, with techniques (".tech"), unlit
-// materials as Material (".mat"), the module "tint.glsl", and the texts given to add_file.
+// The global resources for the technique tests, with techniques (".tech"), the module
+// "tint.glsl", and the texts given to add_file.
 // Textures a.tex to d.tex, samplers s.samp and t.samp, and the unlit materials plain.mat
 // (no texture) and textured.mat (a.tex) are there from the start.
 struct TechniqueResources {
