@@ -2,7 +2,6 @@
 
 #include "gl/materials/material.h"
 #include "gl/materials/program_data.h"
-#include "gl/render/renderer.h"
 
 #include <algorithm>
 
@@ -71,16 +70,6 @@ void RenderMethod::set_receive_shadows(bool receive) {
 void RenderMethod::set_image_based_lighting(bool ibl) {
   image_based_lighting = ibl;
   update_material_shader();
-}
-
-void RenderMethod::apply(Renderer &renderer) const {
-  for (const TextureSlot &slot : textures)
-    renderer.set_texture(slot.tag, slot.texture, slot.sampler);
-  renderer.set_shader_program(shader_program, shader_data.get());
-  if (material)
-    renderer.add_shader_data(material->get_shader_data());
-  renderer.set_face_cull(face_cull);
-  renderer.set_blend(&blend);
 }
 
 void RenderMethod::update_material_shader() {
