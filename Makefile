@@ -7,12 +7,13 @@ WARN_AS_ERROR ?= $(if $(CI),ON,OFF)
 deps:
 	tools/install-deps
 
-# A test that fails runs once more: both runs stay in the log, so a flake under load shows
-# there without failing the whole run.
+# A test that fails runs up to twice more: every run stays in the log, so a flake under load
+# shows there without failing the whole run. The known one: under load the leak checker's
+# tracer now and then crashes reading a GL driver thread as the program exits.
 test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_WERROR=$(WARN_AS_ERROR)
 	cmake --build build/test -j $(JOBS)
-	cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
+	cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j $(JOBS) --repeat until-pass:3
 
 release: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_WERROR=$(WARN_AS_ERROR)
