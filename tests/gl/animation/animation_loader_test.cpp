@@ -12,7 +12,7 @@
 #include <vector>
 
 using namespace Qel::GL;
-using QelTest::load_error;
+using QelTest::error_of;
 using QelTest::load_text;
 using testing::HasSubstr;
 using Duration = Qel::Time::Duration;
@@ -102,13 +102,13 @@ TEST(AnimationLoader, SlopesAndControlKeyframesDoNotMix) {
     Fixture f;
     Animation a;
     Animation::Loader loader(a, f.c.collection);
-    const std::string error = load_error([&] { load_text(loader, text, "walk.anim"); });
+    const std::string error = error_of([&] { load_text(loader, text, "walk.anim"); });
     EXPECT_THAT(error, HasSubstr("can't use both slopes and control keyframes in same segment")) << text;
   }
   Fixture f;
   Animation a;
   Animation::Loader loader(a, f.c.collection);
-  EXPECT_THAT(load_error([&] { load_text(loader, "control_keyframe \"a.kframe\";", "walk.anim"); }),
+  EXPECT_THAT(error_of([&] { load_text(loader, "control_keyframe \"a.kframe\";", "walk.anim"); }),
               HasSubstr("Animation::add_keyframe"));
 }
 
@@ -136,7 +136,7 @@ TEST(AnimationLoader, WithoutACollection) {
   for (const char *text : {"armature \"arm.arma\";", "keyframe \"a.kframe\";"}) {
     Animation b;
     Animation::Loader bare(b);
-    const std::string error = load_error([&] { load_text(bare, text, "walk.anim"); });
+    const std::string error = error_of([&] { load_text(bare, text, "walk.anim"); });
     EXPECT_THAT(error, HasSubstr("no_collection")) << text;
     EXPECT_THAT(error, HasSubstr("Qel::GL::Animation")) << text;
   }
@@ -165,7 +165,7 @@ TEST(AnimationLoader, ArmatureIsChecked) {
   Fixture f;
   Animation a;
   Animation::Loader loader(a, f.c.collection);
-  const std::string error = load_error([&] {
+  const std::string error = error_of([&] {
     load_text(loader, "keyframe { pose { armature \"arm.arma\"; }; }; armature \"other.arma\";", "walk.anim");
   });
   EXPECT_THAT(error, HasSubstr("Animation::set_armature"));

@@ -10,7 +10,7 @@
 #include <string>
 
 using namespace Qel::GL;
-using QelTest::load_error;
+using QelTest::error_of;
 using QelTest::load_text;
 using testing::HasSubstr;
 
@@ -58,7 +58,7 @@ TEST(Armature, ParentMustBeDefinedEarlier) {
   for (const auto &c : cases) {
     Armature armature;
     Armature::Loader loader(armature);
-    const std::string error = load_error([&] { load_text(loader, c.text, "body.arma"); });
+    const std::string error = error_of([&] { load_text(loader, c.text, "body.arma"); });
     EXPECT_THAT(error, HasSubstr("body.arma:1:")) << c.text;
     EXPECT_THAT(error, HasSubstr("key_error")) << c.text;
     EXPECT_THAT(error, HasSubstr(c.name)) << c.text;
@@ -85,7 +85,7 @@ TEST(Armature, IndicesOutsideTheRangeAreRefused) {
   for (const char *text : {"link \"a\" { index -1; };", "link \"a\" { index 1024; };"}) {
     Armature armature;
     Armature::Loader loader(armature);
-    const std::string error = load_error([&] { load_text(loader, text, "body.arma"); });
+    const std::string error = error_of([&] { load_text(loader, text, "body.arma"); });
     EXPECT_THAT(error, HasSubstr("body.arma:1:")) << text;
     EXPECT_THAT(error, HasSubstr("outside 0 to 1023")) << text;
   }

@@ -12,7 +12,7 @@
 #include <vector>
 
 using namespace Qel::GL;
-using QelTest::load_error;
+using QelTest::error_of;
 using QelTest::load_text;
 using testing::HasSubstr;
 using Vector3 = Transform::Vector3;
@@ -124,7 +124,7 @@ TEST(KeyFrameLoader, SecondInlinePoseFailsAndKeepsTheFirst) {
   c.add_file("arm.arma", arm_text);
   KeyFrame k;
   KeyFrame::Loader loader(k, c.collection);
-  const std::string error = load_error([&] {
+  const std::string error = error_of([&] {
     load_text(loader, "pose { armature \"arm.arma\"; };\npose { armature \"arm.arma\"; };", "twice.kframe");
   });
   EXPECT_THAT(error, HasSubstr("twice.kframe:2:"));
@@ -136,7 +136,7 @@ TEST(KeyFrameLoader, PosesNeedACollection) {
   for (const char *text : {"pose \"bent.pose\";", "pose { };"}) {
     KeyFrame k;
     KeyFrame::Loader loader(k);
-    const std::string error = load_error([&] { load_text(loader, text, "lonely.kframe"); });
+    const std::string error = error_of([&] { load_text(loader, text, "lonely.kframe"); });
     EXPECT_THAT(error, HasSubstr("no_collection")) << text;
     EXPECT_THAT(error, HasSubstr("Qel::GL::KeyFrame")) << text;
   }
@@ -146,7 +146,7 @@ TEST(KeyFrameLoader, InlinePoseErrorsPassThrough) {
   QelTest::AnimationCollection c;
   KeyFrame k;
   KeyFrame::Loader loader(k, c.collection);
-  const std::string error = load_error([&] { load_text(loader, "pose { link \"x\" { }; };", "early.kframe"); });
+  const std::string error = error_of([&] { load_text(loader, "pose { link \"x\" { }; };", "early.kframe"); });
   EXPECT_THAT(error, HasSubstr("Armature must be specified first"));
   EXPECT_EQ(k.get_pose(), nullptr);
   EXPECT_EQ(c.collection.find<Pose>("early.kframe.pose"), nullptr);

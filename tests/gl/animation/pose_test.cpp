@@ -14,7 +14,7 @@
 
 using namespace Qel::GL;
 using QelTest::expect_exception;
-using QelTest::load_error;
+using QelTest::error_of;
 using QelTest::load_text;
 using testing::HasSubstr;
 using Vector3 = Pose::Vector3;
@@ -139,7 +139,7 @@ TEST(PoseLoader, Failures) {
   for (const auto &k : cases) {
     Pose pose;
     Pose::Loader loader(pose, k.with_collection ? &c.collection : nullptr);
-    const std::string error = load_error([&] { load_text(loader, k.text, "bad.pose"); });
+    const std::string error = error_of([&] { load_text(loader, k.text, "bad.pose"); });
     EXPECT_THAT(error, HasSubstr("bad.pose:1:")) << k.text;
     EXPECT_THAT(error, HasSubstr(k.part)) << k.text;
   }

@@ -6,6 +6,7 @@
 #include "datafile/parser.h"
 #include "gl/materials/program_data.h"
 #include "io/memory.h"
+#include "tests/support/data_file_text.h"
 
 #include <string>
 #include <vector>
@@ -31,25 +32,6 @@ struct LightCollection {
   // The text must outlive the collection (a literal).
   void add_file(const std::string &name, const char *text) { source.add_file(name, text); }
 };
-
-// Applies a data-file text, named `source` as if read from that file, through a loader.
-template <typename L>
-void load_text(L &loader, const std::string &text, const std::string &source) {
-  Qel::IO::Memory io(text.data(), text.size());
-  Qel::DataFile::Parser parser(io, source);
-  loader.load(parser);
-}
-
-// The message of the exception f throws, or "no error".
-template <typename F>
-std::string error_of(F f) {
-  try {
-    f();
-  } catch (const std::exception &e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 }  // namespace QelTest
 

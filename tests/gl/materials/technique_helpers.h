@@ -10,6 +10,7 @@
 #include "gl/materials/technique.h"
 #include "gl/materials/unlit_material.h"
 #include "gl/resources/resources.h"
+#include "tests/support/data_file_text.h"
 
 #include <string>
 #include <vector>
@@ -47,17 +48,6 @@ std::vector<float> floats_of(const Qel::GL::ProgramData *data, const std::string
 // Loads a render method from a text read as if from `source`.
 void load_method(Qel::GL::RenderMethod &method, Qel::DataFile::Collection *collection, const std::string &text,
                  const std::string &source = "test.tech");
-
-// The message of the exception f throws, or "no error".
-template <typename F>
-std::string error_of(F f) {
-  try {
-    f();
-  } catch (const std::exception &e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 }  // namespace QelTest
 

@@ -2,10 +2,9 @@
 
 #include <cstring>
 #include <memory>
-#include "datafile/parser.h"
 #include "fs/path.h"
 #include "gl/core/texture_2d.h"
-#include "io/memory.h"
+#include "tests/support/data_file_text.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 
@@ -19,13 +18,6 @@ const ScratchDir &fixture_dir() {
       (shell_output("python3 '" QEL_SOURCE_DIR "/tests/fixtures/make-font.py' '" + dir.str() + "'"), true);
   (void)made;
   return dir;
-}
-
-template <typename L>
-void load_text(L &loader, const std::string &text, const std::string &source_name) {
-  Qel::IO::Memory io(text.data(), text.size());
-  Qel::DataFile::Parser parser(io, source_name);
-  loader.load(parser);
 }
 
 }  // namespace
