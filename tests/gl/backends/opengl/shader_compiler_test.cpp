@@ -3,6 +3,9 @@
 // must pass glslangValidator and the stages must link in the driver.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -179,6 +182,53 @@ protected:
   }
 };
 
+// The names of the specialization constants a combined text declares.
+std::vector<std::string> specialization_constants(const std::string &combined) {
+  static const std::regex declaration(R"(layout\(constant_id=\d+\) const bool (\w+))");
+  std::vector<std::string> names;
+  for (std::sregex_iterator i(combined.begin(), combined.end(), declaration), end; i != end; ++i)
+    names.push_back((*i)[1]);
+  return names;
+}
+
+void load_builtin(Compiler &compiler, const std::string &name) {
+  std::unique_ptr<Qel::IO::Seekable> text(Qel::GL::Resources::get_builtins().open(name));
+  ASSERT_TRUE(text) << name;
+  compiler.load_source(*text, name);
+}
+
+// Compiles a module as the renderer does and checks every stage with glslangValidator and
+// the driver. The combined text must compile again to itself.
+void check_module(Compiler &module, const std::map<std::string, std::int32_t> &values,
+                  const QelTest::ScratchDir &scratch) {
+  const Features &device = QelTest::gl_device().get_info().glsl_features;
+  module.compile(Compiler::MODULE);
+  std::string combined = module.get_combined_glsl();
+
+  Compiler again(module_features(device));
+  again.set_source(combined, "<module>");
+  again.compile(Compiler::MODULE);
+  EXPECT_EQ(again.get_combined_glsl(), combined);
+
+  Compiler program(device);
+  program.set_source(combined, "<module>");
+  program.specialize(values);
+  program.compile(Compiler::PROGRAM);
+  std::vector<std::pair<Stage::Type, std::string>> stages;
+  QelTest::ProgramRun validator;
+  validator.program = "/usr/bin/glslangValidator";
+  validator.args = {"glslangValidator", "-l", scratch / "mesa.conf"};
+  for (Stage::Type type : program.get_stages()) {
+    stages.emplace_back(type, program.get_stage_glsl(type));
+    validator.args.push_back(scratch / (std::string("stage.") + file_suffix(type)));
+    QelTest::write_bytes(validator.args.back(), stages.back().second);
+  }
+  EXPECT_EQ(stages.size(), module.get_stages().size());
+  QelTest::ProgramResult checked = QelTest::run_program(validator);
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err << combined;
+  EXPECT_EQ(link_in_driver(stages), "") << combined;
+}
+
 TEST_F(ShaderCompiler, CompilesModulesForTheDevice) {
   const Features &device = QelTest::gl_device().get_info().glsl_features;
   QelTest::ScratchDir scratch;
@@ -187,32 +237,30 @@ TEST_F(ShaderCompiler, CompilesModulesForTheDevice) {
     SCOPED_TRACE(fixture.name);
     Compiler module(module_features(device));
     module.set_source(fixture.text, fixture.name);
-    module.compile(Compiler::MODULE);
-    std::string combined = module.get_combined_glsl();
-
-    Compiler again(module_features(device));
-    again.set_source(combined, "<module>");
-    again.compile(Compiler::MODULE);
-    EXPECT_EQ(again.get_combined_glsl(), combined);
-
     // As the back end does, with a value for every specialization constant.
-    Compiler program(device);
-    program.set_source(combined, "<module>");
-    program.specialize({{"use_tint", 0}});
-    program.compile(Compiler::PROGRAM);
-    std::vector<std::pair<Stage::Type, std::string>> stages;
-    QelTest::ProgramRun validator;
-    validator.program = "/usr/bin/glslangValidator";
-    validator.args = {"glslangValidator", "-l", scratch / "mesa.conf"};
-    for (Stage::Type type : program.get_stages()) {
-      stages.emplace_back(type, program.get_stage_glsl(type));
-      validator.args.push_back(scratch / (std::string("stage.") + file_suffix(type)));
-      QelTest::write_bytes(validator.args.back(), stages.back().second);
+    check_module(module, {{"use_tint", 0}}, scratch);
+  }
+}
+
+// The material modules of the built-in library, with every feature off and every one on.
+TEST_F(ShaderCompiler, CompilesTheBuiltinMaterialModules) {
+  const Features &device = QelTest::gl_device().get_info().glsl_features;
+  QelTest::ScratchDir scratch;
+  QelTest::write_bytes(scratch / "mesa.conf", QelTest::glslang_config(device.texture_binding_range));
+  for (const char *name : {"unlit.glsl", "phong.glsl"}) {
+    for (std::int32_t value : {0, 1}) {
+      SCOPED_TRACE(std::string(name) + (value ? " with every feature" : " without features"));
+      Compiler probe(module_features(device));
+      load_builtin(probe, name);
+      probe.compile(Compiler::MODULE);
+      std::map<std::string, std::int32_t> values;
+      for (const std::string &constant : specialization_constants(probe.get_combined_glsl()))
+        values[constant] = value;
+      EXPECT_FALSE(values.empty());
+      Compiler module(module_features(device));
+      load_builtin(module, name);
+      check_module(module, values, scratch);
     }
-    EXPECT_EQ(stages.size(), module.get_stages().size());
-    QelTest::ProgramResult checked = QelTest::run_program(validator);
-    EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err << combined;
-    EXPECT_EQ(link_in_driver(stages), "") << combined;
   }
 }
 
