@@ -18,7 +18,7 @@ struct FunctionCase {
   const char *version_line;
 };
 
-// Versions from the GLSL specifications: the bit functions are new in 4.00, the fine and
+// The language versions that brought them: the bit functions are new in 4.00, the fine and
 // coarse derivatives in 4.50.
 const FunctionCase function_cases[] = {
     {"float(bitfieldExtract(value, 1, 2))", "#version 400\n"},
