@@ -8,6 +8,7 @@
 
 #include "gl/glsl/compiler.h"
 #include "tests/gl/glsl/pass_helpers.h"
+#include "tests/gl/support/glsl_target_fixture.h"
 
 namespace {
 
@@ -26,45 +27,6 @@ struct TargetCase {
 
 constexpr Qel::GL::GraphicsApi GL = Qel::GL::OPENGL;
 constexpr Qel::GL::GraphicsApi ES = Qel::GL::OPENGL_ES;
-
-const std::string fixture_module_source = R"(layout(std140) uniform Transform
-{
-  mat4 projection;
-};
-uniform sampler2D diffuse;
-#pragma QEL stage(vertex)
-in vec4 position;
-in vec2 texcoord;
-out vec2 uv;
-void main()
-{
-  uv = texcoord;
-  gl_Position = projection*position;
-}
-#pragma QEL stage(geometry)
-layout(triangles) in;
-layout(triangle_strip, max_vertices=3) out;
-in vec2 uv[];
-out vec2 frag_uv;
-void main()
-{
-  int bits = bitfieldReverse(1);
-  for(int i = 0; i<3; ++i)
-  {
-    gl_Position = gl_in[i].gl_Position;
-    frag_uv = uv[i]*float(bits);
-    EmitVertex();
-  }
-  EndPrimitive();
-}
-#pragma QEL stage(fragment)
-in vec2 frag_uv;
-out vec4 color;
-void main()
-{
-  color = texture(diffuse, frag_uv);
-}
-)";
 
 const char *const no_geometry = "Stage geometry is not supported\n";
 const char *const no_bitfield = "Function bitfieldReverse is not supported\n";
@@ -90,7 +52,7 @@ const TargetCase target_cases[] = {
 class CompiledModule {
 public:
   explicit CompiledModule(const Features &target) : compiler(target) {
-    compiler.set_source(fixture_module_source, "targets.glsl");
+    compiler.set_source(glsl_target_fixture, "targets.glsl");
     compiler.compile(Compiler::PROGRAM);
   }
 
