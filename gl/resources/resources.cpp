@@ -9,6 +9,7 @@
 #include "gl/except.h"
 #include "gl/materials/basic_material.h"
 #include "gl/materials/unlit_material.h"
+#include "gl/render/font.h"
 #include "io/base.h"
 
 #include <memory>
@@ -27,6 +28,8 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 }  // namespace
 
 Resources::Resources() {
+  // The keyword also gives the suffix ".font".
+  add_type<Font>().keyword("font");
   add_type<Module>().suffix(".glsl").creator([this](const std::string &name) -> Module * {
     std::unique_ptr<IO::Seekable> stream(open_raw(name));
     if (!stream)

@@ -8,8 +8,10 @@
 #include "gl/core/sampler.h"
 #include "gl/core/texture_2d.h"
 #include "gl/except.h"
+#include "gl/render/font.h"
 #include "gl/resources/resources.h"
 #include "tests/gl/support/gl_test.h"
+#include "tests/support/data_file_text.h"
 
 using namespace Qel::GL;
 
@@ -86,4 +88,23 @@ TEST_F(ResourcesGLTest, MakesNoProgramOfOtherNames) {
   Resources resources;
   EXPECT_EQ(resources.find<Program>("_material_0123456789abcdef.shader"), nullptr);
   EXPECT_EQ(resources.find<Program>("missing.glsl.shader"), nullptr);
+}
+
+TEST(ResourcesFonts, ReadsAFontFileByItsSuffix) {
+  Resources::get_builtins().add_file("resources_test.font", "ascent 0.75;\nglyph 65 { advance 0.6; };\n");
+  Resources resources;
+  Font &font = resources.get<Font>("resources_test.font");
+  EXPECT_EQ(font.get_ascent(), 0.75f);
+  EXPECT_EQ(font.get_glyph_advance('A', 0), 0.6f);
+  EXPECT_EQ(&resources.get<Font>("resources_test.font"), &font);
+  EXPECT_EQ(resources.find<Font>("missing.font"), nullptr);
+}
+
+TEST(ResourcesFonts, ReadsAFontInlineInACollectionFile) {
+  Resources resources;
+  Qel::DataFile::Collection::Loader loader(resources);
+  QelTest::load_text(loader, "font \"ui\" { descent 0.25; glyph 66 { advance 0.5; }; };", "ui.qdc");
+  Font &font = resources.get<Font>("ui");
+  EXPECT_EQ(font.get_descent(), 0.25f);
+  EXPECT_EQ(font.get_glyph_advance('B', 0), 0.5f);
 }
