@@ -1,8 +1,9 @@
-// A frame of a depth-sorted scene of 10,000 members through the camera, each frame moving
-// a few members a little so that the order changes little, beside the same culling, keys
-// and drawing written out with std::stable_sort of the same entries. Counter: allocations
-// per run after the camera's first frame (must be 0). Needs an X display with OpenGL 4.5
-// (make bench runs it under Xvfb).
+// A depth-sorted scene of 10,000 members whose order changes little from frame to frame,
+// as a few members move a little: its sort beside std::stable_sort of the same entries
+// from the same previous order, and its whole frame through the camera beside the same
+// culling, keys and drawing written out around std::stable_sort. Counter: allocations of
+// the scene's frames after the camera's first (must be 0). Needs an X display with
+// OpenGL 4.5 (make bench runs it under Xvfb).
 #include <benchmark/benchmark.h>
 
 #include "bench/support/allocation_count.h"
@@ -84,6 +85,51 @@ Frame &frame() {
   return f;
 }
 
+using Entries = std::vector<GL::ZSortedScene::SortedRenderable>;
+
+// Keys of the members' far sides, back to front, as the scene makes them by default.
+void update_keys(Entries &list, const GL::Camera &camera) {
+  const GL::Camera::Vector3 &p = camera.get_position();
+  const GL::Camera::Vector3 &d = camera.get_look_direction();
+  for (auto &entry : list) {
+    entry.in_frustum = camera.is_in_frustum(*entry.renderable);
+    if (!entry.in_frustum)
+      continue;
+    const float *e = entry.renderable->get_matrix()->data();
+    const BoundingSphere &s = *entry.renderable->get_bounding_sphere();
+    entry.depth = -((e[12] - p.x) * d.x + (e[13] - p.y) * d.y + (e[14] - p.z) * d.z + s.get_radius());
+  }
+}
+
+void stable_sort(Entries &list) {
+  std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
+    return a.in_frustum != b.in_frustum ? a.in_frustum : a.depth < b.depth;
+  });
+}
+
+// Each iteration moves a few members, makes the keys untimed, and sorts the entries
+// from the order the last iteration left.
+template <typename Sort>
+void sort_frames(benchmark::State &bench, Sort sort) {
+  Frame &f = frame();
+  Entries list;
+  for (Member &m : f.things)
+    list.push_back({&m});
+  update_keys(list, f.camera);
+  sort(list);
+  for (auto _: bench) {
+    bench.PauseTiming();
+    f.move_some();
+    update_keys(list, f.camera);
+    bench.ResumeTiming();
+    sort(list);
+  }
+}
+
+void BM_ZSortedSort_Qel(benchmark::State &bench) { sort_frames(bench, GL::ZSortedScene::sort_entries); }
+
+void BM_ZSortedSort_StableSort(benchmark::State &bench) { sort_frames(bench, stable_sort); }
+
 void report_allocations(benchmark::State &bench, long before) {
   const long after = QelBench::allocations;
   bench.counters["allocations"] = static_cast<double>(after - before);
@@ -105,27 +151,14 @@ void BM_ZSortedFrame_Qel(benchmark::State &bench) {
   report_allocations(bench, before);
 }
 
-// The same keys, back to front by the spheres' far sides.
 void BM_ZSortedFrame_StableSort(benchmark::State &bench) {
   Frame &f = frame();
-  std::vector<GL::ZSortedScene::SortedRenderable> list;
+  Entries list;
   for (Member &m : f.things)
     list.push_back({&m});
   const auto draw = [&] {
-    const GL::Camera::Vector3 &p = f.camera.get_position();
-    const GL::Camera::Vector3 &d = f.camera.get_look_direction();
-    for (auto &entry : list) {
-      entry.in_frustum = f.camera.is_in_frustum(*entry.renderable);
-      if (!entry.in_frustum)
-        continue;
-      const float *e = entry.renderable->get_matrix()->data();
-      const BoundingSphere &s = *entry.renderable->get_bounding_sphere();
-      const float depth = (e[12] - p.x) * d.x + (e[13] - p.y) * d.y + (e[14] - p.z) * d.z + s.get_radius();
-      entry.depth = -depth;
-    }
-    std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) {
-      return a.in_frustum != b.in_frustum ? a.in_frustum : a.depth < b.depth;
-    });
+    update_keys(list, f.camera);
+    stable_sort(list);
     for (const auto &entry : list) {
       if (!entry.in_frustum)
         break;
@@ -141,5 +174,7 @@ void BM_ZSortedFrame_StableSort(benchmark::State &bench) {
 
 }  // namespace
 
+BENCHMARK(BM_ZSortedSort_Qel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZSortedSort_StableSort)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ZSortedFrame_Qel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ZSortedFrame_StableSort)->Unit(benchmark::kMicrosecond);

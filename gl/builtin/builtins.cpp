@@ -17,9 +17,11 @@ void add(DataFile::BuiltinSource &source, const std::string &name, std::string_v
 
 void add_library_texts(DataFile::BuiltinSource &source) {
   add(source, "_builtin.glsl", Embedded::builtin_glsl);
+  add(source, "_occluder.mesh", Embedded::occluder_mesh);
   add(source, "common.glsl", Embedded::common_glsl);
   add(source, "environment.glsl", Embedded::environment_glsl);
   add(source, "lighting.glsl", Embedded::lighting_glsl);
+  add(source, "occluder.glsl", Embedded::occluder_glsl);
   add(source, "phong.glsl", Embedded::phong_glsl);
   add(source, "qel_interface.glsl", Embedded::qel_interface_glsl);
   add(source, "shadow.glsl", Embedded::shadow_glsl);

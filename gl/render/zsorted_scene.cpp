@@ -28,7 +28,7 @@ void ZSortedScene::render(Renderer &renderer, Tag tag) const {
   }
   SortedList &list = get_list(*camera);
   update_depths(list, *camera);
-  sort_visible(list);
+  sort_entries(list);
   for (const SortedRenderable &entry : list) {
     if (!entry.in_frustum)
       break;
@@ -67,14 +67,14 @@ void ZSortedScene::update_depths(SortedList &list, const Camera &camera) const {
   }
 }
 
-void ZSortedScene::sort_visible(SortedList &list) {
+void ZSortedScene::sort_entries(SortedList &list) {
   std::size_t write = 0;
   for (std::size_t read = 0; read < list.size(); ++read) {
     if (!list[read].in_frustum)
       continue;
     if (read != write)
       std::swap(list[read], list[write]);
-    // Insertion sort: close to linear on last frame's order, and stable.
+    // Insertion sort: stable, and fast on last frame's order.
     for (std::size_t i = write; i > 0 && list[i - 1].depth > list[i].depth; --i)
       std::swap(list[i - 1], list[i]);
     ++write;

@@ -46,13 +46,16 @@ public:
   void finish_frame() override { finish_members(content); }
   void render(Renderer &renderer, Tag tag) const override;
 
+  // Moves the entries in the frustum to the front in ascending depth, equal depths
+  // keeping their order; the others follow in no particular order. Close to linear time
+  // on a list that is nearly in order already.
+  static void sort_entries(std::vector<SortedRenderable> &list);
+
 private:
   using SortedList = std::vector<SortedRenderable>;
 
   SortedList &get_list(const Camera &camera) const;
   void update_depths(SortedList &list, const Camera &camera) const;
-  // Moves the members in the frustum to the front, in ascending depth.
-  static void sort_visible(SortedList &list);
 
   Members content;
   SortOrder order = BACK_TO_FRONT;

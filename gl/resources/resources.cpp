@@ -2,6 +2,7 @@
 
 #include "datafile/builtin_source.h"
 #include "datafile/parser.h"
+#include "gl/core/mesh.h"
 #include "gl/core/module.h"
 #include "gl/core/program.h"
 #include "gl/core/sampler.h"
@@ -56,6 +57,7 @@ Resources::Resources() {
         return texture.release();
       });
   add_type<Sampler>().suffix(".samp");
+  add_type<Mesh>().suffix(".mesh");
   // A material file names its class; the item is stored as that class.
   add_type<Material>().suffix(".mat").creator([this](const std::string &name) -> Material * {
     std::unique_ptr<IO::Seekable> stream(open_raw(name));
