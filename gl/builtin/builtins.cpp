@@ -18,10 +18,16 @@ void add(DataFile::BuiltinSource &source, const std::string &name, std::string_v
 void add_library_texts(DataFile::BuiltinSource &source) {
   add(source, "_builtin.glsl", Embedded::builtin_glsl);
   add(source, "_occluder.mesh", Embedded::occluder_mesh);
+  add(source, "_pbr_fresnel_lookup.glsl", Embedded::pbr_fresnel_lookup_glsl);
+  add(source, "_pbr_prefilter.glsl", Embedded::pbr_prefilter_glsl);
+  add(source, "_fullscreen_quad.mesh", Embedded::fullscreen_quad_mesh);
+  add(source, "_linear_clamp.samp", Embedded::linear_clamp_samp);
   add(source, "common.glsl", Embedded::common_glsl);
+  add(source, "cooktorrance.glsl", Embedded::cooktorrance_glsl);
   add(source, "environment.glsl", Embedded::environment_glsl);
   add(source, "lighting.glsl", Embedded::lighting_glsl);
   add(source, "occluder.glsl", Embedded::occluder_glsl);
+  add(source, "pbr_material.glsl", Embedded::pbr_material_glsl);
   add(source, "phong.glsl", Embedded::phong_glsl);
   add(source, "qel_interface.glsl", Embedded::qel_interface_glsl);
   add(source, "shadow.glsl", Embedded::shadow_glsl);

@@ -1,5 +1,6 @@
 #include "gl/materials/basic_material.h"
 #include "gl/materials/material.h"
+#include "gl/materials/pbr_material.h"
 #include "gl/materials/unlit_material.h"
 
 #include "gl/core/sampler.h"
@@ -55,6 +56,7 @@ const Material::GenericLoader::TypeRegistry &Material::GenericLoader::get_type_r
   struct Classes: TypeRegistry {
     Classes() {
       register_type<BasicMaterial>("basic");
+      register_type<PbrMaterial>("pbr");
       register_type<UnlitMaterial>("unlit");
     }
   };

@@ -9,6 +9,7 @@
 #include "gl/core/texture_2d.h"
 #include "gl/except.h"
 #include "gl/materials/basic_material.h"
+#include "gl/materials/pbr_material.h"
 #include "gl/materials/unlit_material.h"
 #include "gl/render/font.h"
 #include "io/base.h"
@@ -70,6 +71,7 @@ Resources::Resources() {
     return nullptr;
   });
   add_type<BasicMaterial>().suffix(".mat").base<Material>();
+  add_type<PbrMaterial>().suffix(".mat").base<Material>();
   add_type<UnlitMaterial>().suffix(".mat").base<Material>();
   add_source(get_builtins());
 }

@@ -104,3 +104,14 @@ TEST_F(MaterialModules, PhongVariantsWithEachFlagInTurnBuild) {
                                              "use_reflectivity_map", "use_alpha_cutoff", "use_shadow_map",
                                              "use_instancing"}));
 }
+
+TEST_F(MaterialModules, PbrVariantsWithEachFlagInTurnBuild) {
+  check_variants("pbr_material.glsl",
+                 each_in_turn({"use_base_color_map", "use_normal_map", "use_metalness_map", "use_roughness_map",
+                               "use_occlusion_map", "use_emission", "use_emission_map", "use_alpha_cutoff",
+                               "use_image_based_lighting", "use_shadow_map", "use_instancing"}));
+}
+
+TEST_F(MaterialModules, FresnelLookupBuilds) {
+  check_variants("_pbr_fresnel_lookup.glsl", {Flags()});
+}
