@@ -31,6 +31,7 @@ void add_library_texts(DataFile::BuiltinSource &source) {
   add(source, "phong.glsl", Embedded::phong_glsl);
   add(source, "qel_interface.glsl", Embedded::qel_interface_glsl);
   add(source, "shadow.glsl", Embedded::shadow_glsl);
+  add(source, "splat.glsl", Embedded::splat_glsl);
   add(source, "unlit.glsl", Embedded::unlit_glsl);
 }
 

@@ -1,6 +1,7 @@
 #include "gl/materials/basic_material.h"
 #include "gl/materials/material.h"
 #include "gl/materials/pbr_material.h"
+#include "gl/materials/splat_material.h"
 #include "gl/materials/unlit_material.h"
 
 #include "gl/core/sampler.h"
@@ -57,6 +58,7 @@ const Material::GenericLoader::TypeRegistry &Material::GenericLoader::get_type_r
     Classes() {
       register_type<BasicMaterial>("basic");
       register_type<PbrMaterial>("pbr");
+      register_type<SplatMaterial>("splat");
       register_type<UnlitMaterial>("unlit");
     }
   };

@@ -10,6 +10,7 @@
 #include "gl/except.h"
 #include "gl/materials/basic_material.h"
 #include "gl/materials/pbr_material.h"
+#include "gl/materials/splat_material.h"
 #include "gl/materials/unlit_material.h"
 #include "gl/render/font.h"
 #include "io/base.h"
@@ -72,6 +73,7 @@ Resources::Resources() {
   });
   add_type<BasicMaterial>().suffix(".mat").base<Material>();
   add_type<PbrMaterial>().suffix(".mat").base<Material>();
+  add_type<SplatMaterial>().suffix(".mat").base<Material>();
   add_type<UnlitMaterial>().suffix(".mat").base<Material>();
   add_source(get_builtins());
 }

@@ -115,3 +115,9 @@ TEST_F(MaterialModules, PbrVariantsWithEachFlagInTurnBuild) {
 TEST_F(MaterialModules, FresnelLookupBuilds) {
   check_variants("_pbr_fresnel_lookup.glsl", {Flags()});
 }
+
+TEST_F(MaterialModules, SplatVariantsWithEachFlagInTurnBuild) {
+  check_variants("splat.glsl", each_in_turn({"use_base_color_map", "use_normal_map", "use_metalness_map",
+                                             "use_roughness_map", "use_occlusion_map", "use_emission",
+                                             "use_emission_map", "use_image_based_lighting"}));
+}

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datafile/builtin_source.h"
+#include "gl/core/sampler.h"
+#include "gl/core/texture_2d.h"
+#include "gl/except.h"
+#include "gl/materials/splat_material.h"
+#include "gl/resources/resources.h"
+#include "tests/gl/support/gl_test.h"
+#include "tests/support/data_file_text.h"
+
+using namespace Qel::GL;
+
+namespace {
+
+using Flags = std::map<std::string, int>;
+
+Flags flags_of(const Material &material) {
+  std::string module_name;
+  Flags values;
+  material.collect_program_info({}, module_name, values);
+  return values;
+}
+
+const void *uniform_data(const Material &material, const std::string &name) {
+  const ProgramData &data = material.get_shader_data();
+  const ProgramData::TaggedUniform *record = data.find_uniform(Tag(name));
+  return record ? data.get_data(*record) : nullptr;
+}
+
+// A raw-data container: "QDR", 1, the payload size as big-endian 64 bits, flags 0.
+std::string raw_container(const std::string &payload) {
+  std::string bytes = "QDR\x01";
+  for (int shift = 56; shift >= 0; shift -= 8)
+    bytes += static_cast<char>((payload.size() >> shift) & 0xFF);
+  bytes += std::string(2, '\0');
+  return bytes + payload;
+}
+
+const char *const array_tags[] = {"base_color_array", "normal_array",   "metalness_array",
+                                  "roughness_array",  "occlusion_array", "emission_array"};
+
+class SplatTest: public QelTest::GLTest {
+protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    resources.add_source(files);
+    resources.add("_placeholder.png", new Texture2D);
+    resources.add("_pbr_fresnel_lookup.tex", new Texture2D);
+    Resources::set_global(&resources);
+    // One 2x2 RGBA8 layer each.
+    add_file("red.raw", raw_container(std::string("\xFF\x00\x00\xFF", 4) + std::string("\xFF\x00\x00\xFF", 4) +
+                                      std::string("\xFF\x00\x00\xFF", 4) + std::string("\xFF\x00\x00\xFF", 4)));
+    add_file("short.raw", raw_container(std::string(12, '\x10')));
+  }
+  void TearDown() override {
+    Resources::set_global(nullptr);
+    GLTest::TearDown();
+  }
+
+  void add_file(const std::string &name, const std::string &bytes) {
+    texts.push_back(std::make_unique<std::string>(bytes));
+    files.add_file(name, texts.back()->data(), texts.back()->size());
+  }
+  const SplatMaterial &load(const std::string &text) {
+    const std::string name = "m" + std::to_string(texts.size()) + ".mat";
+    add_file(name, "type splat;\n" + text);
+    return dynamic_cast<const SplatMaterial &>(resources.get<Material>(name));
+  }
+  std::string load_error(const std::string &text) {
+    return QelTest::error_of([&] { load(text); });
+  }
+
+  Qel::DataFile::BuiltinSource files;
+  std::vector<std::unique_ptr<std::string>> texts;
+  Resources resources;
+};
+
+const std::string plain_sub = "sub { };\n";
+
+}  // namespace
+
+TEST_F(SplatTest, SubMaterialsWithoutStorageBuildNothingAndWriteFiveValuesEach) {
+  const SplatMaterial &material = load("sub { base_color 0.1 0.2 0.3; tint 1 1 1 0.5; };\nsub { emission 0 0 0; };\n");
+  Flags flags = flags_of(material);
+  for (const char *flag : {"use_base_color_map", "use_normal_map", "use_metalness_map", "use_roughness_map",
+                           "use_occlusion_map", "use_emission", "use_emission_map"})
+    EXPECT_EQ(flags.at(flag), 0) << flag;
+  for (const char *tag : array_tags)
+    EXPECT_EQ(material.get_texture(Tag(tag)), nullptr) << tag;
+  EXPECT_EQ(material.get_texture(Tag("fresnel_lookup")), resources.find<Texture2D>("_pbr_fresnel_lookup.tex"));
+  EXPECT_EQ(material.get_sampler(Tag("fresnel_lookup")), &resources.get<Sampler>("_linear_clamp.samp"));
+  for (int i = 0; i < 2; ++i)
+    for (const char *member : {"base_color", "tint", "metalness", "roughness", "emission"})
+      EXPECT_NE(uniform_data(material, "splat_materials[" + std::to_string(i) + "]." + member), nullptr) << member;
+  const auto *base = static_cast<const float *>(uniform_data(material, "splat_materials[0].base_color"));
+  EXPECT_EQ(std::vector<float>(base, base + 4), (std::vector<float>{0.1f, 0.2f, 0.3f, 1.0f}));
+  const auto *tint = static_cast<const float *>(uniform_data(material, "splat_materials[0].tint"));
+  EXPECT_EQ(tint[3], 0.5f);
+  EXPECT_EQ(uniform_data(material, "splat_materials[0].base_color_layer"), nullptr);
+}
+
+TEST_F(SplatTest, StorageWithoutTexturesSetsTheEntryButBuildsNoArray) {
+  const SplatMaterial &material = load("normal_storage RGBA8 2 2;\n" + plain_sub);
+  EXPECT_EQ(flags_of(material).at("use_normal_map"), 1);
+  EXPECT_EQ(material.get_texture(Tag("normal_array")), nullptr);
+}
+
+TEST_F(SplatTest, LayersGoToTheSubMaterialsThatNameTexturesInOrder) {
+  for (bool storage_last : {false, true}) {
+    const std::string storage = "base_color_storage RGBA8 2 2;\n";
+    const std::string subs = "sub { base_color_map \"red.raw\"; };\nsub { };\nsub { base_color_map \"red.raw\"; };\n";
+    const SplatMaterial &material = load(storage_last ? subs + storage : storage + subs);
+    const Texture *array = material.get_texture(Tag("base_color_array"));
+    ASSERT_NE(array, nullptr) << storage_last;
+    EXPECT_EQ(material.get_array(SplatMaterial::BASE_COLOR).layer_count, 2u);
+    const void *first = uniform_data(material, "splat_materials[0].base_color_layer");
+    const void *third = uniform_data(material, "splat_materials[2].base_color_layer");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(*static_cast<const std::int32_t *>(first), 0);
+    EXPECT_EQ(*static_cast<const std::int32_t *>(third), 1);
+    EXPECT_EQ(uniform_data(material, "splat_materials[1].base_color_layer"), nullptr);
+    EXPECT_EQ(flags_of(material).at("use_base_color_map"), 1);
+  }
+}
+
+TEST_F(SplatTest, SubMaterialEmissionSetsTheEmissionFeature) {
+  const SplatMaterial &material = load("sub { emission 0 0 0.1; };\n");
+  EXPECT_EQ(flags_of(material).at("use_emission"), 1);
+  EXPECT_EQ(flags_of(material).at("use_emission_map"), 0);
+}
+
+TEST_F(SplatTest, TheUniformBudgetAllowsSixPlainSubMaterials) {
+  std::string six;
+  for (int i = 0; i < 6; ++i)
+    six += plain_sub;
+  EXPECT_EQ(load_error(six), "no error");
+  EXPECT_THROW(load(six + plain_sub), too_many_uniforms);
+}
+
+TEST_F(SplatTest, RefusedDefinitions) {
+  struct Case {
+    std::string text;
+    std::string error_part;
+  };
+  const Case cases[] = {
+      {"sub { tint 1 1 1; };\n", ":2"},
+      {"sub { metalness 1; };\nsub { roughness_map \"red.raw\"; };\n", "m"},
+      {"base_color_storage RGBA8 2 2;\nsub { base_color_map \"short.raw\"; };\n", "Texture2DArray::layer_image"},
+      {"base_color_storage RGBA8 2 2;\nsub { base_color_map \"missing.raw\"; };\n", "missing.raw"},
+  };
+  for (const Case &c : cases) {
+    const std::string error = load_error(c.text);
+    EXPECT_NE(error, "no error") << c.text;
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << c.text << ": " << error;
+  }
+  const std::string located = load_error("sub { metalness 1; };\nsub {\n  roughness_map \"red.raw\";\n};\n");
+  EXPECT_NE(located.find(":4: roughness_map without roughness_storage"), std::string::npos) << located;
+}
