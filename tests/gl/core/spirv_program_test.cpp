@@ -12,6 +12,7 @@
 #include "gl/core/module.h"
 #include "gl/core/program.h"
 #include "gl/core/spirv_module.h"
+#include "gl/except.h"
 #include "tests/gl/core/spirv_helpers.h"
 #include "tests/gl/support/raw_draw.h"
 
@@ -99,6 +100,34 @@ TEST_F(SpirVProgramTest, SpecializedModuleDrawsTheChosenColour) {
   // Without values the constant's own value, true, holds.
   Program program(module, {});
   EXPECT_EQ(draw_pixel(program), 0xFF0000FFU);
+}
+
+// glslangValidator and spirv-link made the module (tests/fixtures/spirv/shaded.link): its
+// integer constant guards no block, so the value reaches the driver's specialisation.
+TEST_F(SpirVProgramTest, ValueSpecializedByTheDriverDecidesTheColour) {
+  auto module = QelTest::load_fixture("shaded");
+  ASSERT_EQ(module->get_entry_points().size(), 2U);
+  ASSERT_FALSE(module->is_specializable());
+  struct Case {
+    std::map<std::string, int> values;
+    std::uint32_t rgba;
+  };
+  for (const Case &c : {Case{{}, 0xFF0000FF}, Case{{{"red", 0}}, 0x0000FFFF}, Case{{{"unknown", 0}}, 0xFF0000FF}}) {
+    Program program(*module, c.values);
+    EXPECT_TRUE(program.is_linked());
+    EXPECT_EQ(draw_pixel(program), c.rgba) << c.values.size();
+  }
+}
+
+TEST_F(SpirVProgramTest, TwoEntryPointsOfOneStageAreRefused) {
+  auto module = QelTest::load_fixture("two_fragments");
+  ASSERT_EQ(module->get_entry_points().size(), 2U);
+  try {
+    Program program(*module, {});
+    ADD_FAILURE() << "no exception";
+  } catch (const invalid_operation &e) {
+    EXPECT_STREQ(e.what(), "OpenGLProgram::add_stage");
+  }
 }
 
 TEST_F(SpirVProgramTest, ModuleWithoutGuardedBlocksIsUsedAsItIs) {
