@@ -44,6 +44,22 @@ SAMPLERS = [
     ("sampler2DMSArray", "2", True, False, True, None, None, "ivec3"),
 ]
 
+# The integer-valued sampled types GLSL gives beside the float ones without depth
+# compare: (prefix, element type, texel type of a lookup).
+INTEGER_TEXELS = [("i", "int", "ivec4"), ("u", "uint", "uvec4")]
+
+
+def integer_samplers():
+    """The SAMPLERS rows of the integer types, named with their prefix, each with its texel type."""
+    return [((prefix + row[0],) + row[1:], texel)
+            for prefix, _, texel in INTEGER_TEXELS for row in SAMPLERS if not row[3]]
+
+
+def lookup_samplers():
+    """Every sampled type's row with the texel type its lookups return."""
+    return [(row, "float" if row[3] else "vec4") for row in SAMPLERS] + integer_samplers()
+
+
 # Integer texel coordinates of texelFetch, for the types that have it.
 FETCH_COORDINATES = {
     "sampler1D": "int", "sampler2D": "ivec2", "sampler3D": "ivec3",
@@ -94,6 +110,14 @@ def typedefs():
         if multisample:
             attributes.append("multisample")
         out.append("typedef image(%s) float %s;" % (", ".join(attributes), name))
+    for prefix, element, _ in INTEGER_TEXELS:
+        for name, dimensions, arrayed, shadow, multisample, *_ in SAMPLERS:
+            if shadow:
+                continue
+            attributes = ["dimensions=%s%s" % (dimensions, "[]" if arrayed else ""), "sampled"]
+            if multisample:
+                attributes.append("multisample")
+            out.append("typedef image(%s) %s %s%s;" % (", ".join(attributes), element, prefix, name))
     return out
 
 
@@ -213,35 +237,38 @@ def functions():
             out += [proto(INTS[types.index(t)], f, (t, "value")) for t in types]
 
     out.append("// Texture query functions")
-    for name, _, _, _, multisample, _, _, size in SAMPLERS:
+    samplers = lookup_samplers()
+    for (name, _, _, _, multisample, _, _, size), _ in samplers:
         if multisample:
             out.append(proto(size, "textureSize", (name, "sampler")))
         else:
             out.append(proto(size, "textureSize", (name, "sampler"), ("int", "lod")))
-    for name, _, _, _, multisample, coordinates, _, _ in SAMPLERS:
+    for (name, _, _, _, multisample, coordinates, _, _), _ in samplers:
         if not multisample:
             out.append(proto("vec2", "textureQueryLod", (name, "sampler"), (coordinates, "P")))
-    for name, _, _, _, multisample, _, _, _ in SAMPLERS:
+    for (name, _, _, _, multisample, _, _, _), _ in samplers:
         if not multisample:
             out.append(proto("int", "textureQueryLevels", (name, "sampler")))
-    for name in ("sampler2DMS", "sampler2DMSArray"):
-        out.append(proto("int", "textureSamples", (name, "sampler")))
+    for (name, _, _, _, multisample, _, _, _), _ in samplers:
+        if multisample:
+            out.append(proto("int", "textureSamples", (name, "sampler")))
 
     out.append("// Texture lookup functions")
-    for name, _, _, shadow, multisample, _, coordinates, _ in SAMPLERS:
+    for (name, _, _, _, multisample, _, coordinates, _), texel in samplers:
         if multisample:
             continue
         if name == "samplerCubeArrayShadow":
-            out.append(proto("float", "texture", (name, "sampler"), (coordinates, "P"), ("float", "compare")))
+            out.append(proto(texel, "texture", (name, "sampler"), (coordinates, "P"), ("float", "compare")))
         else:
-            out.append(proto("float" if shadow else "vec4", "texture", (name, "sampler"), (coordinates, "P")))
-    for name, _, _, shadow, multisample, _, coordinates, _ in SAMPLERS:
+            out.append(proto(texel, "texture", (name, "sampler"), (coordinates, "P")))
+    for (name, _, _, shadow, multisample, _, coordinates, _), texel in samplers:
         if not shadow and not multisample:
-            out.append(proto("vec4", "textureLod", (name, "sampler"), (coordinates, "P"), ("float", "lod")))
-    for name, _, _, _, multisample, _, _, _ in SAMPLERS:
-        if name in FETCH_COORDINATES:
+            out.append(proto(texel, "textureLod", (name, "sampler"), (coordinates, "P"), ("float", "lod")))
+    for (name, _, _, _, multisample, _, _, _), texel in samplers:
+        fetched = name.lstrip("iu")
+        if fetched in FETCH_COORDINATES:
             last = "sample" if multisample else "lod"
-            out.append(proto("vec4", "texelFetch", (name, "sampler"), (FETCH_COORDINATES[name], "P"), ("int", last)))
+            out.append(proto(texel, "texelFetch", (name, "sampler"), (FETCH_COORDINATES[fetched], "P"), ("int", last)))
 
     out.append("// Image functions")
     for name, dimensions, arrayed, _, _ in IMAGES:

@@ -21,8 +21,9 @@ struct Shader {
   std::ostringstream body;
 };
 
+// Samplers of float, int ("isampler...") and uint ("usampler...") texels, and images.
 bool is_opaque(const std::string &type) {
-  return type.compare(0, 7, "sampler") == 0 || type.compare(0, 5, "image") == 0;
+  return type.find("sampler") <= 1 || type.compare(0, 5, "image") == 0;
 }
 
 // A call of the prototype in a block of its own, its arguments declared beside it; the

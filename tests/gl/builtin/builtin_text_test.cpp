@@ -44,10 +44,15 @@ TEST(BuiltinText, DeclaresTheTypesInOrderThenPi) {
     "sampler1D", "sampler2D", "sampler3D", "samplerCube", "sampler1DArray", "sampler2DArray", "samplerCubeArray",
     "sampler1DShadow", "sampler2DShadow", "sampler1DArrayShadow", "sampler2DArrayShadow", "samplerCubeShadow",
     "samplerCubeArrayShadow", "sampler2DMS", "sampler2DMSArray", "image1D", "image2D", "image3D", "imageCube",
-    "image1DArray", "image2DArray", "imageCubeArray", "image2DMS", "image2DMSArray"};
+    "image1DArray", "image2DArray", "imageCubeArray", "image2DMS", "image2DMSArray",
+    // The integer-valued ones GLSL gives, all but the depth-compare types.
+    "isampler1D", "isampler2D", "isampler3D", "isamplerCube", "isampler1DArray", "isampler2DArray",
+    "isamplerCubeArray", "isampler2DMS", "isampler2DMSArray", "usampler1D", "usampler2D", "usampler3D",
+    "usamplerCube", "usampler1DArray", "usampler2DArray", "usamplerCubeArray", "usampler2DMS",
+    "usampler2DMSArray"};
   std::string text = builtin_text();
   std::vector<std::string> typedefs = lines_starting(text, "typedef ");
-  ASSERT_EQ(typedefs.size(), 48u);
+  ASSERT_EQ(typedefs.size(), 66u);
   for (std::size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(typedefs[i].substr(typedefs[i].rfind(' ') + 1), names[i] + ";");
 
@@ -55,6 +60,7 @@ TEST(BuiltinText, DeclaresTheTypesInOrderThenPi) {
   for (const char *line : {"typedef vector(2) float vec2;", "typedef vector(3) vec2 mat3x2;", "typedef mat2 mat2x2;",
          "typedef image(dimensions=2, sampled) float sampler2D;",
          "typedef image(dimensions=cube[], shadow, sampled) float samplerCubeArrayShadow;",
+         "typedef image(dimensions=2[], sampled, multisample) uint usampler2DMSArray;",
          "const float PI = 3.1415926535;", "vec2 mod(vec2 x, float y) { return mod(x, vec2(y)); }"})
     EXPECT_EQ(lines_starting(text, line).size(), 1u) << line;
   EXPECT_LT(text.find(typedefs.back()), text.find("const float PI"));
@@ -81,7 +87,8 @@ struct OverloadCount {
 };
 
 // Counted by hand from the families: F is four types, I and U four each, vecN three,
-// nine matrix shapes, fifteen sampled and nine storage image types.
+// nine matrix shapes, fifteen float and eighteen integer sampled and nine storage image
+// types; the integer ones are the float ones without the six depth-compare types, twice.
 const OverloadCount overload_counts[] = {
   {"shared", "sin", 4}, {"shared", "atan", 8}, {"shared", "abs", 8}, {"shared", "sign", 8},
   {"shared", "mod", 7}, {"shared", "min", 21}, {"shared", "max", 21}, {"shared", "clamp", 21},
@@ -90,9 +97,9 @@ const OverloadCount overload_counts[] = {
   {"shared", "matrixCompMult", 9}, {"shared", "outerProduct", 9}, {"shared", "transpose", 9},
   {"shared", "determinant", 3}, {"shared", "inverse", 3}, {"shared", "lessThan", 9}, {"shared", "notEqual", 9},
   {"shared", "any", 3}, {"shared", "not", 3}, {"shared", "bitfieldExtract", 8}, {"shared", "bitfieldInsert", 8},
-  {"shared", "bitCount", 8}, {"shared", "findMSB", 8}, {"shared", "textureSize", 15},
-  {"shared", "textureQueryLod", 13}, {"shared", "textureQueryLevels", 13}, {"shared", "textureSamples", 2},
-  {"shared", "texture", 13}, {"shared", "textureLod", 7}, {"shared", "texelFetch", 7},
+  {"shared", "bitCount", 8}, {"shared", "findMSB", 8}, {"shared", "textureSize", 33},
+  {"shared", "textureQueryLod", 27}, {"shared", "textureQueryLevels", 27}, {"shared", "textureSamples", 6},
+  {"shared", "texture", 27}, {"shared", "textureLod", 21}, {"shared", "texelFetch", 21},
   {"shared", "imageSize", 9}, {"shared", "imageSamples", 2}, {"shared", "imageLoad", 9},
   {"shared", "imageStore", 9}, {"geometry", "EmitVertex", 1}, {"geometry", "EndPrimitive", 1},
   {"fragment", "dFdx", 4}, {"fragment", "fwidthCoarse", 4}, {"fragment", "interpolateAtOffset", 4},
@@ -111,6 +118,8 @@ TEST(BuiltinText, HoldsOnePrototypePerOverload) {
   EXPECT_EQ(lines_starting(text, "mat2x3 outerProduct(vec3 c, vec2 r);").size(), 1u);
   EXPECT_EQ(lines_starting(text, "mat3x2 transpose(mat2x3 m);").size(), 1u);
   EXPECT_EQ(lines_starting(text, "ivec2 textureSize(sampler2DMS sampler);").size(), 1u);
+  EXPECT_EQ(lines_starting(text, "uvec4 texelFetch(usampler2DMSArray sampler, ivec3 P, int sample);").size(), 1u);
+  EXPECT_EQ(lines_starting(text, "ivec4 texture(isamplerCubeArray sampler, vec4 P);").size(), 1u);
 }
 
 struct StageVariables {

@@ -283,3 +283,30 @@ TEST_F(ProgramTest, AddingStagesTwiceIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// GL names integer sampler types (GL_INT_SAMPLER_2D, GL_UNSIGNED_INT_SAMPLER_3D) that
+// have no data-type code: the reflection refuses the program.
+TEST_F(ProgramTest, AnIntegerSamplerUniformHasNoDataType) {
+  const char *const uniforms[][2] = {
+    {"uniform isampler2D counts;\n", "vec4(texelFetch(counts, ivec2(0), 0))"},
+    {"uniform usampler3D counts;\n", "vec4(texture(counts, vec3(0.5)))"},
+  };
+  for (const auto &[uniform, colour] : uniforms) {
+    try {
+      Program program(*make_module(std::string("#version 330\n") + uniform +
+                                   "#pragma QEL stage(vertex)\n"
+                                   "void main() { gl_Position = vec4(1.0); }\n"
+                                   "#pragma QEL stage(fragment)\n"
+                                   "out vec4 color;\n"
+                                   "void main() { color = " + colour + "; }\n"),
+                      {});
+      ADD_FAILURE() << "no exception for " << uniform;
+    } catch (const std::invalid_argument &e) {
+      EXPECT_STREQ(e.what(), "from_gl_type") << uniform;
+    }
+  }
+}
+
+}  // namespace

@@ -449,11 +449,11 @@ TEST_P(CompilerOwnType, SurvivesTheCombinedText) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, CompilerOwnType,
     testing::Values(
-        OwnTypeCase{"typedef image(dimensions=2, sampled) int isampler2D;",
-                    "ivec4 texelFetch(isampler2D sampler, ivec2 P, int lod);\nuniform isampler2D tex;",
+        OwnTypeCase{"typedef image(dimensions=2, sampled) int counts2D;",
+                    "ivec4 texelFetch(counts2D sampler, ivec2 P, int lod);\nuniform counts2D tex;",
                     "vec4(texelFetch(tex, ivec2(0), 0))"},
-        OwnTypeCase{"typedef image(dimensions=2[], sampled) uint usampler2DArray;",
-                    "uvec4 texelFetch(usampler2DArray sampler, ivec3 P, int lod);\nuniform usampler2DArray tex;",
+        OwnTypeCase{"typedef image(dimensions=2[], sampled) uint counts2DArray;",
+                    "uvec4 texelFetch(counts2DArray sampler, ivec3 P, int lod);\nuniform counts2DArray tex;",
                     "vec4(texelFetch(tex, ivec3(0), 0))"},
         OwnTypeCase{"typedef image(dimensions=cube[], shadow, sampled) float shadowCubes;",
                     "float texture(shadowCubes sampler, vec4 P, float compare);\nuniform shadowCubes tex;",
