@@ -1,0 +1,7 @@
+#include "gl/resources/resource_observer.h"
+
+namespace Qel::GL {
+
+ResourceObserver::~ResourceObserver() = default;
+
+}  // namespace Qel::GL
