@@ -13,6 +13,7 @@
 #include "gl/materials/splat_material.h"
 #include "gl/materials/unlit_material.h"
 #include "gl/render/font.h"
+#include "gl/render/object.h"
 #include "io/base.h"
 
 #include <memory>
@@ -31,8 +32,9 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 }  // namespace
 
 Resources::Resources() {
-  // The keyword also gives the suffix ".font".
+  // The keyword also gives the suffix: ".font", ".object".
   add_type<Font>().keyword("font");
+  add_type<Object>().keyword("object");
   add_type<Module>().suffix(".glsl").creator([this](const std::string &name) -> Module * {
     std::unique_ptr<IO::Seekable> stream(open_raw(name));
     if (!stream)

@@ -2,6 +2,7 @@
 // apitrace: the method's program and texture go once, each instance only its matrix and
 // its draw.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,8 +69,10 @@ TEST(ObjectCalls, InstancesOfOneObjectSendOnlyTheirMatricesAndDraws) {
     EXPECT_EQ(QelTest::count_calls(drawn, call), 1) << call;
   EXPECT_EQ(QelTest::count_calls(drawn, "glUniformMatrix4fv("), instance_count);
   EXPECT_EQ(QelTest::count_calls(drawn, "glDrawElements("), instance_count);
-  // Beyond those, only what the first draw sets up once.
-  EXPECT_LE(drawn.size(), 2u * instance_count + 20);
+  // After the first draw, which sets everything up, each instance sends two calls.
+  auto first_draw = std::find_if(drawn.begin(), drawn.end(),
+                                 [](const std::string &c) { return c.find("glDrawElements(") != std::string::npos; });
+  EXPECT_EQ(drawn.end() - first_draw - 1, 2 * (instance_count - 1));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "gl/core/texture_2d.h"
 #include "gl/except.h"
 #include "gl/render/font.h"
+#include "gl/render/object.h"
 #include "gl/resources/resources.h"
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/data_file_text.h"
@@ -107,4 +108,14 @@ TEST(ResourcesFonts, ReadsAFontInlineInACollectionFile) {
   Font &font = resources.get<Font>("ui");
   EXPECT_EQ(font.get_descent(), 0.25f);
   EXPECT_EQ(font.get_glyph_advance('B', 0), 0.5f);
+}
+
+TEST(ResourcesObjects, ReadsObjectsByTheirSuffixAndInline) {
+  Resources::get_builtins().add_file("resources_test.object", "bounding_sphere_hint 1 2 3 4;\n");
+  Resources resources;
+  const Object &object = resources.get<Object>("resources_test.object");
+  EXPECT_EQ(object.get_bounding_sphere()->get_radius(), 4);
+  Qel::DataFile::Collection::Loader loader(resources);
+  QelTest::load_text(loader, "object \"screen\" { bounding_sphere_hint 0 0 0 5; };", "objects.qdc");
+  EXPECT_EQ(resources.get<Object>("screen").get_bounding_sphere()->get_radius(), 5);
 }
