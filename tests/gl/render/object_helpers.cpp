@@ -25,7 +25,6 @@ const std::string placed_module = placed_vertex + "uniform vec4 color;\nvoid mai
 
 ObjectTest::ObjectTest() {
   resources.add_type<GL::Technique>().suffix(".tech").keyword("technique");
-  resources.add_type<GL::Mesh>().suffix(".mesh").keyword("mesh");
   resources.add_source(files);
   add_file("placed.glsl", placed_module.c_str());
 }

@@ -12,8 +12,8 @@
 
 namespace QelTest {
 
-// The global resources, with techniques (".tech") and meshes (".mesh") as well, and the module "placed.glsl": VERTEX2 positions through the model matrix, in the colour
-// of the uniform "color".
+// The global resources, with techniques (".tech") as well, and the module "placed.glsl":
+// VERTEX2 positions through the model matrix, in the colour of the uniform "color".
 class ObjectTest: public RendererTest {
 protected:
   ObjectTest();
