@@ -79,6 +79,18 @@ public:
     bool uniform = false;
   };
 
+  // Pushes a state for its scope and pops it again, also when an exception passes.
+  class Push {
+  public:
+    explicit Push(Renderer &r): renderer(r) { renderer.push_state(); }
+    Push(const Push &) = delete;
+    Push &operator=(const Push &) = delete;
+    ~Push() { renderer.pop_state(); }
+
+  private:
+    Renderer &renderer;
+  };
+
   // Takes "_placeholder.png" (for textures still loading) and "_linear_clamp.samp" (for
   // textures given without a sampler) from the global resources.
   Renderer();
