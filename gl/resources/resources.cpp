@@ -14,6 +14,7 @@
 #include "gl/materials/unlit_material.h"
 #include "gl/render/font.h"
 #include "gl/render/object.h"
+#include "gl/render/sequence_template.h"
 #include "io/base.h"
 
 #include <memory>
@@ -77,6 +78,7 @@ Resources::Resources() {
   add_type<PbrMaterial>().suffix(".mat").base<Material>();
   add_type<SplatMaterial>().suffix(".mat").base<Material>();
   add_type<UnlitMaterial>().suffix(".mat").base<Material>();
+  add_type<SequenceTemplate>().suffix(".seq").keyword("sequence");
   add_source(get_builtins());
 }
 

@@ -11,6 +11,7 @@ namespace GL = Qel::GL;
 
 namespace QelTest {
 
+int StandInEffect::alive = 0;
 int StandInEffect::Template::created = 0;
 
 void StandInEffect::render(GL::Renderer &renderer, GL::Tag tag) const {

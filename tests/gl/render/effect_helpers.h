@@ -35,12 +35,15 @@ class StandInEffect : public Qel::GL::Effect {
 public:
   class Template;
 
-  explicit StandInEffect(Qel::GL::Renderable &content) : Effect(content) {}
+  explicit StandInEffect(Qel::GL::Renderable &content) : Effect(content) { ++alive; }
+  ~StandInEffect() override { --alive; }
 
   Qel::GL::Renderable &get_content() const { return content; }
   void render(Qel::GL::Renderer &renderer, Qel::GL::Tag tag) const override;
 
   mutable std::vector<Qel::GL::Tag> applied;
+  // Effects of the kind that exist now.
+  static int alive;
 };
 
 // "content" and "enable_for_method", and "strength" with a number, which create checks
