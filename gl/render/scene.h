@@ -1,7 +1,11 @@
 #ifndef QEL_GL_RENDER_SCENE_H
 #define QEL_GL_RENDER_SCENE_H
 
+#include <map>
+#include <string>
 #include <vector>
+#include "datafile/dynamic_object_loader.h"
+#include "datafile/object_loader.h"
 #include "gl/render/renderable.h"
 
 namespace Qel::GL {
@@ -14,6 +18,9 @@ class Camera;
 // culled as a whole; each kind culls its members against the current camera.
 class Scene: public Renderable {
 public:
+  class Loader;
+  class GenericLoader;
+
   // Neither reports an error; adding a member again or removing a stranger is for each
   // kind to settle.
   virtual void add(Renderable &member) = 0;
@@ -34,6 +41,49 @@ protected:
   static float view_depth(const Camera &camera, const Matrix &matrix, const Geometry::BoundingSphere::Vector3 &point);
   // The member's sphere when it has one that encloses something.
   static const Geometry::BoundingSphere *find_sphere(const Renderable &member);
+};
+
+// A scene's content statements: "object" places an instance of a named object (the
+// block holds its "transform"), "array" draws many instances of one ("instance" blocks),
+// "scene" adds a scene by name or one defined in its block. What they make joins the
+// collection, which owns it, under "_scene_object_<n>.inst", "_scene_array_<n>.array" or
+// "_scene_<n>.scene"; n counts every such name of the run, and is taken after the
+// statement's block is read. Each statement needs the collection: no_collection naming
+// Scene without one. A scene that names itself, directly or through others, fails with
+// std::logic_error "scene \"<name>\" contains itself".
+class Scene::Loader: public DataFile::CollectionObjectLoader<Scene> {
+public:
+  // Instances given a name in their "object" statement, for a caller that looks them up.
+  using ContentMap = std::map<std::string, Renderable *>;
+
+  Loader(Scene &scene, DataFile::Collection *collection, ContentMap *content = nullptr);
+  Loader(Scene &scene, DataFile::Collection &collection) : Loader(scene, &collection) {}
+
+protected:
+  void init_actions() override;
+
+private:
+  static std::string make_name(const char *pattern);
+  void array(const std::string &object_name);
+  void object(const std::string &object_name);
+  void named_object(const std::string &object_name, const std::string &instance_name);
+  void scene(const std::string &name);
+  void scene_inline();
+
+  static int inline_counter;
+  // The sources whose "scene" statements are being read, to refuse a scene within itself.
+  static std::vector<std::string> loading;
+  ContentMap *content;
+};
+
+// A scene whose kind the "type" statement names: "simple", "zsorted", "ordered" or
+// "occluded"; the statements after it are the kind's content statements.
+class Scene::GenericLoader: public DataFile::DynamicObjectLoader<Scene> {
+public:
+  explicit GenericLoader(DataFile::Collection *collection = nullptr) : DynamicObjectLoader(collection) {}
+  explicit GenericLoader(DataFile::Collection &collection) : DynamicObjectLoader(&collection) {}
+
+  const TypeRegistry &get_type_registry() const override;
 };
 
 }  // namespace Qel::GL

@@ -15,6 +15,10 @@
 #include "gl/render/font.h"
 #include "gl/render/object.h"
 #include "gl/render/sequence_template.h"
+#include "gl/render/occluded_scene.h"
+#include "gl/render/ordered_scene.h"
+#include "gl/render/simple_scene.h"
+#include "gl/render/zsorted_scene.h"
 #include "io/base.h"
 
 #include <memory>
@@ -28,6 +32,16 @@ Resources *global_resources = nullptr;
 
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() > suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Handed out also as a Scene or a Renderable; read by the scene reader, which stores it.
+template <typename T, typename Read>
+void add_scene_type(DataFile::Collection &collection, const Read &read) {
+  collection.add_type<T>().suffix(".scene").template base<Scene>().template base<Renderable>().creator(
+      [read](const std::string &name) -> T * {
+        read(name);
+        return nullptr;
+      });
 }
 
 }  // namespace
@@ -79,8 +93,23 @@ Resources::Resources() {
   add_type<SplatMaterial>().suffix(".mat").base<Material>();
   add_type<UnlitMaterial>().suffix(".mat").base<Material>();
   add_type<SequenceTemplate>().suffix(".seq").keyword("sequence");
+  // A scene file names its kind; the item is stored as that kind.
+  const auto read_scene = [this](const std::string &name) {
+    std::unique_ptr<IO::Seekable> stream(open_raw(name));
+    if (!stream)
+      return;
+    DataFile::Parser parser(*stream, name);
+    Scene::GenericLoader loader(*this);
+    loader.load(parser);
+    loader.store_object(*this, name);
+  };
+  add_scene_type<SimpleScene>(*this, read_scene);
+  add_scene_type<ZSortedScene>(*this, read_scene);
+  add_scene_type<OrderedScene>(*this, read_scene);
+  add_scene_type<OccludedScene>(*this, read_scene);
   add_source(get_builtins());
 }
+
 
 Resources::~Resources() {
   if (global_resources == this)
