@@ -3,11 +3,63 @@
 #include <cstring>
 #include <stdexcept>
 #include "gl/core/mesh_builder.h"
+#include "gl/core/program.h"
+#include "gl/core/texture_2d.h"
+#include "gl/materials/technique.h"
 #include "gl/render/font.h"
+#include "gl/render/renderer.h"
 
 namespace Qel::GL {
 
-Text::Text(const Font &f) : font(f), mesh((VertexFormat(TEXCOORD2), VERTEX2)) {}
+namespace {
+
+// The sampler uniforms a text technique's program may take the font texture in, in the
+// order they are tried.
+const Tag texture_names[] = {"font_tex", "color_tex", "diffuse_map", "base_color_map"};
+
+Tag find_texture_name(const Program &program) {
+  for (Tag name : texture_names)
+    if (program.get_uniform_location(name) >= 0)
+      return name;
+  return Tag();
+}
+
+}  // namespace
+
+// The base only keeps a reference to the object, which is made after it.
+Text::Text(const Font &f, const Technique *technique, Tag tag) :
+  ObjectInstance(object),
+  font(f),
+  mesh((VertexFormat(TEXCOORD2), VERTEX2)) {
+  object.set_mesh(0, &mesh);
+  if (technique)
+    set_technique(technique, tag);
+}
+
+void Text::set_technique(const Technique *technique, Tag tag) {
+  if (!technique) {
+    object.set_technique(0, nullptr);
+    sampler = nullptr;
+    texture_tag = Tag();
+    return;
+  }
+  for (const auto &[pass, method] : technique->get_methods()) {
+    if (tag == Tag() && method.get_shader_program())
+      tag = find_texture_name(*method.get_shader_program());
+    if (tag == Tag())
+      continue;
+    sampler = method.get_sampler(tag);
+    if (sampler)
+      break;
+  }
+  object.set_technique(0, technique);
+  texture_tag = tag;
+}
+
+void Text::setup_render(Renderer &renderer, Tag tag) const {
+  ObjectInstance::setup_render(renderer, tag);
+  renderer.set_texture(texture_tag, &font.get_texture(), sampler);
+}
 
 void Text::set_text(const std::string &text, StringCodec::Codec::Decoder &decoder) {
   clear();

@@ -38,6 +38,8 @@ FontFixture &font_fixture() {
   return fixture;
 }
 
+std::string font_fixture_file(const std::string &name) { return fixture_dir() / name; }
+
 Qel::GL::Font load_font(const std::string &text, Qel::DataFile::Collection *collection,
                         const std::string &source_name) {
   Qel::GL::Font font;

@@ -22,6 +22,8 @@ struct FontFixture {
   FontFixture();
 };
 FontFixture &font_fixture();
+// The path of a file make-font.py wrote, such as "probes.txt".
+std::string font_fixture_file(const std::string &name);
 
 // Reads a font text through the loader, named `source_name` as if read from that file.
 Qel::GL::Font load_font(const std::string &text, Qel::DataFile::Collection *collection,
