@@ -1,6 +1,6 @@
 // Drawing texts: the sampler uniform and sampler their technique gives the font texture,
 // the ink read back from a render target against the pixels make-font.py chose from its
-// glyph sheet, the errors of a draw, and culling.
+// glyph sheet, the errors of a draw, and a culling scene.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <fstream>
@@ -12,8 +12,8 @@
 #include "gl/materials/technique.h"
 #include "gl/render/camera.h"
 #include "gl/render/font.h"
-#include "gl/render/object.h"
 #include "gl/render/renderer.h"
+#include "gl/render/simple_scene.h"
 #include "gl/render/text.h"
 #include "strings/utf8.h"
 #include "tests/gl/render/font_helpers.h"
@@ -207,19 +207,32 @@ TEST_F(TextDraw, AFontWithoutTextureThrowsAtTheDrawAndLeavesTheStack) {
   renderer.end();
 }
 
-TEST_F(TextDraw, ATextIsNotCulledWhateverItShows) {
+TEST_F(TextDraw, ATextInACullingSceneIsDrawnWhileItsOriginIsOutOfView) {
   // The default camera sees x up to tan(22.5 degrees) * 5 * 4 / 3 = 2.76 at depth 5. The
   // text's origin lies right of that; aligned right, its glyphs reach in from 3 - 1.1.
   GL::Camera camera;
-  GL::Text text(font_fixture().font);
+  std::unique_ptr<GL::Program> program = text_program("font_tex");
+  std::unique_ptr<GL::Technique> technique = technique_of(*program);
+  GL::Text text(font_fixture().font, technique.get());
   text.set_alignment(GL::Text::RIGHT, GL::Text::BASELINE);
   set(text, "AV");
-  text.set_matrix(GL::Matrix::translation({3, 0, -5}));
+  const GL::Matrix placement = GL::Matrix::translation({3, 0, -5});
+  EXPECT_GT(camera.project(GL::Camera::Vector3(3, 0, -5)).x, 1.0f);
+  // The camera culls; the program takes the whole transform from the placement.
+  text.set_matrix(camera.get_projection_matrix() * camera.get_view_matrix() * placement);
   EXPECT_TRUE(text.get_bounding_sphere()->is_empty());
-  EXPECT_TRUE(camera.is_in_frustum(text));
-  // Measured, the same glyphs would have a sphere of their own around them.
-  const GL::Object measured(&text.get_mesh(), nullptr);
-  EXPECT_FALSE(measured.get_bounding_sphere()->is_empty());
+  GL::SimpleScene scene;
+  scene.add(text);
+
+  renderer.begin();
+  renderer.set_framebuffer(&target.framebuffer);
+  const GL::ClearValue clear(GL::Color(0, 0, 0, 0));
+  renderer.clear(&clear);
+  renderer.set_camera(&camera);
+  scene.render(renderer, GL::Tag());
+  renderer.end();
+  const std::vector<Pixel> pixels = target.read_color();
+  EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](const Pixel &p) { return p[0] > 128; }), 20);
 }
 
 }  // namespace
