@@ -95,6 +95,20 @@ bool RawData::detect_signature(const std::string &signature) {
   return signature.size() == sizeof(magic) && std::memcmp(signature.data(), magic, sizeof(magic)) == 0;
 }
 
+bool RawData::detect(IO::Seekable &io) {
+  std::string signature(sizeof(magic), '\0');
+  std::size_t got = 0;
+  while (got < signature.size()) {
+    const std::size_t n = io.do_read(signature.data() + got, signature.size() - got);
+    if (!n)
+      break;
+    got += n;
+  }
+  signature.resize(got);
+  io.seek(0, IO::BEGIN);
+  return detect_signature(signature);
+}
+
 void RawData::open_io(IO::Base &input, const std::string &name) {
   if (in)
     throw std::logic_error("input already exists");

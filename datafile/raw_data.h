@@ -9,6 +9,7 @@
 
 namespace Qel::IO {
 class Base;
+class Seekable;
 class ZlibCompressed;
 }  // namespace Qel::IO
 
@@ -28,6 +29,8 @@ public:
 
   // Whether the bytes are exactly the container's four-byte magic.
   static bool detect_signature(const std::string &signature);
+  // Whether the stream starts with the container's magic; the stream is set back to its start.
+  static bool detect(IO::Seekable &io);
 
   // Reads the header from the input, which the caller keeps alive until the payload is
   // loaded; the name locates errors. data_error "Missing header" or "Bad header".

@@ -167,17 +167,7 @@ Texture2D::AsyncLoader::AsyncLoader(Texture2D &t, IO::Seekable &stream):
   texture{t},
   io{stream}
 {
-  std::string signature(4, '\0');
-  std::size_t got = 0;
-  while (got < signature.size()) {
-    std::size_t n = io.do_read(signature.data() + got, signature.size() - got);
-    if (!n)
-      break;
-    got += n;
-  }
-  signature.resize(got);
-  io.seek(0, IO::BEGIN);
-  if (DataFile::RawData::detect_signature(signature)) {
+  if (DataFile::RawData::detect(io)) {
     raw_data = std::make_unique<DataFile::RawData>();
     raw_data->open_io(io, "async");
   } else {

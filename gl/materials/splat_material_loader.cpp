@@ -20,21 +20,6 @@ const char *const layer_uniforms[] = {"splat_materials[%d].base_color_layer", "s
                                       "splat_materials[%d].metalness_layer",  "splat_materials[%d].roughness_layer",
                                       "splat_materials[%d].occlusion_layer",  "splat_materials[%d].emission_layer"};
 
-// The first bytes of the stream, which is set back to its start.
-std::string read_signature(IO::Seekable &io) {
-  std::string signature(4, '\0');
-  std::size_t got = 0;
-  while (got < signature.size()) {
-    std::size_t n = io.do_read(signature.data() + got, signature.size() - got);
-    if (!n)
-      break;
-    got += n;
-  }
-  signature.resize(got);
-  io.seek(0, IO::BEGIN);
-  return signature;
-}
-
 }  // namespace
 
 // A texture for a property without storage would have no array to go to.
@@ -81,7 +66,7 @@ void SplatMaterial::load_texture(DataFile::Collection &collection, unsigned inde
   if (!io)
     throw IO::file_not_found(map.name);
   MapArray &array = arrays[property];
-  if (DataFile::RawData::detect_signature(read_signature(*io))) {
+  if (DataFile::RawData::detect(*io)) {
     DataFile::RawData raw;
     raw.open_io(*io, map.name);
     raw.load();
