@@ -8,6 +8,7 @@
 #include "gl/render/post_processor.h"
 #include "gl/render/sequence.h"
 #include "gl/render/sequence_template.h"
+#include "gl/render/view.h"
 
 #include <algorithm>
 #include <memory>
@@ -105,6 +106,10 @@ Sequence *SequenceBuilder::build(unsigned width, unsigned height) const {
 
 Sequence *SequenceBuilder::build_for_framebuffer(const Framebuffer &framebuffer) const {
   return build(framebuffer.get_width(), framebuffer.get_height());
+}
+
+Sequence *SequenceBuilder::build_for_view(const View &view) const {
+  return build(view.get_width(), view.get_height());
 }
 
 Sequence *SequenceBuilder::create_sequence(unsigned width, unsigned height) const {

@@ -13,6 +13,7 @@ class PostProcessor;
 class Renderable;
 class Sequence;
 class SequenceTemplate;
+class View;
 
 // Turns a sequence template into a working sequence: binds the template's slot names to
 // renderables, has effect and post-processor templates create their objects for the
@@ -44,6 +45,8 @@ public:
   Sequence *build() const;
   Sequence *build(unsigned width, unsigned height) const;
   Sequence *build_for_framebuffer(const Framebuffer &framebuffer) const;
+  // At the view's size, which for a window view is the window's.
+  Sequence *build_for_view(const View &view) const;
 
   // Without post-processors, or at a size of 0, a sequence without targets; otherwise one
   // with targets of that size in create_frame_format.

@@ -4,6 +4,7 @@
 #include "gl/core/device.h"
 #include "gl/core/frame_format.h"
 #include "gl/except.h"
+#include "gl/render/offscreen_view.h"
 #include "gl/render/renderer.h"
 #include "gl/render/sequence.h"
 #include "gl/render/sequence_builder.h"
@@ -233,6 +234,17 @@ TEST_F(SequenceBuilderTest, AFramebuffersSizeIsTheSequencesSize) {
   std::unique_ptr<GL::Sequence> sequence(builder.build_for_framebuffer(target.framebuffer));
   EXPECT_EQ(sequence->get_width(), 16u);
   EXPECT_EQ(sequence->get_height(), 8u);
+  EXPECT_EQ(sequence->get_target_format(), expected_format(GL::RGBA8, 0));
+}
+
+TEST_F(SequenceBuilderTest, AViewsSizeIsTheSequencesSize) {
+  const GL::SequenceTemplate &t = load("renderable \"c\";\nstep \"\" \"c\";\npostprocessor { type film_grain; };");
+  GL::SequenceBuilder builder(t);
+  builder.set_renderable("c", *flat);
+  GL::OffscreenView view(24, 12, (GL::FrameFormat(GL::COLOR_ATTACHMENT), GL::DEPTH_ATTACHMENT));
+  std::unique_ptr<GL::Sequence> sequence(builder.build_for_view(view));
+  EXPECT_EQ(sequence->get_width(), 24u);
+  EXPECT_EQ(sequence->get_height(), 12u);
   EXPECT_EQ(sequence->get_target_format(), expected_format(GL::RGBA8, 0));
 }
 
