@@ -48,6 +48,17 @@ PipelineState::BoundResource &PipelineState::get_resource(std::int32_t binding) 
 }
 
 void PipelineState::set_uniform_block(std::int32_t binding, const UniformBlock *block) {
+  if (binding == -1) {
+    // Nothing set since the last clear: the record is already empty.
+    if (!block && default_blocks.empty())
+      return;
+    if (!block)
+      default_blocks.clear();
+    else if (default_blocks.empty() || default_blocks.back() != block) {
+      std::erase(default_blocks, block);
+      default_blocks.push_back(block);
+    }
+  }
   // The default block (negative binding) is handed to the program on every call.
   set_block_record(binding, block ? BoundResource::UNIFORM_BLOCK : BoundResource::NONE, block,
                    block ? block->get_buffer() : nullptr, binding < 0);
@@ -124,6 +135,7 @@ void PipelineState::reset() {
     r.object = nullptr;
     r.second = nullptr;
   }
+  default_blocks.clear();
 }
 
 }  // namespace Qel::GL

@@ -78,6 +78,8 @@ public:
   // A uniform block in the buffer it is placed in now; null clears the record. The
   // default block (a negative binding) counts as changed on every call, so that its values
   // reach the program each time; a block moved to another buffer counts as changed too.
+  // Default blocks (binding -1) add up: each store sets its own, in order, the last
+  // one set winning where two hold the same uniform; null clears them all.
   void set_uniform_block(std::int32_t binding, const UniformBlock *);
   // A uniform block in a buffer (kind UNIFORM_BLOCK), or a storage buffer alone
   // (kind STORAGE_BUFFER); no buffer clears the record.
@@ -106,6 +108,7 @@ public:
   const Rect &get_scissor() const { return scissor; }
   const Program *get_shader_program() const { return program; }
   const std::vector<BoundResource> &get_resources() const { return resources; }
+  const std::vector<const UniformBlock *> &get_default_blocks() const { return default_blocks; }
   const VertexSetup *get_vertex_setup() const { return vertex_setup; }
   PrimitiveType get_primitive_type() const { return primitive_type; }
   std::int32_t get_patch_size() const { return patch_size; }
@@ -128,6 +131,7 @@ private:
   Rect scissor;
   const Program *program = nullptr;
   std::vector<BoundResource> resources;
+  std::vector<const UniformBlock *> default_blocks;
   const VertexSetup *vertex_setup = nullptr;
   PrimitiveType primitive_type = TRIANGLES;
   std::int32_t patch_size = 0;

@@ -23,6 +23,7 @@ unsigned block_element_size(DataType type) {
 UniformBlock::UniformBlock(const ProgramReflection::UniformBlockInfo &info):
   OpenGLUniformBlock(info.bind_point != -1),
   data(info.data_size, 0),
+  stored_locations(info.bind_point == -1 ? (info.data_size + 15) / 16 : 0, 0),
   alignment(Device::get_current().get_info().limits.uniform_buffer_alignment) { }
 
 void UniformBlock::store(const ProgramReflection::UniformInfo &u, unsigned count, const void *values) {
@@ -38,6 +39,7 @@ void UniformBlock::store(const ProgramReflection::UniformInfo &u, unsigned count
     if (offset + size > data.size())
       throw std::out_of_range("UniformBlock::store");
     std::memcpy(data.data() + offset, source, size);
+    stored_locations[static_cast<std::size_t>(u.location)] = 1;
   } else
     store_elements(u, n, source);
   mark_dirty();

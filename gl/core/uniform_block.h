@@ -27,6 +27,9 @@ public:
   void store(const ProgramReflection::UniformInfo &u, unsigned count, const void *values);
 
   const std::vector<std::uint8_t> &get_data() const { return data; }
+  // Of the default block: one byte per location, non-zero where a value was stored, so
+  // that several stores can feed one program without overwriting each other's values.
+  const std::uint8_t *get_stored_locations() const { return stored_locations.data(); }
 
   std::uint64_t get_data_size() const override { return data.size(); }
   const void *get_data_pointer() const override { return data.data(); }
@@ -36,6 +39,7 @@ private:
   void store_elements(const ProgramReflection::UniformInfo &u, unsigned count, const std::uint8_t *source);
 
   std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> stored_locations;
   // Read once: the device's offset alignment does not change.
   unsigned alignment;
 };

@@ -309,6 +309,7 @@ void Renderer::apply_shader_data(bool long_list) {
   if (long_list)
     trim_shader_data();
   const Program &program = *state->shader_program;
+  pipeline_state.set_uniform_block(-1, nullptr);
   standard_shdata.apply(program, pipeline_state, frame_index);
   if (state->camera)
     apply_data(state->camera->get_shader_data(), program, pipeline_state, frame_index);

@@ -47,7 +47,8 @@ void check_binding(const Flags &record, std::int32_t binding) {
     throw std::out_of_range("OpenGLPipelineState::apply");
 }
 
-void apply_uniform_block(OpenGLDevice &dev, const PipelineState::BoundResource &r, const Program *program) {
+void apply_uniform_block(OpenGLDevice &dev, const PipelineState &state, const PipelineState::BoundResource &r) {
+  const Program *program = state.get_shader_program();
   const UniformBlock *block = r.get_block();
   if (r.binding >= 0) {
     check_binding(dev.bound_uniform_blocks, r.binding);
@@ -58,10 +59,12 @@ void apply_uniform_block(OpenGLDevice &dev, const PipelineState::BoundResource &
     else
       glBindBufferBase(GL_UNIFORM_BUFFER, r.binding, buffer->get_id());
     dev.bound_uniform_blocks[r.binding] = 1;
-  } else if (r.binding == -1 && program && block) {
-    // The default block goes to the program the program group made current, through its
-    // setters, each reading the 16-byte slot of its location.
-    program->upload_uniforms(block->get_data_pointer());
+  } else if (r.binding == -1 && program) {
+    // The default blocks go to the program the program group made current, through its
+    // setters, each reading the 16-byte slot of its location; each block sends only the
+    // values it holds, and a later one wins where two hold the same uniform.
+    for (const UniformBlock *b: state.get_default_blocks())
+      program->upload_uniforms(b->get_data_pointer(), b->get_stored_locations());
   }
 }
 
@@ -172,7 +175,7 @@ void OpenGLPipelineState::apply_resources(OpenGLDevice &dev) const {
     if (r.used) {
       switch (r.type) {
       case PipelineState::BoundResource::UNIFORM_BLOCK:
-        apply_uniform_block(dev, r, state.get_shader_program());
+        apply_uniform_block(dev, state, r);
         break;
       case PipelineState::BoundResource::STORAGE_BUFFER: {
         static const RequireOnce storage{ARB_shader_storage_buffer_object};

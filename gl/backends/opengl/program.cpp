@@ -496,10 +496,11 @@ void OpenGLProgram::finalize_uniforms() {
     found->data_size = 16 * static_cast<std::uint32_t>(last->location) + type_size(last->type) * last->array_size;
 }
 
-void OpenGLProgram::upload_uniforms(const void *data) const {
+void OpenGLProgram::upload_uniforms(const void *data, const std::uint8_t *stored) const {
   const auto *bytes = static_cast<const unsigned char *>(data);
   for (const UniformCall &call : uniform_calls)
-    call.setter(call.location, call.count, bytes + 16 * call.location);
+    if (!stored || stored[call.location])
+      call.setter(call.location, call.count, bytes + 16 * call.location);
 }
 
 }  // namespace Qel::GL

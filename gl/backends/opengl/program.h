@@ -39,7 +39,8 @@ public:
   const std::vector<UniformCall> &get_uniform_calls() const { return uniform_calls; }
 
   // Runs the upload calls over the default block's bytes.
-  void upload_uniforms(const void *data) const;
+  // With stored, only the locations marked there; without, every uniform.
+  void upload_uniforms(const void *data, const std::uint8_t *stored = nullptr) const;
 
   // The setter of a uniform type; null for the types that get no upload call (booleans,
   // doubles, samplers, images).

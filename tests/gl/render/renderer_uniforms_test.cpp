@@ -239,3 +239,26 @@ TEST_F(RendererUniforms, TheRenderersMatricesAndAStoreFeedOneProgram) {
 }
 
 }  // namespace
+
+TEST_F(RendererUniforms, TheRendererTheCameraAndAStoreFeedOneDefaultBlockTogether) {
+  auto program = QelTest::program_from("#version 450\n"
+                                       "#pragma QEL stage(vertex)\n"
+                                       "layout(location = 0) in vec2 position;\n"
+                                       "uniform mat4 world_obj_matrix;\n"
+                                       "void main() { gl_Position = world_obj_matrix * vec4(position, 0.0, 1.0); }\n"
+                                       "#pragma QEL stage(fragment)\n"
+                                       "uniform mat4 eye_world_matrix;\n"
+                                       "uniform vec4 tint;\n"
+                                       "out vec4 color;\n"
+                                       "void main() { color = vec4(tint.r, eye_world_matrix[3].y, 0.0, 1.0); }\n");
+  GL::ProgramData material;
+  material.uniform(tint, GL::Color(1, 0, 0, 1));
+  GL::Camera camera;
+  camera.set_position({0, -0.4f, 0});
+  renderer.set_camera(&camera);
+  renderer.set_shader_program(program.get(), &material);
+  // A store without the model matrix must not zero it: the quad would collapse to a point.
+  EXPECT_EQ(draw(), (Pixel{255, 102, 0, 255}));
+  material.uniform(tint, GL::Color(0.2f, 0, 0, 1));
+  EXPECT_EQ(draw(), (Pixel{51, 102, 0, 255}));
+}
