@@ -1,6 +1,6 @@
 #include "gl/animation/animation_player.h"
 
-#include "gl/render/placeable.h"
+#include "gl/render/animated_object.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -23,8 +23,16 @@ void AnimationPlayer::play(Placeable &placeable, const Animation &animation, flo
   start(placeable, animation, speed, false);
 }
 
+void AnimationPlayer::play(AnimatedObject &object, const Animation &animation, float speed) {
+  start(object, animation, speed, false).animated = &object;
+}
+
 void AnimationPlayer::play_stacked(Placeable &placeable, const Animation &animation, float speed) {
   start(placeable, animation, speed, true);
+}
+
+void AnimationPlayer::play_stacked(AnimatedObject &object, const Animation &animation, float speed) {
+  start(object, animation, speed, true).animated = &object;
 }
 
 void AnimationPlayer::stop(Placeable &placeable, const Animation &animation) {
@@ -119,7 +127,8 @@ AnimationPlayer::Target &AnimationPlayer::get_target(Placeable &placeable) {
   return target;
 }
 
-void AnimationPlayer::start(Placeable &placeable, const Animation &animation, float speed, bool stacked) {
+AnimationPlayer::Target &AnimationPlayer::start(Placeable &placeable, const Animation &animation, float speed,
+                                                bool stacked) {
   Target &target = get_target(placeable);
   if (!stacked) {
     target.animations.clear();
@@ -130,6 +139,7 @@ void AnimationPlayer::start(Placeable &placeable, const Animation &animation, fl
   target.stacked = stacked;
   target.animations.push_back(ActiveAnimation{&animation, speed, Animation::Iterator(animation)});
   touch(target);
+  return target;
 }
 
 void AnimationPlayer::touch(Target &target) {
@@ -146,6 +156,7 @@ void AnimationPlayer::remove_target(TargetMap::iterator i) {
   // Its observers are being called: empty it now and let the tick drop it.
   target.animations.clear();
   target.observers.clear();
+  target.animated = nullptr;
   target.base_matrix = Matrix();
   target.stacked = false;
   target.dropped = true;
@@ -156,6 +167,7 @@ void AnimationPlayer::step_single(Target &target, Time::Duration dt) {
   ActiveAnimation &active = target.animations.front();
   active.iterator += scaled_step(dt, active.speed);
   target.placeable->set_matrix(active.iterator.get_matrix());
+  apply_uniforms(target, active);
   active.iterator.dispatch_events(queue);
   if (active.iterator.is_end())
     target.animations.clear();
@@ -166,6 +178,7 @@ void AnimationPlayer::step_stacked(Target &target, Time::Duration dt) {
   for (ActiveAnimation &active : target.animations) {
     active.iterator += scaled_step(dt, active.speed);
     matrix *= active.iterator.get_matrix();
+    apply_uniforms(target, active);
   }
   target.placeable->set_matrix(matrix);
   for (auto a = target.animations.begin(); a != target.animations.end();) {
@@ -174,6 +187,14 @@ void AnimationPlayer::step_stacked(Target &target, Time::Duration dt) {
   }
   if (target.animations.empty())
     target.stacked = false;
+}
+
+void AnimationPlayer::apply_uniforms(const Target &target, const ActiveAnimation &active) {
+  if (!target.animated)
+    return;
+  const Animation &animation = *active.animation;
+  for (unsigned i = 0; i < animation.get_n_uniforms(); ++i)
+    target.animated->set_uniform(animation.get_uniform_name(i), active.iterator.get_uniform(i));
 }
 
 void AnimationPlayer::deliver_events(Target &target) {

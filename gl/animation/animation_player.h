@@ -14,12 +14,17 @@
 
 namespace Qel::GL {
 
+class AnimatedObject;
 class Placeable;
 
 // Plays animations on placeable things. Each thing with something playing has a target:
 // either one animation that sets its matrix, or a stack of animations composed onto the
 // matrix it had when the stack began. tick advances everything by the frame's time step,
-// sets the matrices and hands the animations' events to the thing's observers.
+// sets the matrices, and hands the animations' events to the thing's observers. An
+// animated object, once given to a play overload of its own, also receives the animated
+// uniforms; where several stacked animations set one, the later one's value stays.
+// Iterators yield no pose matrices yet, so an armature animation leaves the object's
+// "pose" as it is.
 //
 // The player owns none of the things, animations and observers it is given: stop a thing's
 // animations before destroying either, and remove an observer before destroying it.
@@ -34,9 +39,11 @@ public:
 
   // Replaces whatever plays on the thing; the animation starts at time 0.
   void play(Placeable &placeable, const Animation &animation, float speed = 1.0f);
+  void play(AnimatedObject &object, const Animation &animation, float speed = 1.0f);
   // Adds the animation on top of those playing; the first one of a stack takes the
   // thing's current matrix as the base the stack is composed on.
   void play_stacked(Placeable &placeable, const Animation &animation, float speed = 1.0f);
+  void play_stacked(AnimatedObject &object, const Animation &animation, float speed = 1.0f);
   // Removes the first entry of the animation; a thing left with nothing playing loses its
   // target, observers included.
   void stop(Placeable &placeable, const Animation &animation);
@@ -68,6 +75,8 @@ private:
 
   struct Target {
     Placeable *placeable;
+    // Set by the animated-object overloads of play.
+    AnimatedObject *animated = nullptr;
     Matrix base_matrix;
     std::vector<ActiveAnimation> animations;
     bool stacked = false;
@@ -98,13 +107,14 @@ private:
   using TargetMap = std::map<const Placeable *, Target>;
 
   Target &get_target(Placeable &placeable);
-  void start(Placeable &placeable, const Animation &animation, float speed, bool stacked);
+  Target &start(Placeable &placeable, const Animation &animation, float speed, bool stacked);
   // Marks the target changed when a tick runs.
   void touch(Target &target);
   void remove_target(TargetMap::iterator target);
 
   void step_single(Target &target, Time::Duration dt);
   void step_stacked(Target &target, Time::Duration dt);
+  static void apply_uniforms(const Target &target, const ActiveAnimation &active);
   void deliver_events(Target &target);
 
   TargetMap targets;
