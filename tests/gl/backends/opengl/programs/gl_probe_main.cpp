@@ -21,6 +21,7 @@
 #include "gl/core/device.h"
 #include "graphics/display.h"
 #include "graphics/window.h"
+#include "tests/gl/support/profile_options.h"
 
 namespace GL = Qel::GL;
 
@@ -158,17 +159,13 @@ std::string current_text(const GL::Device *device) {
 
 int main(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || (args[0] != "core" && args[0] != "compat")) {
+  const auto options = QelTest::profile_options(args.empty() ? std::string() : args[0]);
+  if (!options) {
     std::fprintf(stderr, "usage: gl_probe_main core|compat [command]...\n");
     return 2;
   }
   Qel::Graphics::Display display;
   Qel::Graphics::Window window(display, 64, 64);
-  Qel::Graphics::GLOptions options;
-  // A context made without a version request is the driver's compatibility profile.
-  options.core_profile = args[0] == "core";
-  if (!options.core_profile)
-    options.gl_version = Qel::Graphics::GLVersion::DEFAULT;
 
   std::size_t first = 1;
   if (args.size() > 1 && args[1] == "early") {
@@ -182,7 +179,7 @@ int main(int argc, char **argv) {
 
   std::unique_ptr<GL::Device> device;
   try {
-    device = std::make_unique<GL::Device>(window, options);
+    device = std::make_unique<GL::Device>(window, *options);
   } catch (const std::exception &e) {
     print("device", error_text(e));
     print("current", current_text(nullptr));

@@ -22,6 +22,7 @@
 #include "gl/core/device.h"
 #include "graphics/display.h"
 #include "graphics/window.h"
+#include "tests/gl/support/profile_options.h"
 
 namespace GL = Qel::GL;
 
@@ -131,19 +132,15 @@ void build(const std::string &name) {
 
 int main(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || (args[0] != "core" && args[0] != "compat")) {
+  const auto options = QelTest::profile_options(args.empty() ? std::string() : args[0]);
+  if (!options) {
     std::fprintf(stderr, "usage: glsl_compile_main core|compat PROGRAM...\n");
     return 2;
   }
   Qel::Graphics::Display display;
   Qel::Graphics::Window window(display, 64, 64);
-  Qel::Graphics::GLOptions options;
-  // A context made without a version request is the driver's compatibility profile.
-  options.core_profile = args[0] == "core";
-  if (!options.core_profile)
-    options.gl_version = Qel::Graphics::GLVersion::DEFAULT;
   try {
-    GL::Device device(window, options);
+    GL::Device device(window, *options);
     for (std::size_t i = 1; i < args.size(); ++i)
       build(args[i]);
   } catch (const std::exception &error) {
