@@ -141,16 +141,16 @@ void Reader::instruction(std::size_t at, std::uint32_t count, std::uint32_t op) 
   // The operands each handler reads; shorter instructions are skipped.
   auto needs = [count](std::uint32_t words) { return count >= words; };
   switch (op) {
-  case OpName:
+  case OP_NAME:
     if (needs(3))
       names[id(at, 1)] = string(at, 2, count);
     break;
-  case OpMemberName:
+  case OP_MEMBER_NAME:
     if (needs(4))
       if (MemberRecord *m = member(code[at + 1], code[at + 2]))
         m->name = string(at, 3, count);
     break;
-  case OpEntryPoint:
+  case OP_ENTRY_POINT:
     if (needs(4)) {
       EntryRecord &entry = entry_points[id(at, 2)];
       entry.stage = code[at + 1];
@@ -162,48 +162,48 @@ void Reader::instruction(std::size_t at, std::uint32_t count, std::uint32_t op) 
       }
     }
     break;
-  case OpExecutionMode:
-  case OpExecutionModeId:
+  case OP_EXECUTION_MODE:
+  case OP_EXECUTION_MODE_ID:
     if (needs(3)) {
       auto found = entry_points.find(id(at, 1));
-      if (found != entry_points.end() && op == OpExecutionMode && code[at + 2] == 17 && needs(6))
+      if (found != entry_points.end() && op == OP_EXECUTION_MODE && code[at + 2] == MODE_LOCAL_SIZE && needs(6))
         found->second.local_size = {code[at + 3], code[at + 4], code[at + 5]};
     }
     break;
-  case OpTypeVoid:
-  case OpTypeBool:
-  case OpTypeInt:
-  case OpTypeFloat:
-  case OpTypeVector:
-  case OpTypeMatrix:
-  case OpTypeImage:
-  case OpTypeSampledImage:
-  case OpTypeArray:
-  case OpTypeStruct:
-  case OpTypePointer:
+  case OP_TYPE_VOID:
+  case OP_TYPE_BOOL:
+  case OP_TYPE_INT:
+  case OP_TYPE_FLOAT:
+  case OP_TYPE_VECTOR:
+  case OP_TYPE_MATRIX:
+  case OP_TYPE_IMAGE:
+  case OP_TYPE_SAMPLED_IMAGE:
+  case OP_TYPE_ARRAY:
+  case OP_TYPE_STRUCT:
+  case OP_TYPE_POINTER:
     if (needs(2))
       type(at, count, op);
     break;
-  case OpConstantTrue:
-  case OpConstantFalse:
-  case OpConstant:
-  case OpSpecConstantTrue:
-  case OpSpecConstantFalse:
-  case OpSpecConstant:
+  case OP_CONSTANT_TRUE:
+  case OP_CONSTANT_FALSE:
+  case OP_CONSTANT:
+  case OP_SPEC_CONSTANT_TRUE:
+  case OP_SPEC_CONSTANT_FALSE:
+  case OP_SPEC_CONSTANT:
     if (needs(3)) {
       std::uint32_t result = id(at, 2);
       SpirVModule::Constant &constant = constants[result];
       constant.id = result;
       constant.type = types[code[at + 1]].code;
-      if (op == OpConstantTrue || op == OpSpecConstantTrue)
+      if (op == OP_CONSTANT_TRUE || op == OP_SPEC_CONSTANT_TRUE)
         constant.value = 1;
-      else if (op == OpConstantFalse || op == OpSpecConstantFalse)
+      else if (op == OP_CONSTANT_FALSE || op == OP_SPEC_CONSTANT_FALSE)
         constant.value = 0;
       else if (needs(4) && ((constant.type & 0xFEFF) == 4 || constant.type == 0x304))
         constant.value = code[at + 3];
     }
     break;
-  case OpVariable:
+  case OP_VARIABLE:
     if (needs(4)) {
       std::uint32_t result = id(at, 2);
       const TypeRecord &pointer = types[code[at + 1]];
@@ -215,51 +215,51 @@ void Reader::instruction(std::size_t at, std::uint32_t count, std::uint32_t op) 
       variable.fields.storage_class = pointer.storage_class;
     }
     break;
-  case OpLoad:
+  case OP_LOAD:
     if (needs(4))
       access(code[at + 3]);
     break;
-  case OpStore:
+  case OP_STORE:
     if (needs(3))
       access(code[at + 1]);
     break;
-  case OpAccessChain:
-  case OpInBoundsAccessChain:
+  case OP_ACCESS_CHAIN:
+  case OP_IN_BOUNDS_ACCESS_CHAIN:
     if (needs(4))
       access_chains[code[at + 2]] = code[at + 3];
     break;
-  case OpDecorate:
+  case OP_DECORATE:
     if (needs(3))
       decorate(at, count);
     break;
-  case OpDecorateId:
-  case OpDecorateString:
+  case OP_DECORATE_ID:
+  case OP_DECORATE_STRING:
     if (needs(2))
       id(at, 1);
     break;
-  case OpMemberDecorate:
+  case OP_MEMBER_DECORATE:
     if (needs(4))
       member_decorate(at, count);
     break;
-  case OpPhi:
+  case OP_PHI:
     for (std::size_t i = 4; i < count; i += 2)
       id(at, i);
     break;
-  case OpLoopMerge:
+  case OP_LOOP_MERGE:
     if (needs(3)) {
       id(at, 1);
       id(at, 2);
     }
     break;
-  case OpSelectionMerge:
+  case OP_SELECTION_MERGE:
     if (needs(2))
       id(at, 1);
     break;
-  case OpLabel:
+  case OP_LABEL:
     if (needs(2))
       current_block = &blocks[id(at, 1)];
     break;
-  case OpBranch:
+  case OP_BRANCH:
     if (needs(2) && current_block) {
       std::uint32_t target = id(at, 1);
       BlockRecord &block = blocks[target];
@@ -269,7 +269,7 @@ void Reader::instruction(std::size_t at, std::uint32_t count, std::uint32_t op) 
       current_block->successors.push_back(target);
     }
     break;
-  case OpBranchConditional:
+  case OP_BRANCH_CONDITIONAL:
     if (needs(4) && current_block)
       branch_conditional(at);
     break;
@@ -284,26 +284,26 @@ void Reader::type(std::size_t at, std::uint32_t count, std::uint32_t op) {
   auto code_of = [&](std::size_t i) { return types[operand(i)].code; };
   std::uint32_t value = 0;
   switch (op) {
-  case OpTypeBool:
+  case OP_TYPE_BOOL:
     value = 0x401;
     break;
-  case OpTypeInt:
+  case OP_TYPE_INT:
     value = operand(2) / 8 + (operand(3) ? 0x100 : 0);
     break;
-  case OpTypeFloat:
+  case OP_TYPE_FLOAT:
     value = operand(2) / 8 + 0x300;
     break;
-  case OpTypeVector: {
+  case OP_TYPE_VECTOR: {
     std::uint32_t c = code_of(2), n = operand(3);
     value = ((n - 1) << 12) + (c & 0xF00) + n * (c & 0xFF);
     break;
   }
-  case OpTypeMatrix: {
+  case OP_TYPE_MATRIX: {
     std::uint32_t c = code_of(2), n = operand(3);
     value = ((n - 1) << 14) + (c & 0x3F00) + n * (c & 0xFF);
     break;
   }
-  case OpTypeImage:
+  case OP_TYPE_IMAGE:
     value = code_of(2) + ((operand(3) + 1) << 16);
     if (operand(5))
       value |= 1U << 19;
@@ -312,10 +312,10 @@ void Reader::type(std::size_t at, std::uint32_t count, std::uint32_t op) {
     if (operand(4) == 1)
       value |= 1U << 21;
     break;
-  case OpTypeSampledImage:
+  case OP_TYPE_SAMPLED_IMAGE:
     value = code_of(2) | (1U << 20);
     break;
-  case OpTypeArray: {
+  case OP_TYPE_ARRAY: {
     TypeRecord element = types[operand(2)];
     TypeRecord &record = types[result];
     record.code = element.code;
@@ -325,7 +325,7 @@ void Reader::type(std::size_t at, std::uint32_t count, std::uint32_t op) {
       record.array_size = length->second.value;
     return;
   }
-  case OpTypeStruct: {
+  case OP_TYPE_STRUCT: {
     StructureRecord &structure = structures[result];
     if (structure.defined)
       return;
@@ -342,7 +342,7 @@ void Reader::type(std::size_t at, std::uint32_t count, std::uint32_t op) {
     types[result].structure = result;
     return;
   }
-  case OpTypePointer: {
+  case OP_TYPE_POINTER: {
     TypeRecord pointee = types[operand(3)];
     pointee.storage_class = operand(2);
     types[result] = pointee;
@@ -357,7 +357,7 @@ void Reader::type(std::size_t at, std::uint32_t count, std::uint32_t op) {
 void Reader::decorate(std::size_t at, std::uint32_t count) {
   std::uint32_t target = id(at, 1);
   std::uint32_t decoration = code[at + 2];
-  if (decoration > DescriptorSet || count < 4)
+  if (decoration > DEC_DESCRIPTOR_SET || count < 4)
     return;
   std::uint32_t literal = code[at + 3];
   auto variable = [&]() -> SpirVModule::Variable & {
@@ -366,25 +366,25 @@ void Reader::decorate(std::size_t at, std::uint32_t count) {
     return record.fields;
   };
   switch (decoration) {
-  case SpecId: {
+  case DEC_SPEC_ID: {
     SpirVModule::Constant &constant = constants[target];
     constant.id = target;
     constant.constant_id = static_cast<std::int32_t>(literal);
     break;
   }
-  case ArrayStride:
+  case DEC_ARRAY_STRIDE:
     types[target].array_stride = literal;
     break;
-  case BuiltIn:
+  case DEC_BUILTIN:
     variable().builtin = static_cast<std::int32_t>(literal);
     break;
-  case Location:
+  case DEC_LOCATION:
     variable().location = static_cast<std::int32_t>(literal);
     break;
-  case Binding:
+  case DEC_BINDING:
     variable().binding = static_cast<std::int32_t>(literal);
     break;
-  case DescriptorSet:
+  case DEC_DESCRIPTOR_SET:
     variable().descriptor_set = static_cast<std::int32_t>(literal);
     break;
   default:
@@ -398,11 +398,11 @@ void Reader::member_decorate(std::size_t at, std::uint32_t count) {
   if (!m || count < 5)
     return;
   std::uint32_t literal = code[at + 4];
-  if (decoration == BuiltIn)
+  if (decoration == DEC_BUILTIN)
     m->builtin = static_cast<std::int32_t>(literal);
-  else if (decoration == Offset)
+  else if (decoration == DEC_OFFSET)
     m->offset = literal;
-  else if (decoration == MatrixStride)
+  else if (decoration == DEC_MATRIX_STRIDE)
     m->matrix_stride = literal;
 }
 
@@ -578,7 +578,7 @@ SpirVModule::Reflection read_spirv(std::vector<std::uint32_t> &code) {
   if (code[0] == swapped_magic)
     for (std::uint32_t &word : code)
       word = (word >> 24) | ((word >> 8) & 0xFF00) | ((word << 8) & 0xFF0000) | (word << 24);
-  else if (code[0] != magic)
+  else if (code[0] != MAGIC_NUMBER)
     throw invalid_module("SPIR-V magic number not found");
   if (code.size() < header_words)
     throw invalid_module("Truncated SPIR-V header");

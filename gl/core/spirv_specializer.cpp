@@ -14,7 +14,7 @@ enum Mark : std::uint8_t {
   // A boolean constant given 0: written as a plain false constant.
   baked = 2,
   // Blocks that no value lets in but that a kept loop names as its merge or continue
-  // target: the label stays, the body becomes OpUnreachable or the branch back to the
+  // target: the label stays, the body becomes OP_UNREACHABLE or the branch back to the
   // loop header.
   merge_stub = 4,
   continue_stub = 8,
@@ -94,17 +94,17 @@ void Specializer::mark_reachable(const SpirVModule::ConstantValues &values) {
     std::uint32_t count = word_count(code[at]), op = opcode(code[at]);
     if (count == 0 || count > code.size() - at)
       break;
-    if (op == OpLabel && count >= 2) {
+    if (op == OP_LABEL && count >= 2) {
       label = code[at + 1];
       in_kept_block = get(label) & keep;
-    } else if (in_kept_block && op == OpLoopMerge && count >= 3) {
+    } else if (in_kept_block && op == OP_LOOP_MERGE && count >= 3) {
       if (!(get(code[at + 1]) & keep))
         set(code[at + 1], keep | merge_stub);
       if (!(get(code[at + 2]) & keep)) {
         set(code[at + 2], keep | continue_stub);
         loop_headers[code[at + 2]] = label;
       }
-    } else if (in_kept_block && op != OpVariable) {
+    } else if (in_kept_block && op != OP_VARIABLE) {
       for (std::size_t i = 1; i < count; ++i)
         if (code[at + i] < is_variable.size() && is_variable[code[at + i]])
           set(code[at + i], keep);
@@ -137,38 +137,38 @@ std::vector<std::uint32_t> Specializer::run() {
 void Specializer::copy_instruction(std::size_t at, std::uint32_t count, std::uint32_t op) {
   auto word = [&](std::size_t i) { return i < count ? code[at + i] : 0U; };
   switch (op) {
-  case OpName:
-  case OpExecutionMode:
-  case OpExecutionModeId:
-  case OpDecorateId:
-  case OpDecorateString:
+  case OP_NAME:
+  case OP_EXECUTION_MODE:
+  case OP_EXECUTION_MODE_ID:
+  case OP_DECORATE_ID:
+  case OP_DECORATE_STRING:
     if (get(word(1)))
       emit(at, count);
     return;
-  case OpEntryPoint:
+  case OP_ENTRY_POINT:
     copy_entry_point(at, count);
     return;
-  case OpSpecConstantTrue:
-  case OpSpecConstantFalse:
+  case OP_SPEC_CONSTANT_TRUE:
+  case OP_SPEC_CONSTANT_FALSE:
     if (get(word(2)) & baked)
-      out.insert(out.end(), {(3U << 16) | OpConstantFalse, word(1), word(2)});
+      out.insert(out.end(), {(3U << 16) | OP_CONSTANT_FALSE, word(1), word(2)});
     else
       emit(at, count);
     return;
-  case OpVariable:
+  case OP_VARIABLE:
     if (get(word(2)))
       emit(at, count);
     return;
-  case OpDecorate:
-    if (get(word(1)) && !(word(2) == SpecId && (get(word(1)) & baked)))
+  case OP_DECORATE:
+    if (get(word(1)) && !(word(2) == DEC_SPEC_ID && (get(word(1)) & baked)))
       emit(at, count);
     return;
-  case OpPhi:
+  case OP_PHI:
     copy_phi(at, count);
     return;
-  case OpSelectionMerge: {
+  case OP_SELECTION_MERGE: {
     std::size_t next = at + count;
-    if (next < code.size() && opcode(code[next]) == OpBranchConditional && word_count(code[next]) >= 4 &&
+    if (next < code.size() && opcode(code[next]) == OP_BRANCH_CONDITIONAL && word_count(code[next]) >= 4 &&
         word_count(code[next]) <= code.size() - next) {
       std::uint32_t on_true = code[next + 2], on_false = code[next + 3];
       if (!entered(on_true) || !entered(on_false)) {
@@ -180,14 +180,14 @@ void Specializer::copy_instruction(std::size_t at, std::uint32_t count, std::uin
     emit(at, count);
     return;
   }
-  case OpBranchConditional:
+  case OP_BRANCH_CONDITIONAL:
     // A loop's exit or back branch: no merge instruction to drop with it.
     if (count >= 4 && (!entered(word(2)) || !entered(word(3))))
       branch(word(2), word(3));
     else
       emit(at, count);
     return;
-  case OpLabel: {
+  case OP_LABEL: {
     std::uint8_t mark = get(word(1));
     if (!mark) {
       dropping = true;
@@ -195,10 +195,10 @@ void Specializer::copy_instruction(std::size_t at, std::uint32_t count, std::uin
     }
     emit(at, count);
     if (mark & merge_stub) {
-      out.push_back((1U << 16) | OpUnreachable);
+      out.push_back((1U << 16) | OP_UNREACHABLE);
       dropping = true;
     } else if (mark & continue_stub) {
-      out.insert(out.end(), {(2U << 16) | OpBranch, loop_headers[word(1)]});
+      out.insert(out.end(), {(2U << 16) | OP_BRANCH, loop_headers[word(1)]});
       dropping = true;
     }
     return;
@@ -225,7 +225,7 @@ void Specializer::copy_entry_point(std::size_t at, std::uint32_t count) {
     out.resize(start);
     return;
   }
-  out[start] = static_cast<std::uint32_t>(out.size() - start) << 16 | OpEntryPoint;
+  out[start] = static_cast<std::uint32_t>(out.size() - start) << 16 | OP_ENTRY_POINT;
   set(code[at + 2], keep);
 }
 
@@ -240,20 +240,20 @@ void Specializer::copy_phi(std::size_t at, std::uint32_t count) {
     return;
   }
   if (pairs.size() == 2) {
-    out.insert(out.end(), {(4U << 16) | OpCopyObject, code[at + 1], code[at + 2], pairs[0]});
+    out.insert(out.end(), {(4U << 16) | OP_COPY_OBJECT, code[at + 1], code[at + 2], pairs[0]});
     return;
   }
-  out.insert(out.end(), {static_cast<std::uint32_t>(3 + pairs.size()) << 16 | OpPhi, code[at + 1], code[at + 2]});
+  out.insert(out.end(), {static_cast<std::uint32_t>(3 + pairs.size()) << 16 | OP_PHI, code[at + 1], code[at + 2]});
   out.insert(out.end(), pairs.begin(), pairs.end());
 }
 
 void Specializer::branch(std::uint32_t on_true, std::uint32_t on_false) {
   if (entered(on_true))
-    out.insert(out.end(), {(2U << 16) | OpBranch, on_true});
+    out.insert(out.end(), {(2U << 16) | OP_BRANCH, on_true});
   else if (entered(on_false))
-    out.insert(out.end(), {(2U << 16) | OpBranch, on_false});
+    out.insert(out.end(), {(2U << 16) | OP_BRANCH, on_false});
   else
-    out.push_back((1U << 16) | OpUnreachable);
+    out.push_back((1U << 16) | OP_UNREACHABLE);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// The numbers of the SPIR-V binary form that the generator writes.
+// The numbers of the SPIR-V binary form that the generator writes and the reader reads.
 namespace Qel::GL::SL::SpirV {
 
 constexpr std::uint32_t MAGIC_NUMBER = 0x07230203;
@@ -56,11 +56,13 @@ enum Opcode : std::uint32_t {
   OP_LOAD = 61,
   OP_STORE = 62,
   OP_ACCESS_CHAIN = 65,
+  OP_IN_BOUNDS_ACCESS_CHAIN = 66,
   OP_DECORATE = 71,
   OP_MEMBER_DECORATE = 72,
   OP_VECTOR_SHUFFLE = 79,
   OP_COMPOSITE_CONSTRUCT = 80,
   OP_COMPOSITE_EXTRACT = 81,
+  OP_COPY_OBJECT = 83,
   OP_DOT = 148,
   OP_SELECT = 169,
   OP_PHI = 245,
@@ -69,10 +71,14 @@ enum Opcode : std::uint32_t {
   OP_LABEL = 248,
   OP_BRANCH = 249,
   OP_BRANCH_CONDITIONAL = 250,
+  OP_SWITCH = 251,
   OP_KILL = 252,
   OP_RETURN = 253,
   OP_RETURN_VALUE = 254,
-  OP_UNREACHABLE = 255
+  OP_UNREACHABLE = 255,
+  OP_EXECUTION_MODE_ID = 331,
+  OP_DECORATE_ID = 332,
+  OP_DECORATE_STRING = 5632
 };
 
 enum Capability : std::uint32_t {
