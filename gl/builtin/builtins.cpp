@@ -20,10 +20,14 @@ void add_library_texts(DataFile::BuiltinSource &source) {
   add(source, "_occluder.mesh", Embedded::occluder_mesh);
   add(source, "_pbr_fresnel_lookup.glsl", Embedded::pbr_fresnel_lookup_glsl);
   add(source, "_pbr_prefilter.glsl", Embedded::pbr_prefilter_glsl);
+  add(source, "_envmap_irradiance.glsl", Embedded::envmap_irradiance_glsl);
+  add(source, "_envmap_specular.glsl", Embedded::envmap_specular_glsl);
   add(source, "_fullscreen_quad.mesh", Embedded::fullscreen_quad_mesh);
   add(source, "_linear_clamp.samp", Embedded::linear_clamp_samp);
+  add(source, "_mip_clamp.samp", Embedded::mip_clamp_samp);
   add(source, "common.glsl", Embedded::common_glsl);
   add(source, "cooktorrance.glsl", Embedded::cooktorrance_glsl);
+  add(source, "cubemap_effect.glsl", Embedded::cubemap_effect_glsl);
   add(source, "environment.glsl", Embedded::environment_glsl);
   add(source, "lighting.glsl", Embedded::lighting_glsl);
   add(source, "occluder.glsl", Embedded::occluder_glsl);
