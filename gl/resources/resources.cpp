@@ -9,7 +9,10 @@
 #include "gl/core/texture_2d.h"
 #include "gl/except.h"
 #include "gl/materials/basic_material.h"
+#include "gl/materials/directional_light.h"
+#include "gl/materials/lighting.h"
 #include "gl/materials/pbr_material.h"
+#include "gl/materials/point_light.h"
 #include "gl/materials/splat_material.h"
 #include "gl/materials/unlit_material.h"
 #include "gl/render/font.h"
@@ -92,6 +95,26 @@ Resources::Resources() {
   add_type<PbrMaterial>().suffix(".mat").base<Material>();
   add_type<SplatMaterial>().suffix(".mat").base<Material>();
   add_type<UnlitMaterial>().suffix(".mat").base<Material>();
+  // A light file names its kind; the item is stored as that kind.
+  const auto read_light = [this](const std::string &name) {
+    std::unique_ptr<IO::Seekable> stream(open_raw(name));
+    if (!stream)
+      return;
+    DataFile::Parser parser(*stream, name);
+    Light::GenericLoader loader(*this);
+    loader.load(parser);
+    loader.store_object(*this, name);
+  };
+  add_type<DirectionalLight>().suffix(".light").base<Light>().creator(
+      [read_light](const std::string &name) -> DirectionalLight * {
+        read_light(name);
+        return nullptr;
+      });
+  add_type<Lighting>().suffix(".lightn").keyword("lighting");
+  add_type<PointLight>().suffix(".light").base<Light>().creator([read_light](const std::string &name) -> PointLight * {
+    read_light(name);
+    return nullptr;
+  });
   add_type<SequenceTemplate>().suffix(".seq").keyword("sequence");
   // A scene file names its kind; the item is stored as that kind.
   const auto read_scene = [this](const std::string &name) {
