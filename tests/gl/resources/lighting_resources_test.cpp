@@ -21,7 +21,7 @@ protected:
   LightingResources() {
     files.add_file("key.light", "type directional; direction 0 0 -2; color 1 0.5 0.25;");
     files.add_file("bulb.light", "type point; position 1 2 3;");
-    files.add_file("untyped.light", "color 1 1 1;");
+    files.add_file("untyped.light", "");
     files.add_file("room.lightn", "ambient 0.5 0.5 0.5; light \"key.light\"; light \"bulb.light\";");
     resources.add_source(files);
   }
