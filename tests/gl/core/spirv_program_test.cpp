@@ -70,6 +70,11 @@ protected:
     glGenVertexArrays(1, &vertex_array);
     glBindVertexArray(vertex_array);
     glUseProgram(program.get_id());
+    // Earlier tests of the same process may leave a framebuffer, viewport or test on.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ::glViewport(0, 0, 8, 8);
+    for (GLenum test : {GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_BLEND})
+      ::glDisable(test);
     ::glClearColor(0, 0, 0, 0);
     ::glClear(GL_COLOR_BUFFER_BIT);
     ::glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -5,11 +5,13 @@
 // open a window and a context.
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include "gl/backends/opengl/extension.h"
 #include "gl/core/device.h"
+#include "gl/except.h"
 #include "graphics/display.h"
 #include "graphics/window.h"
 
@@ -48,9 +50,23 @@ struct GLProgramDevice {
   GLProgramDevice() { watch_gl_errors(); }
 };
 
+inline bool is_current(const Qel::GL::Device &device) {
+  try {
+    return &Qel::GL::Device::get_current() == &device;
+  } catch (const Qel::GL::invalid_operation &) {
+    return false;
+  }
+}
+
+// A test that makes a device of its own leaves none current when it ends; the next test
+// then gets a fresh shared device, so the whole program also runs in one process.
 inline Qel::GL::Device &gl_device() {
-  static GLProgramDevice shared;
-  return shared.device;
+  static std::optional<GLProgramDevice> shared;
+  if (!shared || !is_current(shared->device)) {
+    shared.reset();
+    shared.emplace();
+  }
+  return shared->device;
 }
 
 // Base of GL test fixtures: the device exists and is current, and no error is left over.
