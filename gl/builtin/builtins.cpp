@@ -16,7 +16,14 @@ void add(DataFile::BuiltinSource &source, const std::string &name, std::string_v
 }
 
 void add_library_texts(DataFile::BuiltinSource &source) {
+  add(source, "_ambientocclusion.glsl", Embedded::ambientocclusion_glsl);
+  add(source, "_ambientocclusion_combine.glsl", Embedded::ambientocclusion_combine_glsl);
+  add(source, "_ambientocclusion_occlude.glsl", Embedded::ambientocclusion_occlude_glsl);
+  add(source, "_bloom.glsl", Embedded::bloom_glsl);
+  add(source, "_bloom_blur.glsl", Embedded::bloom_blur_glsl);
+  add(source, "_bloom_combine.glsl", Embedded::bloom_combine_glsl);
   add(source, "_builtin.glsl", Embedded::builtin_glsl);
+  add(source, "_colorcurve.glsl", Embedded::colorcurve_glsl);
   add(source, "_occluder.mesh", Embedded::occluder_mesh);
   add(source, "_pbr_fresnel_lookup.glsl", Embedded::pbr_fresnel_lookup_glsl);
   add(source, "_pbr_prefilter.glsl", Embedded::pbr_prefilter_glsl);
@@ -26,10 +33,13 @@ void add_library_texts(DataFile::BuiltinSource &source) {
   add(source, "_linear_clamp.samp", Embedded::linear_clamp_samp);
   add(source, "_linear_clamp_shadow.samp", Embedded::linear_clamp_shadow_samp);
   add(source, "_mip_clamp.samp", Embedded::mip_clamp_samp);
+  add(source, "_nearest.samp", Embedded::nearest_samp);
+  add(source, "_nearest_clamp.samp", Embedded::nearest_clamp_samp);
   add(source, "common.glsl", Embedded::common_glsl);
   add(source, "cooktorrance.glsl", Embedded::cooktorrance_glsl);
   add(source, "cubemap_effect.glsl", Embedded::cubemap_effect_glsl);
   add(source, "environment.glsl", Embedded::environment_glsl);
+  add(source, "flat_effect.glsl", Embedded::flat_effect_glsl);
   add(source, "lighting.glsl", Embedded::lighting_glsl);
   add(source, "occluder.glsl", Embedded::occluder_glsl);
   add(source, "pbr_material.glsl", Embedded::pbr_material_glsl);

@@ -1,23 +1,56 @@
 #include "gl/render/sequence_template.h"
 
+#include "datafile/collection.h"
+#include "gl/effects/ambient_occlusion.h"
+#include "gl/effects/bloom.h"
+#include "gl/effects/color_curve.h"
+
 namespace Qel::GL {
 
 SequenceTemplate::SequenceTemplate() = default;
 
 SequenceTemplate::~SequenceTemplate() = default;
 
-// The built-in kinds register here, each with its own issue of the effects library; other
-// parts add theirs at start-up, before any template is loaded.
+namespace {
+
+using PostProcessorRegistry = SequenceTemplate::TemplateLoader<PostProcessor>::TypeRegistry;
+using EffectRegistry = SequenceTemplate::TemplateLoader<Effect>::TypeRegistry;
+
+// The effects library's own kinds, in keyword order; the kinds of other parts follow them.
+void register_builtin_kinds(PostProcessorRegistry &registry) {
+  registry.register_type<AmbientOcclusion::Template>("ambient_occlusion");
+  registry.register_type<Bloom::Template>("bloom");
+  registry.register_type<ColorCurve::Template>("colorcurve");
+}
+
+// The effects library's effect kinds go here, in keyword order as well.
+void register_builtin_kinds(EffectRegistry &) { }
+
+// Flagged before registering, so the built-in kinds are registered once at most.
+template <typename Registry>
+Registry &with_builtin_kinds(Registry &registry, bool &registered) {
+  if (!registered) {
+    registered = true;
+    register_builtin_kinds(registry);
+  }
+  return registry;
+}
+
+}  // namespace
+
+// Other parts add their kinds at start-up, before any template is loaded.
 template <>
 SequenceTemplate::TemplateLoader<PostProcessor>::TypeRegistry &SequenceTemplate::TemplateLoader<PostProcessor>::get_registry() {
   static TypeRegistry registry;
-  return registry;
+  static bool builtins_registered = false;
+  return with_builtin_kinds(registry, builtins_registered);
 }
 
 template <>
 SequenceTemplate::TemplateLoader<Effect>::TypeRegistry &SequenceTemplate::TemplateLoader<Effect>::get_registry() {
   static TypeRegistry registry;
-  return registry;
+  static bool builtins_registered = false;
+  return with_builtin_kinds(registry, builtins_registered);
 }
 
 }  // namespace Qel::GL

@@ -1,0 +1,101 @@
+#include "tests/gl/effects/post_processor_helpers.h"
+
+#include <cstring>
+#include "gl/backends/opengl/extensions.h"
+#include "gl/core/frame_format.h"
+#include "gl/render/camera.h"
+#include "tests/support/subprocess.h"
+
+namespace GL = Qel::GL;
+
+namespace QelTest {
+
+PostProcessorTest::PostProcessorTest() {
+  gl_device();
+  resources.add("_placeholder.png", byte_picture(1, 1, {Pixel{255, 0, 255, 255}}).release());
+  GL::Resources::set_global(&resources);
+}
+
+PostProcessorTest::~PostProcessorTest() { GL::Resources::set_global(nullptr); }
+
+std::unique_ptr<GL::Texture2D> float_picture(unsigned w, unsigned h, const std::vector<float> &rgba) {
+  auto texture = std::make_unique<GL::Texture2D>();
+  texture->storage(GL::RGBA16F, w, h, 1);
+  GL::glTextureSubImage2D(texture->get_id(), 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA,
+                          GL_FLOAT, rgba.data());
+  return texture;
+}
+
+std::unique_ptr<GL::Texture2D> byte_picture(unsigned w, unsigned h, const std::vector<Pixel> &pixels) {
+  auto texture = std::make_unique<GL::Texture2D>();
+  texture->storage(GL::RGBA8, w, h, 1);
+  texture->image(0, pixels.data());
+  return texture;
+}
+
+std::unique_ptr<GL::Texture2D> depth_picture(unsigned w, unsigned h, const std::vector<float> &depths) {
+  auto texture = std::make_unique<GL::Texture2D>();
+  texture->storage(GL::DEPTH_COMPONENT32F, w, h, 1);
+  GL::glTextureSubImage2D(texture->get_id(), 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
+                          GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+  return texture;
+}
+
+std::unique_ptr<GL::RenderTarget> rgba8_target(unsigned w, unsigned h) {
+  return std::make_unique<GL::RenderTarget>(w, h, GL::FrameFormat(GL::COLOR_ATTACHMENT));
+}
+
+std::vector<Pixel> run(GL::PostProcessor &post, const GL::Texture2D &color, const GL::Texture2D &depth,
+                       GL::RenderTarget &target, const GL::Camera *camera) {
+  GL::Renderer renderer;
+  renderer.begin();
+  renderer.set_framebuffer(&target.get_framebuffer());
+  renderer.set_camera(camera);
+  post.render(renderer, color, depth);
+  renderer.end();
+  const std::vector<std::uint8_t> bytes =
+      read_bytes(target.get_target_texture(0), target.get_width() * target.get_height(), 4);
+  std::vector<Pixel> pixels(bytes.size() / 4);
+  std::memcpy(pixels.data(), bytes.data(), bytes.size());
+  return pixels;
+}
+
+std::vector<std::uint8_t> read_bytes(const GL::Texture &texture, unsigned count, unsigned components) {
+  static const GLenum formats[] = {GL_RED, GL_RG, GL_RGB, GL_RGBA};
+  std::vector<std::uint8_t> bytes(std::size_t{count} * components);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  GL::glGetTextureImage(texture.get_id(), 0, formats[components - 1], GL_UNSIGNED_BYTE,
+                        static_cast<GLsizei>(bytes.size()), bytes.data());
+  return bytes;
+}
+
+std::vector<float> stored_floats(const GL::ProgramData &data, const char *name) {
+  const GL::ProgramData::TaggedUniform *record = data.find_uniform(name);
+  if (!record)
+    return {};
+  std::vector<float> values(record->data_size / sizeof(float));
+  std::memcpy(values.data(), data.get_data(*record), values.size() * sizeof(float));
+  return values;
+}
+
+int stored_int(const GL::ProgramData &data, const char *name) {
+  const GL::ProgramData::TaggedUniform *record = data.find_uniform(name);
+  if (!record || record->data_size != sizeof(std::int32_t))
+    return -1;
+  std::int32_t value = 0;
+  std::memcpy(&value, data.get_data(*record), sizeof value);
+  return value;
+}
+
+std::string reference_output(const std::string &script, const std::vector<std::string> &args) {
+  ProgramRun reference;
+  reference.program = "/usr/bin/python3";
+  reference.args = {"python3", QEL_SOURCE_DIR "/tests/gl/effects/" + script};
+  reference.args.insert(reference.args.end(), args.begin(), args.end());
+  const ProgramResult result = run_program(reference);
+  if (result.exit_code != 0)
+    ADD_FAILURE() << script << " failed: " << result.err;
+  return result.out;
+}
+
+}  // namespace QelTest
