@@ -51,7 +51,18 @@ std::vector<Pixel> run(GL::PostProcessor &post, const GL::Texture2D &color, cons
   renderer.begin();
   renderer.set_framebuffer(&target.get_framebuffer());
   renderer.set_camera(camera);
+  // A colour no test expects, so that a pixel left out shows.
+  const GL::ClearValue uncovered(GL::Color(1.0f, 0.0f, 1.0f, 0.0f));
+  renderer.clear(&uncovered);
+  const std::uint64_t key = renderer.get_state().object_key;
   post.render(renderer, color, depth);
+  const GL::Renderer::State &after = renderer.get_state();
+  EXPECT_EQ(after.object_key, key);
+  EXPECT_EQ(after.framebuffer, &target.get_framebuffer());
+  EXPECT_EQ(after.camera, camera);
+  EXPECT_EQ(after.shader_program, nullptr);
+  EXPECT_EQ(after.texture_count, 0u);
+  EXPECT_EQ(after.shader_data_count, 0u);
   renderer.end();
   const std::vector<std::uint8_t> bytes =
       read_bytes(target.get_target_texture(0), target.get_width() * target.get_height(), 4);

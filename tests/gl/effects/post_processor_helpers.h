@@ -42,8 +42,9 @@ std::unique_ptr<Qel::GL::Texture2D> depth_picture(unsigned w, unsigned h, const 
 // An RGBA8 target with the source's size.
 std::unique_ptr<Qel::GL::RenderTarget> rgba8_target(unsigned w, unsigned h);
 
-// One frame: the renderer draws into the target, with the camera when one is given, and
-// the post-processor runs there. Returns the target's pixels, row by row from the bottom.
+// One frame: the renderer clears the target to transparent magenta and, with the camera
+// when one is given, runs the post-processor into it, expecting the renderer's state as
+// it was before. Returns the target's pixels, row by row from the bottom.
 std::vector<Pixel> run(Qel::GL::PostProcessor &post, const Qel::GL::Texture2D &color, const Qel::GL::Texture2D &depth,
                        Qel::GL::RenderTarget &target, const Qel::GL::Camera *camera = nullptr);
 
