@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 #include "gl/core/texture_2d.h"
+#include "gl/except.h"
+#include "gl/render/camera.h"
 #include "gl/effects/ambient_occlusion.h"
 #include "tests/gl/effects/post_processor_helpers.h"
 #include "tests/gl/support/expect_exception.h"
@@ -76,6 +78,132 @@ TEST_F(AmbientOcclusionTest, TheOtherSettersSetTheirUniforms) {
   EXPECT_EQ(QelTest::stored_floats(ao.get_shader_data(), "occlusion_radius"), std::vector<float>{-2.0f});
   EXPECT_EQ(QelTest::stored_floats(ao.get_shader_data(), "darkness"), std::vector<float>{3.0f});
   EXPECT_EQ(QelTest::stored_floats(ao.get_shader_data(), "edge_depth_threshold"), std::vector<float>{0.0f});
+}
+
+TEST_F(AmbientOcclusionTest, TheRotationTextureTurnsBySevenSixteenthsWithACheckeredAlpha) {
+  GL::AmbientOcclusion ao(16, 16);
+  const GL::Texture2D &rotate = GL::AmbientOcclusion::get_or_create_rotate_texture();
+  EXPECT_EQ(rotate.get_width(), 4u);
+  EXPECT_EQ(rotate.get_height(), 4u);
+  EXPECT_EQ(rotate.get_levels(), 1u);
+  const std::vector<std::uint8_t> texels = QelTest::read_bytes(rotate, 16, 4);
+  // Texel 0: cos 0 = 1 gives 255, sin 0 = 0 gives 127.5 cut to 127, blue 255 - 127.
+  EXPECT_EQ((std::vector<int>(texels.begin(), texels.begin() + 4)), (std::vector<int>{255, 127, 128, 0}));
+  for (unsigned i = 0; i < 16; ++i) {
+    SCOPED_TRACE(i);
+    const double angle = 2 * std::numbers::pi * 7 * i / 16;
+    EXPECT_NEAR(texels[4 * i], (std::cos(angle) * 0.5 + 0.5) * 255, 1.0);
+    EXPECT_NEAR(texels[4 * i + 1], (std::sin(angle) * 0.5 + 0.5) * 255, 1.0);
+    EXPECT_EQ(texels[4 * i + 1] + texels[4 * i + 2], 255);
+    EXPECT_EQ(texels[4 * i + 3], (i % 4 + i / 4) % 2 ? 255 : 0);
+  }
+}
+
+TEST_F(AmbientOcclusionTest, InstancesShareOneRotationTextureThatOutlivesThem) {
+  const GL::Texture2D *first = nullptr;
+  {
+    GL::AmbientOcclusion a(16, 16);
+    GL::AmbientOcclusion b(8, 8);
+    first = resources.find<GL::Texture2D>("_ambientocclusion_rotate.tex");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(&GL::AmbientOcclusion::get_or_create_rotate_texture(), first);
+  }
+  EXPECT_EQ(resources.find<GL::Texture2D>("_ambientocclusion_rotate.tex"), first);
+}
+
+TEST_F(AmbientOcclusionTest, TheTemplateMakesAVisibilityTargetOfTheDividedSize) {
+  GL::AmbientOcclusion::Template tmpl;
+  GL::AmbientOcclusion::Template::Loader loader(tmpl);
+  QelTest::load_text(loader, "size_divisor 2;\nsamples 32;\nocclusion_radius 0.25;\ndarkness 0.5;\n"
+                             "edge_depth_threshold 0.2;\n");
+  std::unique_ptr<GL::AmbientOcclusion> ao(tmpl.create(1920, 1080));
+  EXPECT_EQ(ao->get_target().get_width(), 960u);
+  EXPECT_EQ(ao->get_target().get_height(), 540u);
+  EXPECT_EQ(ao->get_target().get_target_texture(0).get_format(), GL::R8);
+  EXPECT_EQ(QelTest::stored_int(ao->get_shader_data(), "n_samples"), 32);
+  EXPECT_EQ(QelTest::stored_floats(ao->get_shader_data(), "occlusion_radius"), std::vector<float>{0.25f});
+  EXPECT_EQ(QelTest::stored_floats(ao->get_shader_data(), "darkness"), std::vector<float>{0.5f});
+  EXPECT_EQ(QelTest::stored_floats(ao->get_shader_data(), "edge_depth_threshold"), std::vector<float>{0.2f});
+}
+
+TEST_F(AmbientOcclusionTest, TheTemplateRefusesASampleCountThroughTheSetter) {
+  GL::AmbientOcclusion::Template tmpl;
+  GL::AmbientOcclusion::Template::Loader loader(tmpl);
+  QelTest::load_text(loader, "samples 200;\n");
+  QelTest::expect_exception<std::out_of_range>([&] { delete tmpl.create(64, 64); }, "AmbientOcclusion::set_n_samples");
+}
+
+// An inside corner seen from the origin with a 90-degree square view, clip 1 to 10: two
+// walls meeting at right angles in the line x = 0, z = -5, each turned 45 degrees towards
+// the camera (z = -5 + |x|). Depths by hand: a ray through NDC x meets them at the
+// distance t = 5 / (1 + |x|) along -z, and with the zero-to-one depth range of the
+// engine's projections the depth is f / (f - n) (1 - n / t).
+constexpr unsigned room_size = 64;
+
+std::vector<float> room_depths() {
+  std::vector<float> depths;
+  for (unsigned py = 0; py < room_size; ++py)
+    for (unsigned px = 0; px < room_size; ++px) {
+      const double x = (px + 0.5) / (room_size / 2) - 1;
+      const double t = 5 / (1 + std::abs(x));
+      depths.push_back(static_cast<float>(10.0 / 9.0 * (1 - 1 / t)));
+    }
+  return depths;
+}
+
+struct Room {
+  GL::Camera camera;
+  std::unique_ptr<GL::Texture2D> depth = QelTest::depth_picture(room_size, room_size, room_depths());
+  std::vector<Pixel> colors = std::vector<Pixel>(room_size * room_size, Pixel{200, 160, 120, 77});
+  std::unique_ptr<GL::Texture2D> color = QelTest::byte_picture(room_size, room_size, colors);
+  std::unique_ptr<GL::RenderTarget> target = QelTest::rgba8_target(room_size, room_size);
+
+  Room() {
+    camera.set_field_of_view(GL::Camera::Angle::of_degrees(90));
+    camera.set_aspect_ratio(1);
+    camera.set_depth_clip(1, 10);
+  }
+};
+
+TEST_F(AmbientOcclusionTest, TheInsideCornerComesOutDarkerThanTheOpenWall) {
+  Room room;
+  GL::AmbientOcclusion ao(room_size, room_size);
+  // Three times the default, so that the corner darkens more than a few pixels.
+  ao.set_occlusion_radius(1.5f);
+  const std::vector<Pixel> out = QelTest::run(ao, *room.color, *room.depth, *room.target, &room.camera);
+  const unsigned row = room_size / 2 * room_size;
+  // NDC x -0.83 lies 3.2 units along the wall from the corner, over two radii away.
+  const Pixel open = out[row + 5];
+  const Pixel corner = out[row + room_size / 2];
+  EXPECT_GE(open[0], 198) << "open wall";
+  EXPECT_LE(corner[0] + 10, open[0]) << "corner " << int(corner[0]);
+  // Darkened, not recoloured: the channels keep their proportions and alpha stays.
+  EXPECT_NEAR(corner[1], corner[0] * 0.8, 1.5);
+  EXPECT_EQ(corner[3], 77);
+}
+
+TEST_F(AmbientOcclusionTest, DarknessZeroDrawsTheInputAlsoAtAReducedSize) {
+  Room room;
+  for (unsigned divisor: {1u, 2u}) {
+    SCOPED_TRACE(divisor);
+    GL::AmbientOcclusion::Template tmpl;
+    tmpl.darkness = 0;
+    tmpl.set_size_divisor(divisor);
+    std::unique_ptr<GL::AmbientOcclusion> ao(tmpl.create(room_size, room_size));
+    EXPECT_EQ(QelTest::run(*ao, *room.color, *room.depth, *room.target, &room.camera), room.colors);
+  }
+}
+
+TEST_F(AmbientOcclusionTest, WithoutACameraItRefusesToRender) {
+  Room room;
+  GL::AmbientOcclusion ao(room_size, room_size);
+  GL::Renderer renderer;
+  renderer.begin();
+  renderer.set_framebuffer(&room.target->get_framebuffer());
+  QelTest::expect_exception<GL::invalid_operation>([&] { ao.render(renderer, *room.color, *room.depth); },
+                                                   "AmbientOcclusion::render");
+  EXPECT_EQ(renderer.get_state().shader_program, nullptr);
+  renderer.end();
 }
 
 }  // namespace
