@@ -41,15 +41,6 @@ layout(constant_id=auto) const bool use_occlusion_map = false;
 layout(constant_id=auto) const bool use_emission = false;
 layout(constant_id=auto) const bool use_emission_map = false;
 
-#pragma QEL stage(vertex)
-// The compiler passes integer inputs on without the flat qualifier the fragment stage gives
-// them, which the link refuses; the groups travel as floats instead, whole numbers that
-// equal groups on a triangle's corners keep.
-void custom_transform() override
-{
-  out vec4 splat_group = vec4(group);
-}
-
 #pragma QEL stage(fragment)
 void main()
 {
@@ -65,7 +56,7 @@ void main()
     float w = weight[i];
     if(w>0.0)
     {
-      SplatMaterialParameters m = splat_materials[int(splat_group[i]+0.5)];
+      SplatMaterialParameters m = splat_materials[group[i]];
       vec4 base = m.base_color;
       if(use_base_color_map && m.base_color_layer>=0)
         base = texture(base_color_array, vec3(uv, float(m.base_color_layer)));

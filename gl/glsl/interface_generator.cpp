@@ -107,8 +107,12 @@ VariableDeclaration *InterfaceGenerator::generate_interface(VariableDeclaration 
 
   RefPtr<VariableDeclaration> declaration(new VariableDeclaration);
   declaration->sampling = source.sampling;
-  if (stage->type == Stage::FRAGMENT && iface == "in" && is_integer_typed(source))
+  if (stage->type == Stage::FRAGMENT && iface == "in" && is_integer_typed(source)) {
     declaration->interpolation = "flat";
+    // GLSL before 4.40 refuses a link whose two sides differ in interpolation.
+    if (source.interpolation.empty())
+      source.interpolation = "flat";
+  }
   declaration->interface = iface;
   declaration->type = source.type;
   declaration->name = name;
@@ -220,6 +224,8 @@ void InterfaceGenerator::visit(VariableDeclaration &variable) {
       if (partner && partner->interface == "out") {
         variable.linked_declaration = partner;
         partner->linked_declaration = &variable;
+        if (variable.interpolation == "flat" && partner->interpolation.empty())
+          partner->interpolation = "flat";
       }
     }
   }

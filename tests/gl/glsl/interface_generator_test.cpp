@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pipeline_helpers.h"
 #include "resolve_helpers.h"
@@ -338,6 +340,55 @@ TEST(InterfaceGenerator, LinksADeclaredInputToTheOutputOfItsName) {
   VariableDeclaration *input = QelTest::find_variable(run.stage(Stage::FRAGMENT), "uv");
   EXPECT_EQ(input->linked_declaration, output);
   EXPECT_EQ(output->linked_declaration, input);
+}
+
+// GLSL before 4.40 links only outputs and inputs of the same interpolation, and integer
+// fragment inputs must be flat.
+TEST(InterfaceGenerator, OutputsReadByFlatInputsBecomeFlat) {
+  struct Case {
+    const char *name;
+    const char *source;
+    std::vector<std::pair<const char *, const char *>> want;
+  };
+  const Case cases[] = {
+      {"generated inputs",
+       "#pragma QEL stage(vertex)\n"
+       "out ivec2 cell;\n"
+       "out uint id;\n"
+       "out float fade;\n"
+       "void main() { cell = ivec2(0); id = 1u; fade = 0.5; }\n"
+       "#pragma QEL stage(fragment)\n"
+       "out vec4 frag_color;\n"
+       "void main() { frag_color = vec4(vec2(cell), float(id), fade); }\n",
+       {{"cell", "flat"}, {"id", "flat"}, {"fade", ""}}},
+      {"a declared input",
+       "#pragma QEL stage(vertex)\n"
+       "out int n;\n"
+       "out int m;\n"
+       "void main() { n = 1; m = 2; }\n"
+       "#pragma QEL stage(fragment)\n"
+       "flat in int n;\n"
+       "out vec4 frag_color;\n"
+       "void main() { frag_color = vec4(float(n)); }\n",
+       {{"n", "flat"}, {"m", ""}}},
+      {"a vertex input passed through",
+       "#pragma QEL stage(vertex)\n"
+       "layout(location=0) in uvec4 group;\n"
+       "void main() { gl_Position = vec4(0.0); passthrough; }\n"
+       "#pragma QEL stage(fragment)\n"
+       "out vec4 frag_color;\n"
+       "void main() { frag_color = vec4(group); }\n",
+       {{"_vs_out_group", "flat"}}},
+  };
+  for (const Case &c : cases) {
+    QelTest::PipelineRun run(c.source);
+    run.generate();
+    for (const auto &[name, interpolation] : c.want) {
+      VariableDeclaration *output = QelTest::find_variable(run.stage(Stage::VERTEX), name);
+      ASSERT_NE(output, nullptr) << c.name << ": " << name;
+      EXPECT_EQ(output->interpolation, interpolation) << c.name << ": " << name;
+    }
+  }
 }
 
 TEST(InterfaceGenerator, WarnsOfAnArrayOutputReadByAGeometryStage) {
