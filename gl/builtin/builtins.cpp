@@ -30,6 +30,7 @@ void add_library_texts(DataFile::BuiltinSource &source) {
   add(source, "_envmap_irradiance.glsl", Embedded::envmap_irradiance_glsl);
   add(source, "_envmap_specular.glsl", Embedded::envmap_specular_glsl);
   add(source, "_fullscreen_quad.mesh", Embedded::fullscreen_quad_mesh);
+  add(source, "_placeholder.png", Embedded::placeholder_png);
   add(source, "_linear_clamp.samp", Embedded::linear_clamp_samp);
   add(source, "_linear_clamp_shadow.samp", Embedded::linear_clamp_shadow_samp);
   add(source, "_mip_clamp.samp", Embedded::mip_clamp_samp);

@@ -54,14 +54,13 @@ protected:
   void compile(SL::Compiler &) override { }
 };
 
-// Global resources with what the renderer takes its defaults from; with `stand_in`, a
-// lookup is already stored, so that materials render nothing.
+// Global resources with a texture and a sampler of their own; with `stand_in`, a lookup is
+// already stored, so that materials render nothing.
 class PbrTest: public QelTest::GLTest {
 protected:
   void SetUp() override {
     GLTest::SetUp();
     resources.add_source(files);
-    resources.add("_placeholder.png", new Texture2D);
     resources.add("white.png", new Texture2D);
     resources.add("clamp.samp", new Sampler);
     Resources::set_global(&resources);
@@ -261,6 +260,16 @@ TEST_F(PbrTest, TheLookupTexelsMatchTheIntegral) {
                     << int(texels[i]) << ", expected " << expected * 255.0;
   }
   EXPECT_EQ(off, 0) << "worst difference " << worst << " of 255";
+}
+
+// What a program's own collection holds: the library and nothing added.
+TEST_F(PbrTest, TheLookupIsRenderedFromTheBuiltInLibraryAlone) {
+  Resources bare;
+  Resources::set_global(&bare);
+  const Texture2D *lookup = PbrMaterial::get_or_create_fresnel_lookup();
+  EXPECT_EQ(bare.find<Texture2D>(lookup_name), lookup);
+  EXPECT_NE(lookup, nullptr);
+  Resources::set_global(&resources);
 }
 
 TEST_F(PbrTest, MaterialsShareOneLookup) {

@@ -1,19 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iomanip>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "datafile/builtin_source.h"
+#include "gl/backends/opengl/extensions.h"
+#include "gl/core/mesh.h"
 #include "gl/core/sampler.h"
 #include "gl/core/texture_2d.h"
 #include "gl/except.h"
+#include "gl/materials/render_method.h"
 #include "gl/materials/splat_material.h"
+#include "gl/render/renderer.h"
 #include "gl/resources/resources.h"
+#include "tests/gl/support/expect_exception.h"
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/data_file_text.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/subprocess.h"
 
 using namespace Qel::GL;
 
@@ -43,6 +52,26 @@ std::string raw_container(const std::string &payload) {
   return bytes + payload;
 }
 
+std::int32_t layer_of(const Material &material, const std::string &name) {
+  const void *value = uniform_data(material, name);
+  return value ? *static_cast<const std::int32_t *>(value) : -1;
+}
+
+// Level 0 of an RGBA8 array, one string of hex digits per layer.
+std::vector<std::string> read_layers(const Texture &array, unsigned size, unsigned layers) {
+  std::vector<unsigned char> texels(std::size_t{size} * size * 4 * layers);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  Qel::GL::glGetTextureImage(array.get_id(), 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(texels.size()),
+                             texels.data());
+  std::vector<std::string> hex(layers);
+  for (std::size_t i = 0; i < texels.size(); ++i) {
+    std::ostringstream digits;
+    digits << std::hex << std::setw(2) << std::setfill('0') << int(texels[i]);
+    hex[i / (texels.size() / layers)] += digits.str();
+  }
+  return hex;
+}
+
 const char *const array_tags[] = {"base_color_array", "normal_array",   "metalness_array",
                                   "roughness_array",  "occlusion_array", "emission_array"};
 
@@ -51,13 +80,13 @@ protected:
   void SetUp() override {
     GLTest::SetUp();
     resources.add_source(files);
-    resources.add("_placeholder.png", new Texture2D);
     resources.add("_pbr_fresnel_lookup.tex", new Texture2D);
     Resources::set_global(&resources);
     // One 2x2 RGBA8 layer each.
     add_file("red.raw", raw_container(std::string("\xFF\x00\x00\xFF", 4) + std::string("\xFF\x00\x00\xFF", 4) +
                                       std::string("\xFF\x00\x00\xFF", 4) + std::string("\xFF\x00\x00\xFF", 4)));
     add_file("short.raw", raw_container(std::string(12, '\x10')));
+    add_file("long.raw", raw_container(std::string(20, '\x10')));
   }
   void TearDown() override {
     Resources::set_global(nullptr);
@@ -83,6 +112,7 @@ protected:
 };
 
 const std::string plain_sub = "sub { };\n";
+const std::string red_layer = "ff0000ffff0000ffff0000ffff0000ff";
 
 }  // namespace
 
@@ -145,6 +175,68 @@ TEST_F(SplatTest, TheUniformBudgetAllowsSixPlainSubMaterials) {
   EXPECT_THROW(load(six + plain_sub), too_many_uniforms);
 }
 
+// Two values of the base, five per sub-material and one per texture: 2 + 2 * 11 = 24 fit,
+// 2 + 3 * 11 = 35 do not.
+TEST_F(SplatTest, EachTextureTakesOneValueOfTheBudget) {
+  std::string storage;
+  std::string textured = "sub {\n";
+  for (const char *property : {"base_color", "normal", "metalness", "roughness", "occlusion", "emission"}) {
+    storage += std::string(property) + "_storage RGBA8 2 2;\n";
+    textured += std::string("  ") + property + "_map \"red.raw\";\n";
+  }
+  textured += "};\n";
+  const SplatMaterial &two = load(storage + textured + textured);
+  EXPECT_EQ(two.get_shader_data().get_uniform_tags().size(), 24u);
+  EXPECT_THROW(load(storage + textured + textured + textured), too_many_uniforms);
+}
+
+TEST_F(SplatTest, TheSameFileNamedTwiceFillsTwoLayers) {
+  const SplatMaterial &material =
+      load("base_color_storage RGBA8 2 2;\nsub { base_color_map \"red.raw\"; };\nsub { base_color_map \"red.raw\"; };\n");
+  EXPECT_EQ(material.get_array(SplatMaterial::BASE_COLOR).layer_count, 2u);
+  EXPECT_EQ(layer_of(material, "splat_materials[0].base_color_layer"), 0);
+  EXPECT_EQ(layer_of(material, "splat_materials[1].base_color_layer"), 1);
+  const Texture *array = material.get_texture(Tag("base_color_array"));
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(read_layers(*array, 2, 2), (std::vector<std::string>{red_layer, red_layer}));
+}
+
+// splat_layers.py writes a compressed raw-data container and a PNG and prints what each
+// layer must hold.
+TEST_F(SplatTest, AContainerAndAnImageShareOneArray) {
+  QelTest::ScratchDir scratch;
+  QelTest::ProgramRun run;
+  run.program = "/usr/bin/python3";
+  run.args = {"python3", QEL_SOURCE_DIR "/tests/gl/materials/splat_layers.py", scratch.str()};
+  const QelTest::ProgramResult written = QelTest::run_program(run);
+  ASSERT_EQ(written.exit_code, 0) << written.err;
+  std::istringstream lines(written.out);
+  std::vector<std::string> expected(2);
+  ASSERT_TRUE(lines >> expected[0] >> expected[1]) << written.out;
+  add_file("layer.raw", QelTest::read_bytes(scratch / "layer.raw"));
+  add_file("layer.png", QelTest::read_bytes(scratch / "layer.png"));
+
+  const SplatMaterial &material = load(
+      "base_color_storage RGBA8 4 4;\nsub { base_color_map \"layer.raw\"; };\nsub { base_color_map \"layer.png\"; };\n");
+  const Texture *array = material.get_texture(Tag("base_color_array"));
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(read_layers(*array, 4, 2), expected);
+}
+
+// The material feeds only the members of its own sub-materials, and a bound block is never
+// fed in part.
+TEST_F(SplatTest, DrawingRaisesIncompleteUniformBlockNamingTheBlock) {
+  const SplatMaterial &material = load("sub { base_color 1 0 0; };\n");
+  RenderMethod method;
+  method.set_material(&material);
+  Mesh &quad = resources.get<Mesh>("_fullscreen_quad.mesh");
+  Renderer renderer;
+  renderer.begin();
+  method.apply(renderer);
+  QelTest::expect_exception<incomplete_uniform_block>([&] { quad.draw(renderer); }, "SplatMaterial");
+  renderer.end();
+}
+
 TEST_F(SplatTest, RefusedDefinitions) {
   struct Case {
     std::string text;
@@ -154,6 +246,7 @@ TEST_F(SplatTest, RefusedDefinitions) {
       {"sub { tint 1 1 1; };\n", ":2"},
       {"sub { metalness 1; };\nsub { roughness_map \"red.raw\"; };\n", "m"},
       {"base_color_storage RGBA8 2 2;\nsub { base_color_map \"short.raw\"; };\n", "Texture2DArray::layer_image"},
+      {"base_color_storage RGBA8 2 2;\nsub { base_color_map \"long.raw\"; };\n", "Texture2DArray::layer_image"},
       {"base_color_storage RGBA8 2 2;\nsub { base_color_map \"missing.raw\"; };\n", "missing.raw"},
   };
   for (const Case &c : cases) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/except.h"
 #include "datafile/builtin_source.h"
+#include "gl/backends/opengl/extensions.h"
 #include "gl/core/program.h"
 #include "gl/core/sampler.h"
 #include "gl/core/texture_2d.h"
@@ -75,6 +77,28 @@ TEST_F(ResourcesGLTest, HandsOutAddedTexturesAsTexturesAndSamplers) {
   resources.add("_linear_clamp.samp", sampler);
   EXPECT_EQ(&resources.get<Texture>("_placeholder.png"), texture);
   EXPECT_EQ(&resources.get<Sampler>("_linear_clamp.samp"), sampler);
+}
+
+// 16 x 16 grey levels g(x XOR y), y counted from the image's first stored row, which
+// lands in the texture's last row.
+TEST_F(ResourcesGLTest, ThePlaceholderIsTheCheckeredImageOfTheLibrary) {
+  const int grey[16] = {255, 246, 236, 227, 198, 189, 179, 170, 85, 76, 66, 57, 28, 19, 9, 0};
+  Resources resources;
+  const Texture2D &placeholder = resources.get<Texture2D>("_placeholder.png");
+  EXPECT_EQ(placeholder.get_width(), 16u);
+  EXPECT_EQ(placeholder.get_height(), 16u);
+  std::vector<unsigned char> texels(16 * 16 * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  Qel::GL::glGetTextureImage(placeholder.get_id(), 0, GL_RGB, GL_UNSIGNED_BYTE, static_cast<GLsizei>(texels.size()),
+                             texels.data());
+  int off = 0;
+  for (int row = 0; row < 16; ++row)
+    for (int x = 0; x < 16; ++x)
+      for (int c = 0; c < 3; ++c)
+        if (texels[(row * 16 + x) * 3 + c] != grey[x ^ (15 - row)] && ++off <= 5)
+          ADD_FAILURE() << "texel " << x << "," << row << " channel " << c << ": "
+                        << int(texels[(row * 16 + x) * 3 + c]) << ", expected " << grey[x ^ (15 - row)];
+  EXPECT_EQ(off, 0);
 }
 
 TEST_F(ResourcesGLTest, MakesAProgramOfAModuleNameWithShaderAppended) {
