@@ -36,6 +36,11 @@ void add_library_texts(DataFile::BuiltinSource &source) {
   add(source, "_mip_clamp.samp", Embedded::mip_clamp_samp);
   add(source, "_nearest.samp", Embedded::nearest_samp);
   add(source, "_nearest_clamp.samp", Embedded::nearest_clamp_samp);
+  add(source, "_linear_clamp_v.samp", Embedded::linear_clamp_v_samp);
+  add(source, "_sky.glsl", Embedded::sky_glsl);
+  add(source, "_sky_backdrop.glsl", Embedded::sky_backdrop_glsl);
+  add(source, "_sky_distant.glsl", Embedded::sky_distant_glsl);
+  add(source, "_sky_transmittance.glsl", Embedded::sky_transmittance_glsl);
   add(source, "common.glsl", Embedded::common_glsl);
   add(source, "cooktorrance.glsl", Embedded::cooktorrance_glsl);
   add(source, "cubemap_effect.glsl", Embedded::cubemap_effect_glsl);
