@@ -13,10 +13,11 @@ const std::string &argument_type_name(const TypeDeclaration &type) {
   return image && image->base_image ? image->base_image->name : type.name;
 }
 
-void append_listed(std::string &list, const std::string &name) {
-  if (!list.empty() && !name.empty())
-    list += ',';
-  list += name;
+// Appends to a list that starts at the given position of the text.
+void append_listed(std::string &text, std::size_t list_start, const std::string &name) {
+  if (text.size() > list_start && !name.empty())
+    text += ',';
+  text += name;
 }
 
 }  // namespace
@@ -34,20 +35,21 @@ bool FunctionResolver::apply(Stage &s) {
 
 void FunctionResolver::visit(FunctionDeclaration &function) {
   if (function.signature.empty()) {
-    std::string types;
+    std::string types = "(";
     for (const RefPtr<VariableDeclaration> &parameter : function.parameters) {
       // Not registered until every parameter type is known.
       if (!parameter->type_declaration)
         return;
-      append_listed(types, parameter->type_declaration->name);
+      append_listed(types, 1, parameter->type_declaration->name);
     }
-    function.signature = format("(%s)", types);
+    function.signature = types + ')';
     any_resolved = true;
   }
 
-  std::string key = function.name + function.signature;
-  FunctionDeclaration *&registered = stage->functions[key];
-  std::vector<FunctionDeclaration *> &same_key = declarations[key];
+  key.assign(function.name).append(function.signature);
+  auto [slot, first_of_key] = stage->functions.try_emplace(key, nullptr);
+  FunctionDeclaration *&registered = slot->second;
+  FunctionDeclaration *original_definition = function.definition;
 
   if (function.definition == &function) {
     if (registered && registered->definition) {
@@ -55,32 +57,29 @@ void FunctionResolver::visit(FunctionDeclaration &function) {
       if (!function.is_override)
         stage->diagnostics.emplace_back(
             Diagnostic::WARN, function.source, function.line,
-            format("Overriding function '%s' without the override keyword is deprecated", key));
+            format("Overriding function '%s' without the override keyword is deprecated", slot->first));
       if (!previous.is_virtual)
         stage->diagnostics.emplace_back(
             Diagnostic::WARN, function.source, function.line,
-            format("Overriding function '%s' not declared as virtual is deprecated", key));
+            format("Overriding function '%s' not declared as virtual is deprecated", slot->first));
     }
     registered = &function;
-    for (FunctionDeclaration *declaration : same_key) {
-      set_definition(*declaration, &function);
-      declaration->body.body.clear();
-    }
+    // Only a signature met before can have declarations waiting for this body.
+    if (!first_of_key)
+      for (auto &[declaration, original] : first_definitions)
+        if (declaration->name == function.name && declaration->signature == function.signature) {
+          declaration->definition = &function;
+          declaration->body.body.clear();
+        }
   } else {
-    set_definition(function, registered ? registered->definition : nullptr);
+    function.definition = registered ? registered->definition : nullptr;
     if (!registered)
       registered = &function;
   }
 
-  same_key.push_back(&function);
+  // Each declaration is visited once, before anything else changes its link.
+  first_definitions.emplace_back(&function, original_definition);
   TraversingVisitor::visit(function);
-}
-
-// A declaration met before its definition loses the link until the definition is
-// visited; only a link that ends the run different counts as a change.
-void FunctionResolver::set_definition(FunctionDeclaration &function, FunctionDeclaration *definition) {
-  first_definitions.emplace(&function, function.definition);
-  function.definition = definition;
 }
 
 bool FunctionResolver::can_convert_arguments(const FunctionCall &call, const FunctionDeclaration &declaration) {
@@ -100,19 +99,22 @@ bool FunctionResolver::can_convert_arguments(const FunctionCall &call, const Fun
 }
 
 FunctionDeclaration *FunctionResolver::select_overload(const FunctionCall &call) {
-  std::string types;
+  key.assign(call.name).append(1, '(');
+  std::size_t name_end = key.size();
   for (const RefPtr<Expression> &argument : call.arguments) {
     if (!argument->type)
       return nullptr;
-    append_listed(types, argument_type_name(*argument->type));
+    append_listed(key, name_end, argument_type_name(*argument->type));
   }
+  key += ')';
 
-  auto exact = stage->functions.find(format("%s(%s)", call.name, types));
+  auto exact = stage->functions.find(key);
   if (exact != stage->functions.end() && exact->second)
     return exact->second;
 
+  key.resize(name_end);
   FunctionDeclaration *candidate = nullptr;
-  for (auto i = stage->functions.lower_bound(call.name + "(");
+  for (auto i = stage->functions.lower_bound(key);
        i != stage->functions.end() && i->second && i->second->name == call.name; ++i) {
     if (!can_convert_arguments(call, *i->second))
       continue;

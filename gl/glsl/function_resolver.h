@@ -1,8 +1,8 @@
 #ifndef QEL_GL_GLSL_FUNCTION_RESOLVER_H
 #define QEL_GL_GLSL_FUNCTION_RESOLVER_H
 
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl/glsl/module.h"
@@ -25,14 +25,15 @@ private:
   void visit(FunctionDeclaration &function) override;
   void visit(FunctionCall &call) override;
 
-  void set_definition(FunctionDeclaration &function, FunctionDeclaration *definition);
   static bool can_convert_arguments(const FunctionCall &call, const FunctionDeclaration &declaration);
   FunctionDeclaration *select_overload(const FunctionCall &call);
 
   Stage *stage = nullptr;
-  std::map<std::string, std::vector<FunctionDeclaration *>> declarations;
-  // The definition links as the run found them.
-  std::map<FunctionDeclaration *, FunctionDeclaration *> first_definitions;
+  // The definition links as the run found them: a declaration met before its definition
+  // loses the link until the definition is visited, which is no change by itself.
+  std::vector<std::pair<FunctionDeclaration *, FunctionDeclaration *>> first_definitions;
+  // Reused for the lookup keys, which are built for every declaration and call.
+  std::string key;
   bool any_resolved = false;
 };
 
