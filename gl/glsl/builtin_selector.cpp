@@ -2,6 +2,7 @@
 
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "gl/glsl/traversing_visitor.h"
 
@@ -30,10 +31,12 @@ public:
   }
   void visit(VariableDeclaration &variable) override {
     names.push_back(variable.name);
+    names.push_back(variable.type);
     TraversingVisitor::visit(variable);
   }
   void visit(FunctionDeclaration &function) override {
     names.push_back(function.name);
+    names.push_back(function.return_type);
     TraversingVisitor::visit(function);
   }
 
@@ -47,20 +50,29 @@ void collect_names(const Statement &statement, std::vector<std::string> &names) 
   const_cast<Statement &>(statement).visit(collector);
 }
 
-// A built-in stage's functions by name, with the names each body uses; built once, as
-// the built-in module lives as long as the process.
+// The types a declaration without a body names.
+void collect_type_names(const FunctionDeclaration &function, std::vector<std::string> &names) {
+  names.push_back(function.return_type);
+  for (const RefPtr<VariableDeclaration> &parameter : function.parameters)
+    names.push_back(parameter->type);
+}
+
+// A built-in stage's functions by name, with the names each uses; built once, as the
+// built-in module lives as long as the process.
 struct BuiltinIndex {
   explicit BuiltinIndex(const Stage &builtins) {
     for (const RefPtr<Statement> &statement : builtins.content.body) {
-      auto function = dynamic_cast<const FunctionDeclaration *>(statement.get());
-      if (function) {
+      body_names.emplace_back();
+      if (auto function = dynamic_cast<const FunctionDeclaration *>(statement.get())) {
         functions[function->name].push_back(statements.size());
-        body_names.emplace_back();
         if (!function->body.body.empty())
           collect_names(*function, body_names.back());
+        else
+          collect_type_names(*function, body_names.back());
+      } else if (auto image = dynamic_cast<const ImageTypeDeclaration *>(statement.get())) {
+        images.emplace_back(image->name, statements.size());
       } else {
         always.push_back(statements.size());
-        body_names.emplace_back();
       }
       statements.push_back(statement.get());
     }
@@ -69,6 +81,8 @@ struct BuiltinIndex {
   std::vector<const Statement *> statements;
   std::vector<std::vector<std::string>> body_names;
   std::vector<std::size_t> always;
+  // Image types come only when named: they are many, and nothing derives one unnamed.
+  std::vector<std::pair<std::string, std::size_t>> images;
   std::unordered_map<std::string, std::vector<std::size_t>> functions;
 };
 
@@ -111,6 +125,8 @@ std::list<RefPtr<Statement>> BuiltinSelector::select(const Stage &builtins) {
             work.push_back(used);
       }
   }
+  for (const auto &[name, i] : index.images)
+    reached[i] = names.count(name) != 0;
 
   std::list<RefPtr<Statement>> copies;
   for (std::size_t i = 0; i < index.statements.size(); ++i)

@@ -12,10 +12,11 @@
 namespace Qel::GL::SL {
 
 // Picks the built-in statements a stage can reach, so that the hundreds of built-in
-// function declarations no stage calls are never copied and resolved. Every type and
-// variable is reached; a function is when the stage's statements use its name in any
-// role (calls select among all overloads of a name, and a clash of names must still be
-// seen), and so are the functions named in the bodies of reached functions.
+// function declarations no stage calls are never copied and resolved. Every variable
+// and every type but the image types is reached; a function or an image type is when
+// the stage's statements use its name in any role (calls select among all overloads of
+// a name, and a clash of names must still be seen), and so are the functions and types
+// named by reached functions.
 class BuiltinSelector {
 public:
   // Takes the names the statements use.
