@@ -24,7 +24,7 @@ void append_listed(std::string &text, std::size_t list_start, const std::string 
 
 bool FunctionResolver::apply(Stage &s) {
   stage = &s;
-  stage->functions.clear();
+  function_map.take(stage->functions);
   any_resolved = false;
   stage->content.visit(*this);
   for (auto &[function, definition] : first_definitions)
@@ -47,7 +47,7 @@ void FunctionResolver::visit(FunctionDeclaration &function) {
   }
 
   key.assign(function.name).append(function.signature);
-  auto [slot, first_of_key] = stage->functions.try_emplace(key, nullptr);
+  auto [slot, first_of_key] = function_map.emplace(stage->functions, key, nullptr);
   FunctionDeclaration *&registered = slot->second;
   FunctionDeclaration *original_definition = function.definition;
 

@@ -1,10 +1,12 @@
 #ifndef QEL_GL_GLSL_FUNCTION_RESOLVER_H
 #define QEL_GL_GLSL_FUNCTION_RESOLVER_H
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "gl/glsl/map_refill.h"
 #include "gl/glsl/module.h"
 #include "gl/glsl/traversing_visitor.h"
 
@@ -29,6 +31,7 @@ private:
   FunctionDeclaration *select_overload(const FunctionCall &call);
 
   Stage *stage = nullptr;
+  MapRefill<std::map<std::string, FunctionDeclaration *>> function_map;
   // The definition links as the run found them: a declaration met before its definition
   // loses the link until the definition is visited, which is no change by itself.
   std::vector<std::pair<FunctionDeclaration *, FunctionDeclaration *>> first_definitions;

@@ -18,7 +18,7 @@ bool is_float_image_format(const std::string &name) {
 
 bool TypeResolver::apply(Stage &s) {
   stage = &s;
-  stage->types.clear();
+  type_map.take(stage->types);
   any_resolved = false;
   type_insert_point = stage->content.body.end();
   block_member_type_insert_point = stage->content.body.end();
@@ -45,8 +45,8 @@ void TypeResolver::resolve_type(TypeDeclaration *&target, const std::string &nam
       type = alias->second;
   }
   if (type) {
-    auto image = dynamic_cast<ImageTypeDeclaration *>(type);
-    if (layout && image) {
+    auto image = layout && !layout->qualifiers.empty() ? dynamic_cast<ImageTypeDeclaration *>(type) : nullptr;
+    if (image) {
       for (const Layout::Qualifier &qualifier : layout->qualifiers)
         if (is_float_image_format(qualifier.name)) {
           type = get_image_type(*image, qualifier.name);
@@ -115,7 +115,7 @@ void TypeResolver::insert_type(TypeDeclaration *type) {
 }
 
 void TypeResolver::add_to_types(TypeDeclaration &type) {
-  stage->types.emplace(type.name, &type);
+  type_map.emplace(stage->types, type.name, &type);
 }
 
 void TypeResolver::visit(BasicTypeDeclaration &type) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "gl/glsl/map_refill.h"
 #include "gl/glsl/module.h"
 #include "gl/glsl/traversing_visitor.h"
 
@@ -42,6 +43,7 @@ private:
   void visit_block_members(StructDeclaration &strct, VariableDeclaration *instance);
 
   Stage *stage = nullptr;
+  MapRefill<std::map<std::string, TypeDeclaration *>> type_map;
   std::map<TypeDeclaration *, TypeDeclaration *> alias_map;
   std::map<std::pair<TypeDeclaration *, bool>, TypeDeclaration *> array_types;
   std::map<std::pair<TypeDeclaration *, std::string>, TypeDeclaration *> image_types;

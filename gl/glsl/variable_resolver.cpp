@@ -73,7 +73,7 @@ bool VariableResolver::apply(Stage &s) {
 }
 
 void VariableResolver::enter(Block &block) {
-  block.variables.clear();
+  variable_maps.take(block.variables);
 }
 
 void VariableResolver::visit(RefPtr<Expression> &expression) {
@@ -253,7 +253,7 @@ void VariableResolver::visit(VariableDeclaration &variable) {
     }
   }
 
-  current_block->variables.emplace(variable.name, &variable);
+  variable_maps.emplace(current_block->variables, variable.name, &variable);
   if (variable.block_declaration) {
     stage->interface_blocks.emplace(variable.interface + " " + variable.block_declaration->block_name, &variable);
     if (!is_anonymous_instance(variable))

@@ -1,10 +1,12 @@
 #ifndef QEL_GL_GLSL_VARIABLE_RESOLVER_H
 #define QEL_GL_GLSL_VARIABLE_RESOLVER_H
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "gl/glsl/map_refill.h"
 #include "gl/glsl/module.h"
 #include "gl/glsl/traversing_visitor.h"
 
@@ -41,6 +43,7 @@ private:
   void remove_redeclarations();
 
   Stage *stage = nullptr;
+  MapRefill<std::map<std::string, VariableDeclaration *>> variable_maps;
   RefPtr<Expression> replacement;
   bool any_resolved = false;
   bool record_target = false;
