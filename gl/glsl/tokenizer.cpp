@@ -33,9 +33,13 @@ bool is_invalid(char c) {
 
 // Operator tokens grow only along the entries of the operator table.
 bool continues_operator(const std::string &taken, char next) {
+  if (next == '\0')
+    return false;
   for (const Operator &op : Operator::operators) {
-    std::size_t length = std::strlen(op.token);
-    if (length > taken.size() && op.token[taken.size()] == next && taken.compare(0, taken.size(), op.token, taken.size()) == 0)
+    std::size_t i = 0;
+    while (i < taken.size() && op.token[i] != '\0' && op.token[i] == taken[i])
+      ++i;
+    if (i == taken.size() && op.token[i] == next)
       return true;
   }
   return false;
