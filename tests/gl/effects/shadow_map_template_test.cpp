@@ -159,6 +159,23 @@ TEST_F(ShadowMapTemplateTest, CreateRefusesWhatItCannotBuild) {
                                           "ShadowMap::set_darkness");
 }
 
+// A kind of light the shadow map has no views for.
+struct SpotLight : GL::Light {
+  void fill_shader_data(GL::ProgramData &, const std::string &) const override {}
+};
+
+TEST_F(ShadowMapTemplateTest, CreateRefusesEntriesWithoutALightOrOfAnotherKind) {
+  SpotLight spot;
+  GL::Lighting lighting;
+  lighting.attach(spot);
+  for (const GL::Light *light : {static_cast<const GL::Light *>(nullptr), static_cast<const GL::Light *>(&spot)}) {
+    auto t = load("content \"world\";");
+    t->lighting = &lighting;
+    t->lights.push_back({light, 256, "casters"});
+    expect_exception<GL::invalid_operation>([&] { create(*t); }, "ShadowMap::Template::create");
+  }
+}
+
 TEST_F(ShadowMapTemplateTest, ALightWithoutSizeIsAnErrorAtItsStatement) {
   try {
     load("lighting \"scene.lightn\";\nlight \"sun.light\" { shadow_caster \"casters\"; };\n");
