@@ -30,9 +30,9 @@ Tag member(int index, const char *suffix) { return Tag(format("shadows[%d].%s", 
 constexpr float point_fov = 2.678638f;
 constexpr float point_aspect = 0.57735026f;
 constexpr float point_axis_y = 0.6666666f;
-// The angle between a tetrahedron's faces' normals, rotating face 0 onto the others.
+// The tetrahedral angle, which tilts face 0's direction onto each of the others.
 constexpr float face_tilt = 1.9106333f;
-// How much larger a texel is across a face than at its centre, for the point bias.
+// 1 / sqrt(6): the point bias's scale from texels of the square to a face's depth.
 constexpr float point_texel_scale = 0.4082483f;
 
 }  // namespace
