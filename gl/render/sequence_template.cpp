@@ -4,6 +4,7 @@
 #include "gl/effects/ambient_occlusion.h"
 #include "gl/effects/bloom.h"
 #include "gl/effects/color_curve.h"
+#include "gl/effects/shadow_map.h"
 
 namespace Qel::GL {
 
@@ -23,8 +24,10 @@ void register_builtin_kinds(PostProcessorRegistry &registry) {
   registry.register_type<ColorCurve::Template>("colorcurve");
 }
 
-// The effects library's effect kinds go here, in keyword order as well.
-void register_builtin_kinds(EffectRegistry &) { }
+// The effects library's effect kinds, in keyword order as well.
+void register_builtin_kinds(EffectRegistry &registry) {
+  registry.register_type<ShadowMap::Template>("shadow_map");
+}
 
 // Flagged before registering, so the built-in kinds are registered once at most.
 template <typename Registry>

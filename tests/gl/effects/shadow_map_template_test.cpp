@@ -10,9 +10,11 @@
 #include "gl/materials/lighting.h"
 #include "gl/materials/point_light.h"
 #include "gl/render/renderer.h"
+#include "gl/render/sequence_template.h"
 #include "io/memory.h"
 #include "tests/gl/effects/shadow_map_helpers.h"
 #include "tests/gl/support/expect_exception.h"
+#include "tests/support/data_file_text.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,33 @@ TEST_F(ShadowMapTemplateTest, ALightWithoutSizeIsAnErrorAtItsStatement) {
     EXPECT_EQ(e.get_source(), "main.seq");
     EXPECT_EQ(e.get_line(), 2);
   }
+}
+
+TEST_F(ShadowMapTemplateTest, AnEffectBlockOfTypeShadowMapReadsTheTemplate) {
+  GL::SequenceTemplate sequence;
+  GL::SequenceTemplate::Loader loader(sequence, resources);
+  QelTest::load_text(loader,
+                     "effect \"shadowed\" { type shadow_map; content \"world\"; lighting \"scene.lightn\";\n"
+                     "  light \"sun.light\" { size 256; shadow_caster \"casters\"; }; darkness 0.75; };\n",
+                     "main.seq");
+  ASSERT_EQ(sequence.get_renderables().size(), 1u);
+  const auto *t = dynamic_cast<const GL::ShadowMap::Template *>(sequence.get_renderables()[0].effect_template.get());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->darkness, 0.75f);
+  ASSERT_EQ(t->lights.size(), 1u);
+  EXPECT_EQ(t->lights[0].size, 256u);
+}
+
+TEST(ShadowMapKind, IsRegisteredOnceAndAmongTheEffectsOnly) {
+  expect_exception<Qel::key_error>(
+      [] {
+        GL::SequenceTemplate::TemplateLoader<GL::Effect>::get_registry().register_type<GL::ShadowMap::Template>(
+            "shadow_map");
+      },
+      "\"shadow_map\"");
+  GL::SequenceTemplate::TemplateLoader<GL::PostProcessor> loader(nullptr);
+  expect_exception<Qel::DataFile::data_error>([&] { QelTest::load_text(loader, "type shadow_map;\n", "main.seq"); },
+                                              "main.seq:1: Qel::key_error (\"shadow_map\")");
 }
 
 }  // namespace
