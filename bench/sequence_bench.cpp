@@ -1,10 +1,13 @@
 // One frame of a render sequence built from a template (a clear, one step drawing a quad
-// through a wrapping effect, one full-screen pass) beside the same sequence put together
-// by hand from the same objects. Counter: effect and post-processor creations during the
-// frames (must be 0: builds happen once, never per frame). Needs an X display with OpenGL
-// 4.5 (make bench runs it under Xvfb).
+// through a wrapping effect, two full-screen passes) beside the same sequence put together
+// by hand from the same objects. Counters: effect and post-processor creations and heap
+// allocations during the frames after the first (must be 0: builds happen once, never per
+// frame), and the GL calls of one such frame counted in a trace of a run under apitrace.
+// Needs an X display with OpenGL 4.5 and apitrace (make bench runs it under Xvfb).
 #include <benchmark/benchmark.h>
 
+#include "bench/support/allocation_count.h"
+#include "bench/support/api_trace.h"
 #include "bench/support/gl_context.h"
 
 #include <GL/gl.h>
@@ -118,6 +121,7 @@ const char *const template_text = "clear { color 0 0 0 1; };\n"
                                   "renderable \"content\";\n"
                                   "effect \"wrapped\" { type bench_wrap; content \"content\"; };\n"
                                   "step \"\" \"wrapped\";\n"
+                                  "postprocessor { type bench_copy; };\n"
                                   "postprocessor { type bench_copy; };\n";
 
 struct Scene {
@@ -135,7 +139,8 @@ struct Scene {
   std::unique_ptr<GL::Sequence> built;
   // The peer's objects, made directly.
   Wrap wrap{drawing};
-  Copy pass{*copy, *quad};
+  Copy first_pass{*copy, *quad};
+  Copy second_pass{*copy, *quad};
   std::unique_ptr<GL::Sequence> by_hand;
 
   Scene() {
@@ -161,7 +166,8 @@ struct Scene {
     by_hand = std::make_unique<GL::Sequence>(size, size, builder.create_frame_format());
     by_hand->set_clear_colors({GL::Color(0, 0, 0, 1)});
     by_hand->add_step(GL::Tag(), &wrap);
-    by_hand->add_postprocessor(pass);
+    by_hand->add_postprocessor(first_pass);
+    by_hand->add_postprocessor(second_pass);
     // The driver makes its variants of the programs at the first draws.
     render_frame(*built);
     render_frame(*by_hand);
@@ -182,25 +188,52 @@ Scene &scene() {
   return s;
 }
 
-void BM_SequenceFrame_Built(benchmark::State &bench) {
+void frames(benchmark::State &bench, GL::Sequence &sequence) {
   Scene &s = scene();
-  const long before = creations;
+  const long created = creations;
+  const long allocated = QelBench::allocations;
   for (auto _ : bench)
-    s.render_frame(*s.built);
+    s.render_frame(sequence);
   glFinish();
-  bench.counters["creations"] = static_cast<double>(creations - before);
-  if (creations != before)
+  // Read before the counters' own allocations.
+  const long allocations = QelBench::allocations - allocated;
+  bench.counters["creations"] = static_cast<double>(creations - created);
+  bench.counters["allocations"] = static_cast<double>(allocations);
+  if (creations != created)
     bench.SkipWithError("a template created an object during the frames");
+  else if (allocations != 0)
+    bench.SkipWithError("allocated after the first frame");
 }
 
-void BM_SequenceFrame_ByHand(benchmark::State &bench) {
-  Scene &s = scene();
-  for (auto _ : bench)
-    s.render_frame(*s.by_hand);
-  glFinish();
+void BM_SequenceFrame_Built(benchmark::State &bench) { frames(bench, *scene().built); }
+
+void BM_SequenceFrame_ByHand(benchmark::State &bench) { frames(bench, *scene().by_hand); }
+
+// A frame after the first: one clear of the target's colour and depth (a call for each),
+// the step's quad and the two passes' quads, nothing created or deleted.
+void BM_SequenceFrame_Calls(benchmark::State &bench) {
+  const auto calls = QelBench::traced_calls(bench, "BM_SequenceFrame_Calls", "frame", [] {
+    Scene &s = scene();
+    QelBench::mark_trace("frame");
+    s.render_frame(*s.built);
+    QelBench::mark_trace("done");
+  });
+  if (!calls)
+    return;
+  const int clears = QelBench::count_calls(*calls, "glClear");
+  const int draws = QelBench::count_calls(*calls, "glDraw");
+  int made = 0;
+  for (const char *call : {"glCreate", "glGen", "glTexStorage", "glTextureStorage", "glBufferData", "glDelete"})
+    made += QelBench::count_calls(*calls, call);
+  bench.counters["clear_calls"] = clears;
+  bench.counters["draws"] = draws;
+  bench.counters["creations"] = made;
+  if (clears != 2 || draws != 3 || made != 0)
+    bench.SkipWithError("the frame's calls differ from one clear, three draws and nothing made");
 }
 
 }  // namespace
 
 BENCHMARK(BM_SequenceFrame_Built)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SequenceFrame_ByHand)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SequenceFrame_Calls)->Iterations(1)->Unit(benchmark::kMillisecond);
