@@ -1,11 +1,17 @@
 // Taking and returning instance places in an array of 1,000 and of 60,000 live instances:
-// the free list and the element move make both cost the same per operation. Each
-// iteration releases one place, spread over the array, and takes one again. Needs an X
-// display with OpenGL 4.5 (make bench runs it under Xvfb).
+// the free list and the element move make both cost the same per operation (counter
+// "x_1000" of the larger run, in processor time, at most 1.5). Each iteration releases one
+// place and takes one again, among the same 1,000 places in both arrays and as many times
+// in both runs, after a first untimed round: a place picked anywhere among 60,000 would
+// measure how far the processor's caches reach rather than the array's work, since the
+// places and elements of 60,000 instances are several megabytes. Needs an X display with
+// OpenGL 4.5 (make bench runs it under Xvfb).
 #include <benchmark/benchmark.h>
 
 #include "bench/support/gl_context.h"
+#include "bench/support/thread_time.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +70,11 @@ Drawn &drawn() {
   return d;
 }
 
+constexpr std::size_t churned = 1000;
+
+// Seconds per operation by live count, for the larger run's ratio to the smaller.
+std::map<long, double> seconds_per_op;
+
 void BM_InstancePlaces(benchmark::State &bench) {
   Places places(*drawn().object);
   const auto live = static_cast<std::size_t>(bench.range(0));
@@ -71,15 +82,29 @@ void BM_InstancePlaces(benchmark::State &bench) {
   for (std::size_t i = 0; i < live; ++i)
     used.push_back(places.allocate_index());
   std::size_t k = 0;
-  for (auto _: bench) {
-    // Places all over the array, so that the moved element is a different one each time.
-    k = (k * 7919 + 1) % live;
+  auto churn = [&] {
+    // A different place each time, so that the moved element is a different one.
+    k = (k * 7919 + 1) % churned;
     places.release_index(used[k]);
     used[k] = places.allocate_index();
     benchmark::DoNotOptimize(used[k]);
+  };
+  for (std::size_t i = 0; i < churned; ++i)
+    churn();
+  const double start = QelBench::thread_seconds();
+  for (auto _: bench)
+    churn();
+  double &seconds = seconds_per_op[bench.range(0)];
+  seconds = (QelBench::thread_seconds() - start) / static_cast<double>(bench.iterations());
+  if (bench.range(0) != 1000 && seconds_per_op.count(1000)) {
+    const double ratio = seconds / seconds_per_op[1000];
+    bench.counters["x_1000"] = ratio;
+    if (ratio > 1.5)
+      bench.SkipWithError(("an operation took " + std::to_string(ratio) + " times as long as among 1,000").c_str());
   }
 }
 
 }  // namespace
 
-BENCHMARK(BM_InstancePlaces)->Arg(1000)->Arg(60000);
+// Fixed iterations: one run each, as many operations in both.
+BENCHMARK(BM_InstancePlaces)->Arg(1000)->Arg(60000)->Iterations(20000000);
