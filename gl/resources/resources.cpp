@@ -1,6 +1,7 @@
 #include "gl/resources/resources.h"
 
 #include "datafile/builtin_source.h"
+#include "datafile/loader_actions.h"
 #include "datafile/parser.h"
 #include "gl/core/mesh.h"
 #include "gl/core/module.h"
@@ -133,6 +134,15 @@ Resources::Resources() {
   add_source(get_builtins());
 }
 
+Resources::Loader::Loader(Resources &resources) : Collection::Loader(resources) {
+  add_keyword("scene", new DataFile::LoaderFunc1<Loader, const std::string &>(&Loader::scene));
+}
+
+void Resources::Loader::scene(const std::string &name) {
+  Scene::GenericLoader loader(get_collection());
+  load_sub(loader);
+  loader.store_object(get_collection(), name);
+}
 
 Resources::~Resources() {
   if (global_resources == this)

@@ -1,6 +1,7 @@
 #ifndef QEL_GL_RESOURCES_RESOURCES_H
 #define QEL_GL_RESOURCES_RESOURCES_H
 
+#include <string>
 #include "datafile/collection.h"
 
 namespace Qel::DataFile {
@@ -13,6 +14,8 @@ namespace Qel::GL {
 // with the renderer's built-in texts as its last source.
 class Resources: public virtual DataFile::Collection {
 public:
+  class Loader;
+
   Resources();
   // A global collection that goes stops being the global one.
   ~Resources() override;
@@ -29,6 +32,18 @@ public:
   static Resources &get_global();
   // Null unsets it; the caller keeps ownership.
   static void set_global(Resources *resources);
+};
+
+// Reads a collection file: the keywords of the registered types, and "scene" with a name
+// and a block that names the scene's kind with "type" before its content; the scene is
+// stored under the name as its kind. std::logic_error "no store function" for a block
+// without "type".
+class Resources::Loader: public DataFile::Collection::Loader {
+public:
+  explicit Loader(Resources &resources);
+
+private:
+  void scene(const std::string &name);
 };
 
 }  // namespace Qel::GL

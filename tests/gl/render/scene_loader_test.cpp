@@ -12,6 +12,7 @@
 #include "gl/render/ordered_scene.h"
 #include "gl/render/simple_scene.h"
 #include "gl/render/zsorted_scene.h"
+#include "gl/resources/resources.h"
 #include "tests/gl/render/object_helpers.h"
 #include "tests/gl/render/scene_helpers.h"
 #include "tests/gl/support/gl_paths.h"
@@ -158,6 +159,41 @@ TEST_F(SceneLoading, ContentStatementsNeedACollection) {
   EXPECT_NE(message.find("Scene"), std::string::npos) << message;
   GL::Scene::GenericLoader generic(nullptr);
   EXPECT_NE(error_of([&] { QelTest::load_text(generic, "type simple;"); }).find("SimpleScene"), std::string::npos);
+}
+
+TEST_F(SceneLoading, ACollectionFileStoresASceneBlockUnderItsNameAsItsKind) {
+  GL::Resources::Loader loader(resources);
+  QelTest::load_text(loader,
+                     "scene \"hall\" { type ordered; scene \"probe.scene\"; scene \"probe.scene\"; };\n"
+                     "scene \"yard\" { type zsorted; };\n",
+                     "stage.qdc");
+  GL::Scene &hall = resources.get<GL::Scene>("hall");
+  EXPECT_EQ(&resources.get<GL::OrderedScene>("hall"), &hall);
+  EXPECT_EQ(&resources.get<GL::Renderable>("hall"), &hall);
+  EXPECT_THROW(resources.get<GL::SimpleScene>("hall"), Qel::type_mismatch);
+  EXPECT_NE(dynamic_cast<GL::ZSortedScene *>(&resources.get<GL::Scene>("yard")), nullptr);
+  GL::Renderer renderer;
+  renderer.begin();
+  hall.render(renderer, {});
+  renderer.end();
+  EXPECT_EQ(log, (Log{"probe", "probe"}));
+}
+
+const FailureCase collection_failure_cases[] = {
+    {"scene \"bare\" { };\n", "stage.qdc:1: std::logic_error (no store function)"},
+    {"\nscene \"bare\" { type simple; type ordered; };\n", "stage.qdc:2: std::logic_error (duplicate type statement)"},
+    {"scene \"bare\" { type Simple; };\n", "stage.qdc:1: Qel::key_error (\"Simple\")"},
+    {"scene \"bare\" { scene \"probe.scene\"; type simple; };\n",
+     "stage.qdc:1: Qel::DataFile::unknown_keyword (scene)"},
+};
+
+TEST_F(SceneLoading, ASceneBlockOfACollectionFileWithoutOneTypeStatementFails) {
+  for (const FailureCase &c : collection_failure_cases) {
+    GL::Resources::Loader loader(resources);
+    const std::string message = error_of([&] { QelTest::load_text(loader, c.text, "stage.qdc"); });
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.text << "\n" << message;
+    EXPECT_EQ(resources.find<GL::Scene>("bare"), nullptr) << c.text;
+  }
 }
 
 }  // namespace
