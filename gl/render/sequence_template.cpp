@@ -4,6 +4,7 @@
 #include "gl/effects/ambient_occlusion.h"
 #include "gl/effects/bloom.h"
 #include "gl/effects/color_curve.h"
+#include "gl/effects/environment_map.h"
 #include "gl/effects/shadow_map.h"
 
 namespace Qel::GL {
@@ -26,6 +27,7 @@ void register_builtin_kinds(PostProcessorRegistry &registry) {
 
 // The effects library's effect kinds, in keyword order as well.
 void register_builtin_kinds(EffectRegistry &registry) {
+  registry.register_type<EnvironmentMap::Template>("environment_map");
   registry.register_type<ShadowMap::Template>("shadow_map");
 }
 
