@@ -6,6 +6,7 @@
 #include "gl/effects/color_curve.h"
 #include "gl/effects/environment_map.h"
 #include "gl/effects/shadow_map.h"
+#include "gl/effects/sky.h"
 
 namespace Qel::GL {
 
@@ -29,6 +30,7 @@ void register_builtin_kinds(PostProcessorRegistry &registry) {
 void register_builtin_kinds(EffectRegistry &registry) {
   registry.register_type<EnvironmentMap::Template>("environment_map");
   registry.register_type<ShadowMap::Template>("shadow_map");
+  registry.register_type<Sky::Template>("sky");
 }
 
 // Flagged before registering, so the built-in kinds are registered once at most.
