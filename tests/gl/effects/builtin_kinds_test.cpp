@@ -1,5 +1,6 @@
-// The effects library's post-processor kinds in the registry of render-sequence templates:
-// there from the first use of the registry, once, and only in that registry. No GL needed.
+// The effects library's post-processor and effect kinds in the registries of render-sequence
+// templates: there from the first use of a registry, once, and only in their own registry.
+// No GL needed.
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "gl/effects/ambient_occlusion.h"
 #include "gl/effects/bloom.h"
 #include "gl/effects/color_curve.h"
+#include "gl/effects/environment_map.h"
 #include "gl/render/sequence_template.h"
 #include "tests/gl/support/expect_exception.h"
 #include "tests/support/data_file_text.h"
@@ -66,6 +68,36 @@ TEST(BuiltinPostProcessorKinds, ArePostProcessorsOnlyNotEffects) {
   QelTest::expect_exception<Qel::DataFile::data_error>(
       [&] { QelTest::load_text(loader, "type bloom;\n", "main.seq"); }, "main.seq:1: Qel::key_error (\"bloom\")");
   EXPECT_EQ(loader.get_object(), nullptr);
+}
+
+TEST(BuiltinEffectKinds, AnEffectBlockOfTypeEnvironmentMapMakesItsTemplate) {
+  Qel::DataFile::Collection collection;
+  EffectLoader loader(&collection);
+  QelTest::load_text(loader, "type environment_map;\ncontent \"probe\";\nenvironment \"room\";\nsize 64;\n",
+                     "main.seq");
+  const std::unique_ptr<GL::Effect::Template> made(loader.get_object());
+  const auto *environment = dynamic_cast<const GL::EnvironmentMap::Template *>(made.get());
+  ASSERT_NE(environment, nullptr);
+  EXPECT_EQ(environment->get_content(), "probe");
+  EXPECT_EQ(environment->environment, "room");
+  EXPECT_EQ(environment->size, 64u);
+}
+
+TEST(BuiltinEffectKinds, RegisteringABuiltinKeywordAgainIsAKeyErrorNamingIt) {
+  for (const char *keyword: {"environment_map", "shadow_map", "sky"})
+    QelTest::expect_exception<Qel::key_error>(
+        [&] { EffectLoader::get_registry().register_type<GL::EnvironmentMap::Template>(keyword); },
+        ("\"" + std::string(keyword) + "\"").c_str());
+}
+
+TEST(BuiltinEffectKinds, AreEffectsOnlyNotPostProcessors) {
+  for (const std::string keyword: {"environment_map", "shadow_map", "sky"}) {
+    PostProcessorLoader loader(nullptr);
+    QelTest::expect_exception<Qel::DataFile::data_error>(
+        [&] { QelTest::load_text(loader, "type " + keyword + ";\n", "main.seq"); },
+        ("main.seq:1: Qel::key_error (\"" + keyword + "\")").c_str());
+    EXPECT_EQ(loader.get_object(), nullptr);
+  }
 }
 
 }  // namespace

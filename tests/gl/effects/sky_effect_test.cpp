@@ -13,7 +13,6 @@
 #include "gl/materials/point_light.h"
 #include "gl/render/camera.h"
 #include "gl/render/renderer.h"
-#include "gl/render/sequence_template.h"
 #include "tests/gl/effects/sky_helpers.h"
 #include "tests/gl/support/expect_exception.h"
 #include "tests/support/data_file_text.h"
@@ -166,13 +165,6 @@ TEST_F(SkyEffect, TheSunMustBeADirectionalLightOfTheCollection) {
   EXPECT_EQ(QelTest::error_of([&] { QelTest::load_text(loader, "sun \"moon.light\";"); }),
             "test.txt:1: Qel::key_error (\"moon.light\")");
   EXPECT_EQ(sky_template.sun, nullptr);
-}
-
-TEST(SkyKind, IsABuiltInEffectKindThatCannotBeRegisteredAgain) {
-  auto &registry = GL::SequenceTemplate::TemplateLoader<GL::Effect>::get_registry();
-  const std::string error =
-      QelTest::error_of([&] { registry.register_type<GL::Sky::Template>("sky"); });
-  EXPECT_NE(error.find("\"sky\""), std::string::npos) << error;
 }
 
 }  // namespace
