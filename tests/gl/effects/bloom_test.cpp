@@ -18,6 +18,7 @@ namespace GL = Qel::GL;
 namespace {
 
 using QelTest::Pixel;
+using QelTest::worst_difference;
 
 class BloomTest: public QelTest::PostProcessorTest { };
 
@@ -139,14 +140,6 @@ std::vector<Pixel> run_bloom(const std::vector<Pixel> &input, float radius, floa
   bloom.set_radius(radius);
   bloom.set_strength(strength);
   return QelTest::run(bloom, *color, *depth, *target);
-}
-
-int worst_difference(const std::vector<Pixel> &got, const std::vector<Pixel> &want) {
-  int worst = 0;
-  for (std::size_t i = 0; i < got.size(); ++i)
-    for (int c = 0; c < 4; ++c)
-      worst = std::max(worst, std::abs(got[i][c] - want[i][c]));
-  return worst;
 }
 
 TEST_F(BloomTest, AtFullStrengthDrawsTheSeparableGaussianBlur) {

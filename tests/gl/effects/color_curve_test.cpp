@@ -17,6 +17,7 @@ namespace GL = Qel::GL;
 namespace {
 
 using QelTest::Pixel;
+using QelTest::worst_difference;
 
 class ColorCurveTest: public QelTest::PostProcessorTest { };
 
@@ -221,14 +222,6 @@ std::vector<Pixel> tone_map(const std::vector<float> &input, float adjust) {
   post.set_exposure_adjust(adjust);
   post.set_srgb();
   return QelTest::run(post, *color, *depth, *target);
-}
-
-int worst_difference(const std::vector<Pixel> &got, const std::vector<Pixel> &want) {
-  int worst = 0;
-  for (std::size_t i = 0; i < got.size(); ++i)
-    for (int c = 0; c < 4; ++c)
-      worst = std::max(worst, std::abs(got[i][c] - want[i][c]));
-  return worst;
 }
 
 TEST_F(ColorCurveTest, ToneMapsAFloatPictureAsTheReferenceDoes) {

@@ -1,10 +1,7 @@
 #include "tests/gl/effects/environment_map_helpers.h"
 
-#include "gl/core/texture_2d.h"
 #include "gl/render/renderer.h"
 
-#include <cstdint>
-#include <memory>
 
 namespace GL = Qel::GL;
 
@@ -53,22 +50,10 @@ void main()
 
 }  // namespace
 
-void EnvMapTest::SetUp() {
-  GLTest::SetUp();
-  auto placeholder = std::make_unique<GL::Texture2D>();
-  placeholder->storage(GL::RGBA8, 1, 1, 1);
-  const std::uint8_t magenta[4] = {255, 0, 255, 255};
-  placeholder->image(0, magenta);
-  resources.add("_placeholder.png", placeholder.release());
+EnvMapTest::EnvMapTest() {
   modules.add_file("envmap_wall.glsl", wall_module);
   modules.add_file("envmap_probe.glsl", probe_module);
   resources.add_source(modules);
-  GL::Resources::set_global(&resources);
-}
-
-void EnvMapTest::TearDown() {
-  GL::Resources::set_global(nullptr);
-  GLTest::TearDown();
 }
 
 void EnvMapCounter::render(GL::Renderer &renderer, GL::Tag tag) const {

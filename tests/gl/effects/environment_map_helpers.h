@@ -8,23 +8,19 @@
 #include "gl/core/matrix.h"
 #include "gl/effects/environment_map.h"
 #include "gl/render/renderable.h"
-#include "gl/resources/resources.h"
-#include "tests/gl/support/gl_test.h"
+#include "tests/gl/effects/effects_helpers.h"
 
 #include <vector>
 
 namespace QelTest {
 
-// The global resources for one test: the built-in library, a placeholder texture, and
-// "envmap_wall.glsl" (red, through the camera's matrices) and "envmap_probe.glsl" (a mirror
+// The global resources for one test, adding "envmap_wall.glsl" (red, through the camera's matrices) and "envmap_probe.glsl" (a mirror
 // over the full-screen quad: the pixel at (x, y) in normalised device coordinates shows
 // what the environment map holds in the direction (x, y, 1)).
-class EnvMapTest : public GLTest {
+class EnvMapTest: public EffectsTest {
 protected:
-  void SetUp() override;
-  void TearDown() override;
+  EnvMapTest();
 
-  Qel::GL::Resources resources;
   Qel::DataFile::BuiltinSource modules;
 };
 

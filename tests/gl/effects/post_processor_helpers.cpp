@@ -1,5 +1,7 @@
 #include "tests/gl/effects/post_processor_helpers.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include "gl/backends/opengl/extensions.h"
 #include "gl/core/frame_format.h"
@@ -9,14 +11,6 @@
 namespace GL = Qel::GL;
 
 namespace QelTest {
-
-PostProcessorTest::PostProcessorTest() {
-  gl_device();
-  resources.add("_placeholder.png", byte_picture(1, 1, {Pixel{255, 0, 255, 255}}).release());
-  GL::Resources::set_global(&resources);
-}
-
-PostProcessorTest::~PostProcessorTest() { GL::Resources::set_global(nullptr); }
 
 std::unique_ptr<GL::Texture2D> float_picture(unsigned w, unsigned h, const std::vector<float> &rgba) {
   auto texture = std::make_unique<GL::Texture2D>();
@@ -69,6 +63,14 @@ std::vector<Pixel> run(GL::PostProcessor &post, const GL::Texture2D &color, cons
   std::vector<Pixel> pixels(bytes.size() / 4);
   std::memcpy(pixels.data(), bytes.data(), bytes.size());
   return pixels;
+}
+
+int worst_difference(const std::vector<Pixel> &got, const std::vector<Pixel> &want) {
+  int worst = 0;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    for (int c = 0; c < 4; ++c)
+      worst = std::max(worst, std::abs(got[i][c] - want[i][c]));
+  return worst;
 }
 
 std::vector<std::uint8_t> read_bytes(const GL::Texture &texture, unsigned count, unsigned components) {

@@ -14,22 +14,13 @@
 #include "gl/render/post_processor.h"
 #include "gl/render/render_target.h"
 #include "gl/render/renderer.h"
-#include "gl/resources/resources.h"
-#include "tests/gl/support/gl_test.h"
+#include "tests/gl/effects/effects_helpers.h"
 
 namespace QelTest {
 
 using Pixel = std::array<std::uint8_t, 4>;
 
-// Global resources holding the built-in texts, plus the placeholder texture the renderer
-// asks for; set global for the test's life.
-class PostProcessorTest: public GLTest {
-protected:
-  PostProcessorTest();
-  ~PostProcessorTest() override;
-
-  Qel::GL::Resources resources;
-};
+class PostProcessorTest: public EffectsTest { };
 
 // An RGBA16F picture of w x h, its values given row by row from the bottom, four floats
 // a pixel (exactly representable in half precision, so nothing is rounded).
@@ -47,6 +38,9 @@ std::unique_ptr<Qel::GL::RenderTarget> rgba8_target(unsigned w, unsigned h);
 // it was before. Returns the target's pixels, row by row from the bottom.
 std::vector<Pixel> run(Qel::GL::PostProcessor &post, const Qel::GL::Texture2D &color, const Qel::GL::Texture2D &depth,
                        Qel::GL::RenderTarget &target, const Qel::GL::Camera *camera = nullptr);
+
+// The largest difference of any component between two pictures of the same size.
+int worst_difference(const std::vector<Pixel> &got, const std::vector<Pixel> &want);
 
 // Every texel of an 8-bit texture's level 0 with its components.
 std::vector<std::uint8_t> read_bytes(const Qel::GL::Texture &texture, unsigned count, unsigned components);

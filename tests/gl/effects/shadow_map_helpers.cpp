@@ -1,26 +1,12 @@
 #include "tests/gl/effects/shadow_map_helpers.h"
 
-#include "gl/core/texture_2d.h"
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 namespace GL = Qel::GL;
 
 namespace QelTest {
-
-ShadowMapTest::ShadowMapTest() {
-  gl_device();
-  auto placeholder = std::make_unique<GL::Texture2D>();
-  placeholder->storage(GL::RGBA8, 1, 1, 1);
-  const std::uint8_t magenta[4] = {255, 0, 255, 255};
-  placeholder->image(0, magenta);
-  resources.add("_placeholder.png", placeholder.release());
-  GL::Resources::set_global(&resources);
-}
-
-ShadowMapTest::~ShadowMapTest() { GL::Resources::set_global(nullptr); }
 
 void ShadowProbe::render(GL::Renderer &renderer, GL::Tag tag) const {
   rendered.push_back(tag);

@@ -7,23 +7,15 @@
 #include "gl/materials/program_data.h"
 #include "gl/render/renderable.h"
 #include "gl/render/renderer.h"
-#include "gl/resources/resources.h"
-#include "tests/gl/support/gl_test.h"
+#include "tests/gl/effects/effects_helpers.h"
 
 #include <string>
 #include <vector>
 
 namespace QelTest {
 
-// The global resources with the renderer's placeholder texture added; the shadow map's
-// sampler comes from the built-in library.
-class ShadowMapTest : public GLTest {
-protected:
-  ShadowMapTest();
-  ~ShadowMapTest() override;
-
-  Qel::GL::Resources resources;
-};
+// The shadow map's sampler comes from the built-in library.
+class ShadowMapTest: public EffectsTest { };
 
 // Notes its frame calls and, at each render, the tag and the texture bound as
 // "shadow_map" with its sampler (null when none).

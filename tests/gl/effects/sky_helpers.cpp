@@ -5,24 +5,10 @@
 #include "gl/render/camera.h"
 #include "gl/render/renderer.h"
 
-#include <memory>
 
 namespace GL = Qel::GL;
 
 namespace QelTest {
-
-SkyTest::SkyTest() {
-  gl_device();
-  // Magenta, so that a pass reading the placeholder instead of a lookup shows.
-  auto placeholder = std::make_unique<GL::Texture2D>();
-  placeholder->storage(GL::RGBA8, 1, 1, 1);
-  const Pixel magenta = {255, 0, 255, 255};
-  placeholder->image(0, magenta.data());
-  resources.add("_placeholder.png", placeholder.release());
-  GL::Resources::set_global(&resources);
-}
-
-SkyTest::~SkyTest() { GL::Resources::set_global(nullptr); }
 
 SkyTarget::SkyTarget(unsigned w, unsigned h)
     : framebuffer((GL::FrameFormat(GL::COLOR_ATTACHMENT), GL::DEPTH_ATTACHMENT)), width(w), height(h) {

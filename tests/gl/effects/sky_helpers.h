@@ -11,8 +11,7 @@
 #include "gl/core/framebuffer.h"
 #include "gl/core/texture_2d.h"
 #include "gl/render/renderable.h"
-#include "gl/resources/resources.h"
-#include "tests/gl/support/gl_test.h"
+#include "tests/gl/effects/effects_helpers.h"
 
 namespace Qel::GL {
 class Camera;
@@ -34,13 +33,7 @@ struct NotingContent : Qel::GL::Renderable {
   void render(Qel::GL::Renderer &, Qel::GL::Tag tag) const override { rendered.push_back(tag); }
 };
 
-class SkyTest : public GLTest {
-protected:
-  SkyTest();
-  ~SkyTest() override;
-
-  Qel::GL::Resources resources;
-};
+class SkyTest: public EffectsTest { };
 
 // An RGBA8 colour and a DEPTH_COMPONENT32F depth target of one size.
 struct SkyTarget {
