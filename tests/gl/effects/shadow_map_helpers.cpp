@@ -41,4 +41,8 @@ std::vector<float> uniform_values(const GL::ProgramData &data, const std::string
   return values;
 }
 
+std::vector<float> shadow_entry(const GL::ShadowMap &shadow, int index, const char *member) {
+  return uniform_values(shadow.get_shader_data(), "shadows[" + std::to_string(index) + "]." + member);
+}
+
 }  // namespace QelTest

@@ -4,6 +4,7 @@
 // What the shadow map's tests observe it with.
 
 #include "gl/core/tag.h"
+#include "gl/effects/shadow_map.h"
 #include "gl/materials/program_data.h"
 #include "gl/render/renderable.h"
 #include "gl/render/renderer.h"
@@ -33,6 +34,9 @@ struct ShadowProbe : Qel::GL::Renderable {
 
 // The stored values of a uniform as floats (ints converted); empty when the store lacks it.
 std::vector<float> uniform_values(const Qel::GL::ProgramData &data, const std::string &name);
+
+// The stored values of the member of light `index` in the map's "shadows" array.
+std::vector<float> shadow_entry(const Qel::GL::ShadowMap &shadow, int index, const char *member);
 
 }  // namespace QelTest
 

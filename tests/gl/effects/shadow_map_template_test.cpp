@@ -26,13 +26,10 @@
 namespace GL = Qel::GL;
 using QelTest::expect_exception;
 using QelTest::ShadowProbe;
+using QelTest::shadow_entry;
 using QelTest::uniform_values;
 
 namespace {
-
-std::vector<float> entry(const GL::ShadowMap &shadow, int index, const char *member) {
-  return uniform_values(shadow.get_shader_data(), "shadows[" + std::to_string(index) + "]." + member);
-}
 
 class ShadowMapTemplateTest : public QelTest::ShadowMapTest {
 protected:
@@ -105,12 +102,12 @@ TEST_F(ShadowMapTemplateTest, CreatesTheShadowMapWithItsLightsInOrder) {
   auto t = load(full_template);
   auto shadow = create(*t);
   // The lamp is light 1 of the lighting, placed first; the sun beside it.
-  EXPECT_EQ(entry(*shadow, 1, "type"), std::vector<float>{2});
-  EXPECT_EQ(entry(*shadow, 1, "region"), (std::vector<float>{0, 0, 0.25f, 0.5f}));
-  EXPECT_EQ(entry(*shadow, 0, "type"), std::vector<float>{1});
-  EXPECT_EQ(entry(*shadow, 0, "region"), (std::vector<float>{0.25f, 0, 0.5f, 1}));
-  EXPECT_EQ(entry(*shadow, 0, "matrix_index"), std::vector<float>{4});
-  EXPECT_EQ(entry(*shadow, 0, "darkness"), std::vector<float>{0.5f});
+  EXPECT_EQ(shadow_entry(*shadow, 1, "type"), std::vector<float>{2});
+  EXPECT_EQ(shadow_entry(*shadow, 1, "region"), (std::vector<float>{0, 0, 0.25f, 0.5f}));
+  EXPECT_EQ(shadow_entry(*shadow, 0, "type"), std::vector<float>{1});
+  EXPECT_EQ(shadow_entry(*shadow, 0, "region"), (std::vector<float>{0.25f, 0, 0.5f, 1}));
+  EXPECT_EQ(shadow_entry(*shadow, 0, "matrix_index"), std::vector<float>{4});
+  EXPECT_EQ(shadow_entry(*shadow, 0, "darkness"), std::vector<float>{0.5f});
   EXPECT_TRUE(shadow->is_enabled_for_method(GL::Tag("lit")));
 
   GL::Renderer renderer;
@@ -119,7 +116,7 @@ TEST_F(ShadowMapTemplateTest, CreatesTheShadowMapWithItsLightsInOrder) {
   shadow->finish_frame();
   renderer.end();
   // 2 / 512.
-  EXPECT_EQ(entry(*shadow, 0, "bias"), (std::vector<float>{0.00390625f, 0}));
+  EXPECT_EQ(shadow_entry(*shadow, 0, "bias"), (std::vector<float>{0.00390625f, 0}));
   // The sun looks down at the target from the middle of a box of side 10: the target lies
   // at the centre of its square, halfway in depth, and 5 below it on the far plane.
   const std::vector<float> m = uniform_values(shadow->get_shader_data(), "shd_world_matrix");

@@ -23,13 +23,10 @@
 namespace GL = Qel::GL;
 using QelTest::expect_exception;
 using QelTest::ShadowProbe;
+using QelTest::shadow_entry;
 using QelTest::uniform_values;
 
 namespace {
-
-std::vector<float> entry(const GL::ShadowMap &shadow, int index, const char *member) {
-  return uniform_values(shadow.get_shader_data(), "shadows[" + std::to_string(index) + "]." + member);
-}
 
 // A lighting with any number of directional lights.
 struct Lights {
@@ -90,15 +87,15 @@ TEST_F(ShadowMapTest, PacksSquaresFirstFitAndRefusesWhenFull) {
         const float w = static_cast<float>(c.width);
         const float h = static_cast<float>(c.height);
         const float side = static_cast<float>(c.sizes[i]);
-        EXPECT_EQ(entry(shadow, static_cast<int>(i), "region"),
+        EXPECT_EQ(shadow_entry(shadow, static_cast<int>(i), "region"),
                   (std::vector<float>{c.corners[i][0] / w, c.corners[i][1] / h, side / w, side / h}))
             << "light " << i;
       } else {
         expect_exception<GL::invalid_operation>([&] { shadow.add_light(lights.suns[i], c.sizes[i], caster); },
                                                 "ShadowMap::add_light");
         // The refused light left its entry at the constructor's defaults.
-        EXPECT_EQ(entry(shadow, static_cast<int>(i), "type"), std::vector<float>{0});
-        EXPECT_EQ(entry(shadow, static_cast<int>(i), "region"), (std::vector<float>{0, 0, 1, 1}));
+        EXPECT_EQ(shadow_entry(shadow, static_cast<int>(i), "type"), std::vector<float>{0});
+        EXPECT_EQ(shadow_entry(shadow, static_cast<int>(i), "region"), (std::vector<float>{0, 0, 1, 1}));
       }
     }
   }
@@ -109,13 +106,13 @@ TEST_F(ShadowMapTest, NewEntriesStartUnshadowedWithOneIdentityMatrix) {
   GL::ShadowMap shadow(512, 256, content, lights.lighting);
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(entry(shadow, i, "type"), std::vector<float>{0});
-    EXPECT_EQ(entry(shadow, i, "darkness"), std::vector<float>{1});
-    EXPECT_EQ(entry(shadow, i, "matrix_index"), std::vector<float>{0});
-    EXPECT_EQ(entry(shadow, i, "region"), (std::vector<float>{0, 0, 1, 1}));
-    EXPECT_EQ(entry(shadow, i, "bias"), (std::vector<float>{0, 1}));
+    EXPECT_EQ(shadow_entry(shadow, i, "type"), std::vector<float>{0});
+    EXPECT_EQ(shadow_entry(shadow, i, "darkness"), std::vector<float>{1});
+    EXPECT_EQ(shadow_entry(shadow, i, "matrix_index"), std::vector<float>{0});
+    EXPECT_EQ(shadow_entry(shadow, i, "region"), (std::vector<float>{0, 0, 1, 1}));
+    EXPECT_EQ(shadow_entry(shadow, i, "bias"), (std::vector<float>{0, 1}));
   }
-  EXPECT_TRUE(entry(shadow, 6, "type").empty());
+  EXPECT_TRUE(shadow_entry(shadow, 6, "type").empty());
   const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   EXPECT_EQ(uniform_values(shadow.get_shader_data(), "shd_world_matrix"), identity);
   EXPECT_EQ(shadow.get_depth_texture().get_width(), 512u);
@@ -138,10 +135,10 @@ TEST_F(ShadowMapTest, TheDirectionalBiasIsTheDepthBiasOverTheSize) {
   GL::ShadowMap shadow(1024, content, sun, caster);
   frame(shadow);
   // 4 / 1024.
-  EXPECT_EQ(entry(shadow, 0, "bias"), (std::vector<float>{0.00390625f, 0}));
+  EXPECT_EQ(shadow_entry(shadow, 0, "bias"), (std::vector<float>{0.00390625f, 0}));
   shadow.set_depth_bias(0);
   frame(shadow);
-  EXPECT_EQ(entry(shadow, 0, "bias"), (std::vector<float>{0, 0}));
+  EXPECT_EQ(shadow_entry(shadow, 0, "bias"), (std::vector<float>{0, 0}));
   expect_exception<std::invalid_argument>([&] { shadow.set_depth_bias(-0.5f); }, "ShadowMap::set_depth_bias");
 }
 
@@ -156,10 +153,10 @@ TEST_F(ShadowMapTest, APointLightHasFourViewsInOneSquare) {
   shadow.add_light(sun, 1024, sun_caster);
   shadow.add_light(lamp, 512, caster);
 
-  EXPECT_EQ(entry(shadow, 1, "type"), std::vector<float>{2});
+  EXPECT_EQ(shadow_entry(shadow, 1, "type"), std::vector<float>{2});
   // The sun's one view comes first.
-  EXPECT_EQ(entry(shadow, 1, "matrix_index"), std::vector<float>{1});
-  EXPECT_EQ(entry(shadow, 1, "region"), (std::vector<float>{0.5f, 0, 0.25f, 0.25f}));
+  EXPECT_EQ(shadow_entry(shadow, 1, "matrix_index"), std::vector<float>{1});
+  EXPECT_EQ(shadow_entry(shadow, 1, "region"), (std::vector<float>{0.5f, 0, 0.25f, 0.25f}));
 
   frame(shadow);
   EXPECT_EQ(sun_caster.rendered, std::vector<GL::Tag>{GL::Tag()});
@@ -179,12 +176,12 @@ TEST_F(ShadowMapTest, ThePointBiasFollowsTheRadiusAFrameLate) {
   GL::ShadowMap shadow(1024, 1024, content, lighting);
   shadow.add_light(lamp, 1024, caster);
   frame(shadow);
-  std::vector<float> bias = entry(shadow, 0, "bias");
+  std::vector<float> bias = shadow_entry(shadow, 0, "bias");
   ASSERT_EQ(bias.size(), 2u);
   EXPECT_NEAR(bias[0], -1.0101010, 1e-6);
   EXPECT_NEAR(bias[1], 0.98086336, 1e-6);
   frame(shadow);
-  bias = entry(shadow, 0, "bias");
+  bias = shadow_entry(shadow, 0, "bias");
   EXPECT_NEAR(bias[0], -1.0010010, 1e-6);
 }
 
@@ -239,15 +236,15 @@ TEST_F(ShadowMapTest, DarknessLiesWithinZeroAndOneAndReachesEveryLight) {
     SCOPED_TRACE(c.value);
     if (c.accepted) {
       shadow.set_darkness(c.value);
-      EXPECT_EQ(entry(shadow, 0, "darkness"), std::vector<float>{c.value});
-      EXPECT_EQ(entry(shadow, 1, "darkness"), std::vector<float>{c.value});
+      EXPECT_EQ(shadow_entry(shadow, 0, "darkness"), std::vector<float>{c.value});
+      EXPECT_EQ(shadow_entry(shadow, 1, "darkness"), std::vector<float>{c.value});
     } else {
       expect_exception<std::invalid_argument>([&] { shadow.set_darkness(c.value); }, "ShadowMap::set_darkness");
-      EXPECT_EQ(entry(shadow, 0, "darkness"), std::vector<float>{0.25f});
+      EXPECT_EQ(shadow_entry(shadow, 0, "darkness"), std::vector<float>{0.25f});
     }
   }
   // Entries of no light keep the default.
-  EXPECT_EQ(entry(shadow, 2, "darkness"), std::vector<float>{1});
+  EXPECT_EQ(shadow_entry(shadow, 2, "darkness"), std::vector<float>{1});
 }
 
 TEST_F(ShadowMapTest, AddLightChecksBeforeChangingAnything) {
@@ -261,15 +258,15 @@ TEST_F(ShadowMapTest, AddLightChecksBeforeChangingAnything) {
                                           "ShadowMap::add_light");
   // None of them took a square or a view.
   shadow.add_light(lights.suns[1], 512, caster);
-  EXPECT_EQ(entry(shadow, 1, "region"), (std::vector<float>{0, 0, 0.25f, 0.25f}));
-  EXPECT_EQ(entry(shadow, 1, "matrix_index"), std::vector<float>{0});
+  EXPECT_EQ(shadow_entry(shadow, 1, "region"), (std::vector<float>{0, 0, 0.25f, 0.25f}));
+  EXPECT_EQ(shadow_entry(shadow, 1, "matrix_index"), std::vector<float>{0});
 }
 
 TEST_F(ShadowMapTest, WithoutALightingOnlyOneLight) {
   GL::DirectionalLight sun, other;
   GL::ShadowMap shadow(512, content, sun, caster);
-  EXPECT_EQ(entry(shadow, 0, "type"), std::vector<float>{1});
-  EXPECT_EQ(entry(shadow, 0, "region"), (std::vector<float>{0, 0, 1, 1}));
+  EXPECT_EQ(shadow_entry(shadow, 0, "type"), std::vector<float>{1});
+  EXPECT_EQ(shadow_entry(shadow, 0, "region"), (std::vector<float>{0, 0, 1, 1}));
   expect_exception<GL::invalid_operation>([&] { shadow.add_light(other, 256, caster); }, "ShadowMap::add_light");
 }
 

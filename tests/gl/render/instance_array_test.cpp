@@ -25,17 +25,6 @@ using Array = GL::InstanceArray<GL::ObjectInstance>;
 
 namespace {
 
-// Each instance's placement from "instance_transform", in white.
-const char *const instanced_module = "import qel_interface;\n"
-                                     "#pragma QEL stage(vertex)\n"
-                                     "void main() {\n"
-                                     "  gl_Position = transpose(mat4(instance_transform[0], instance_transform[1],\n"
-                                     "      instance_transform[2], vec4(0.0, 0.0, 0.0, 1.0)))*vertex;\n"
-                                     "}\n"
-                                     "#pragma QEL stage(fragment)\n"
-                                     "layout(location=0) out vec4 frag_color;\n"
-                                     "void main() { frag_color = vec4(1.0); }\n";
-
 // The same attribute at another location.
 const char *const elsewhere_module = "#version 450\n"
                                      "#pragma QEL stage(vertex)\n"
@@ -59,7 +48,7 @@ public:
 class InstanceArrayTest: public QelTest::ObjectTest {
 protected:
   InstanceArrayTest():
-    program(QelTest::program_from(instanced_module)),
+    program(QelTest::program_from(QelTest::instanced_module)),
     technique(QelTest::technique_for(GL::Tag(), *program)),
     dot(QelTest::mesh_from("vertices VERTEX2 { vertex -0.04 0.04; vertex -0.04 -0.04; vertex 0.04 0.04; "
                            "vertex 0.04 -0.04; }; batch TRIANGLE_STRIP { indices 0 1 2 3; };")),

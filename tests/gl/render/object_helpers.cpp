@@ -23,6 +23,16 @@ const std::string placed_module = placed_vertex + "uniform vec4 color;\nvoid mai
 
 }  // namespace
 
+const char *const instanced_module = "import qel_interface;\n"
+                                     "#pragma QEL stage(vertex)\n"
+                                     "void main() {\n"
+                                     "  gl_Position = transpose(mat4(instance_transform[0], instance_transform[1],\n"
+                                     "      instance_transform[2], vec4(0.0, 0.0, 0.0, 1.0)))*vertex;\n"
+                                     "}\n"
+                                     "#pragma QEL stage(fragment)\n"
+                                     "layout(location=0) out vec4 frag_color;\n"
+                                     "void main() { frag_color = vec4(1.0); }\n";
+
 ObjectTest::ObjectTest() {
   resources.add_type<GL::Technique>().suffix(".tech").keyword("technique");
   resources.add_source(files);

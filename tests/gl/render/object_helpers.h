@@ -28,6 +28,8 @@ protected:
 std::unique_ptr<Qel::GL::Program> placed_program(float r, float g, float b);
 // A technique whose only method, for the tag, draws with the program.
 std::unique_ptr<Qel::GL::Technique> technique_for(Qel::GL::Tag tag, const Qel::GL::Program &program);
+// A module placing each instance by "instance_transform", in white.
+extern const char *const instanced_module;
 // A square of side 0.5 around the origin, as one VERTEX2 triangle strip.
 std::unique_ptr<Qel::GL::Mesh> small_square();
 

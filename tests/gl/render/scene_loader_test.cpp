@@ -24,16 +24,6 @@ using QelTest::Log;
 
 namespace {
 
-const char *const instanced_module = "import qel_interface;\n"
-                                     "#pragma QEL stage(vertex)\n"
-                                     "void main() {\n"
-                                     "  gl_Position = transpose(mat4(instance_transform[0], instance_transform[1],\n"
-                                     "      instance_transform[2], vec4(0.0, 0.0, 0.0, 1.0)))*vertex;\n"
-                                     "}\n"
-                                     "#pragma QEL stage(fragment)\n"
-                                     "layout(location=0) out vec4 frag_color;\n"
-                                     "void main() { frag_color = vec4(1.0); }\n";
-
 // A scene that says when it is drawn.
 class ProbeScene: public GL::SimpleScene {
 public:
@@ -47,7 +37,7 @@ protected:
     add_file("dot.mesh", "vertices VERTEX2 { vertex -0.1 0.1; vertex -0.1 -0.1; vertex 0.1 0.1; vertex 0.1 -0.1; };\n"
                          "batch TRIANGLE_STRIP { indices 0 1 2 3; };");
     add_file("placed.tech", "method \"\" { shader \"placed.glsl.shader\"; };");
-    add_file("instanced.glsl", instanced_module);
+    add_file("instanced.glsl", QelTest::instanced_module);
     add_file("instanced.tech", "method \"\" { shader \"instanced.glsl.shader\"; };");
     add_file("dot.object", "mesh \"dot.mesh\"; technique \"placed.tech\";");
     add_file("crowd.object", "mesh \"dot.mesh\"; technique \"instanced.tech\";");
