@@ -1,5 +1,6 @@
 #include "gl/glsl/builtin_selector.h"
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -12,63 +13,66 @@ namespace {
 
 class NameCollector : public TraversingVisitor {
 public:
-  explicit NameCollector(std::vector<std::string> &names) : names(names) {}
+  explicit NameCollector(std::vector<BuiltinSelector::Use> &uses) : uses(uses) {}
 
-  void visit(VariableReference &reference) override { names.push_back(reference.name); }
+  void visit(VariableReference &reference) override { add(reference.name); }
   void visit(MemberAccess &access) override {
-    names.push_back(access.member);
+    add(access.member);
     TraversingVisitor::visit(access);
   }
   void visit(FunctionCall &call) override {
-    names.push_back(call.name);
+    uses.emplace_back(call.name, call.arguments.size());
     TraversingVisitor::visit(call);
   }
-  void visit(BasicTypeDeclaration &type) override { names.push_back(type.name); }
-  void visit(ImageTypeDeclaration &type) override { names.push_back(type.name); }
+  void visit(BasicTypeDeclaration &type) override { add(type.name); }
+  void visit(ImageTypeDeclaration &type) override { add(type.name); }
   void visit(StructDeclaration &strct) override {
-    names.push_back(strct.name);
+    add(strct.name);
     TraversingVisitor::visit(strct);
   }
   void visit(VariableDeclaration &variable) override {
-    names.push_back(variable.name);
-    names.push_back(variable.type);
+    add(variable.name);
+    add(variable.type);
     TraversingVisitor::visit(variable);
   }
   void visit(FunctionDeclaration &function) override {
-    names.push_back(function.name);
-    names.push_back(function.return_type);
+    add(function.name);
+    add(function.return_type);
     TraversingVisitor::visit(function);
   }
 
 private:
-  std::vector<std::string> &names;
+  void add(const std::string &name) { uses.emplace_back(name, BuiltinSelector::any_arity); }
+
+  std::vector<BuiltinSelector::Use> &uses;
 };
 
 // The collector only reads, but visitors take nodes as they may change them.
-void collect_names(const Statement &statement, std::vector<std::string> &names) {
-  NameCollector collector(names);
-  const_cast<Statement &>(statement).visit(collector);
+void collect_uses(const Node &node, std::vector<BuiltinSelector::Use> &uses) {
+  NameCollector collector(uses);
+  const_cast<Node &>(node).visit(collector);
 }
 
-// The types a declaration without a body names.
-void collect_type_names(const FunctionDeclaration &function, std::vector<std::string> &names) {
-  names.push_back(function.return_type);
+// The types a function's declaration names.
+void collect_type_uses(const FunctionDeclaration &function, std::vector<BuiltinSelector::Use> &uses) {
+  uses.emplace_back(function.return_type, BuiltinSelector::any_arity);
   for (const RefPtr<VariableDeclaration> &parameter : function.parameters)
-    names.push_back(parameter->type);
+    uses.emplace_back(parameter->type, BuiltinSelector::any_arity);
 }
 
-// A built-in stage's functions by name, with the names each uses; built once, as the
-// built-in module lives as long as the process.
+// A built-in stage's functions by name, with their parameter counts and the names each
+// uses; built once, as the built-in module lives as long as the process.
 struct BuiltinIndex {
   explicit BuiltinIndex(const Stage &builtins) {
     for (const RefPtr<Statement> &statement : builtins.content.body) {
-      body_names.emplace_back();
+      body_uses.emplace_back();
+      arities.push_back(0);
       if (auto function = dynamic_cast<const FunctionDeclaration *>(statement.get())) {
         functions[function->name].push_back(statements.size());
-        if (!function->body.body.empty())
-          collect_names(*function, body_names.back());
-        else
-          collect_type_names(*function, body_names.back());
+        arities.back() = function->parameters.size();
+        // Not the function's own name: that would reach every overload of it.
+        collect_type_uses(*function, body_uses.back());
+        collect_uses(function->body, body_uses.back());
       } else if (auto image = dynamic_cast<const ImageTypeDeclaration *>(statement.get())) {
         images.emplace_back(image->name, statements.size());
       } else {
@@ -79,7 +83,8 @@ struct BuiltinIndex {
   }
 
   std::vector<const Statement *> statements;
-  std::vector<std::vector<std::string>> body_names;
+  std::vector<std::size_t> arities;
+  std::vector<std::vector<BuiltinSelector::Use>> body_uses;
   std::vector<std::size_t> always;
   // Image types come only when named: they are many, and nothing derives one unnamed.
   std::vector<std::pair<std::string, std::size_t>> images;
@@ -98,7 +103,7 @@ const BuiltinIndex &get_index(const Stage &builtins) {
 
 void BuiltinSelector::add_names(const Stage &stage) {
   for (const RefPtr<Statement> &statement : stage.content.body)
-    collect_names(*statement, pending);
+    collect_uses(*statement, pending);
 }
 
 std::list<RefPtr<Statement>> BuiltinSelector::select(const Stage &builtins) {
@@ -106,27 +111,45 @@ std::list<RefPtr<Statement>> BuiltinSelector::select(const Stage &builtins) {
   std::vector<bool> reached(index.statements.size());
   for (std::size_t i : index.always)
     reached[i] = true;
-  // Names met earlier reach this stage's functions as well as new ones.
-  std::vector<std::string> work(names.begin(), names.end());
+  // Uses met earlier reach this stage's functions as well as new ones.
+  std::vector<Use> work;
+  for (const std::string &name : names)
+    work.emplace_back(name, any_arity);
+  work.insert(work.end(), calls.begin(), calls.end());
   work.insert(work.end(), pending.begin(), pending.end());
   pending.clear();
+  auto known = [this](const Use &use) {
+    return names.count(use.first) || (use.second != any_arity && calls.count(use));
+  };
   while (!work.empty()) {
-    std::string name = std::move(work.back());
+    Use use = std::move(work.back());
     work.pop_back();
-    names.insert(name);
-    auto functions = index.functions.find(name);
+    auto functions = index.functions.find(use.first);
+    if (use.second == any_arity)
+      names.insert(use.first);
+    else
+      calls.insert(use);
     if (functions == index.functions.end())
       continue;
-    for (std::size_t i : functions->second)
-      if (!reached[i]) {
+    // A call that fits no overload by its count still sees them all, which its
+    // diagnostic tells apart from a call of an unknown name.
+    const std::vector<std::size_t> &overloads = functions->second;
+    bool any = use.second == any_arity ||
+               std::none_of(overloads.begin(), overloads.end(),
+                            [&](std::size_t i) { return index.arities[i] == use.second; });
+    for (std::size_t i : overloads)
+      if (!reached[i] && (any || use.second == index.arities[i])) {
         reached[i] = true;
-        for (const std::string &used : index.body_names[i])
-          if (!names.count(used))
+        for (const Use &used : index.body_uses[i])
+          if (!known(used))
             work.push_back(used);
       }
   }
-  for (const auto &[name, i] : index.images)
-    reached[i] = names.count(name) != 0;
+  // A call of an image type's name constructs one.
+  for (const auto &[name, i] : index.images) {
+    auto call = calls.lower_bound(Use(name, 0));
+    reached[i] = names.count(name) || (call != calls.end() && call->first == name);
+  }
 
   std::list<RefPtr<Statement>> copies;
   for (std::size_t i = 0; i < index.statements.size(); ++i)

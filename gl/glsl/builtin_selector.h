@@ -1,9 +1,12 @@
 #ifndef QEL_GL_GLSL_BUILTIN_SELECTOR_H
 #define QEL_GL_GLSL_BUILTIN_SELECTOR_H
 
+#include <cstddef>
 #include <list>
+#include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/refptr.h"
@@ -13,10 +16,11 @@ namespace Qel::GL::SL {
 
 // Picks the built-in statements a stage can reach, so that the hundreds of built-in
 // function declarations no stage calls are never copied and resolved. Every variable
-// and every type but the image types is reached; a function or an image type is when
-// the stage's statements use its name in any role (calls select among all overloads of
-// a name, and a clash of names must still be seen), and so are the functions and types
-// named by reached functions.
+// and every type but the image types is reached. A call reaches the functions of its
+// name with as many parameters as it has arguments: no other overload can be selected
+// for it. A name used in any other role reaches every function and image type of that
+// name, as a clash of names must still be seen. The functions and types named by
+// reached functions are reached in turn.
 class BuiltinSelector {
 public:
   // Takes the names the statements use.
@@ -24,10 +28,15 @@ public:
   // Clones of the reachable statements of a built-in stage, in their order.
   std::list<RefPtr<Statement>> select(const Stage &builtins);
 
+  // A name with the argument count of a call, or any_arity for every other use.
+  using Use = std::pair<std::string, std::size_t>;
+  static constexpr std::size_t any_arity = static_cast<std::size_t>(-1);
+
 private:
   std::unordered_set<std::string> names;
-  // Names taken since the last selection, whose functions are still to be reached.
-  std::vector<std::string> pending;
+  std::set<Use> calls;
+  // Uses taken since the last selection, whose functions are still to be reached.
+  std::vector<Use> pending;
 };
 
 }  // namespace Qel::GL::SL
