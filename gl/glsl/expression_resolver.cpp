@@ -417,10 +417,28 @@ void ExpressionResolver::visit(TernaryExpression &ternary) {
 
 void ExpressionResolver::visit(FunctionCall &call) {
   TraversingVisitor::visit(call);
+  if (!call.declaration && !call.constructor)
+    select_declaration(call);
   if (call.declaration)
     visit_call(call);
   else if (call.constructor)
     visit_constructor(call);
+}
+
+// Links the call as the function resolver would, so that its type reaches the expression
+// around it in this run: nested calls resolve in one run instead of one run per level.
+// Only functions declared in front of the call count, as for the function resolver.
+void ExpressionResolver::select_declaration(FunctionCall &call) {
+  if (stage->types.count(call.name)) {
+    call.constructor = true;
+    any_resolved = true;
+    return;
+  }
+  FunctionDeclaration *selected;
+  if (overloads.select(stage->functions, call, selected) && selected) {
+    call.declaration = selected;
+    any_resolved = true;
+  }
 }
 
 // Arguments are converted only when every one of them fits its parameter.
@@ -461,6 +479,7 @@ void ExpressionResolver::visit(VariableDeclaration &variable) {
 }
 
 void ExpressionResolver::visit(FunctionDeclaration &function) {
+  declared_functions.insert(&function);
   FunctionDeclaration *saved = current_function;
   current_function = &function;
   TraversingVisitor::visit(function);
@@ -691,6 +710,8 @@ void ExpressionResolver::construct_from_columns(FunctionCall &call, BasicTypeDec
   }
   call.arguments = std::move(columns);
   any_resolved = true;
+  // Typed now: nothing else may be left for another run of this pass to take up.
+  resolve(call, &type, false);
 }
 
 // Unused by any variable the blocks know and by the temporaries of this run, whose

@@ -4,9 +4,11 @@
 #include <list>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "gl/glsl/module.h"
+#include "gl/glsl/overload_selection.h"
 #include "gl/glsl/traversing_visitor.h"
 
 namespace Qel::GL::SL {
@@ -17,7 +19,9 @@ namespace Qel::GL::SL {
 // ends emit: scalar and vector arguments converted to the element type, vectors cut to
 // the components needed, a matrix made from a larger matrix reading the columns of a
 // temporary ("_temp") declared in front of the statement, and a matrix made from
-// components getting one column constructor per column.
+// components getting one column constructor per column. Links a call the function
+// resolver has not linked yet as that resolver would, among the functions declared in
+// front of it, so that a nesting of calls is typed in one run rather than one per level.
 class ExpressionResolver : private TraversingVisitor {
 public:
   // True when some type or lvalue flag changed or the tree was rewritten.
@@ -52,6 +56,7 @@ private:
   void convert_to_declared(RefPtr<Expression> &slot, TypeDeclaration *declared);
   void visit_binary(BinaryExpression &binary, bool assignment);
   void visit_call(FunctionCall &call);
+  void select_declaration(FunctionCall &call);
 
   void visit_constructor(FunctionCall &call);
   void construct_scalar(FunctionCall &call, BasicTypeDeclaration &type, std::uint32_t components);
@@ -63,6 +68,9 @@ private:
 
   Stage *stage = nullptr;
   FunctionDeclaration *current_function = nullptr;
+  // The functions declared so far in this run, which a call may be linked to.
+  std::unordered_set<const FunctionDeclaration *> declared_functions;
+  OverloadSelection overloads{&declared_functions};
   std::vector<BasicTypeDeclaration *> basic_types;
   // Statements made for an expression go in front of insert_point in insert_block.
   Block *insert_block = nullptr;

@@ -8,6 +8,7 @@
 
 #include "gl/glsl/map_refill.h"
 #include "gl/glsl/module.h"
+#include "gl/glsl/overload_selection.h"
 #include "gl/glsl/traversing_visitor.h"
 
 namespace Qel::GL::SL {
@@ -27,15 +28,13 @@ private:
   void visit(FunctionDeclaration &function) override;
   void visit(FunctionCall &call) override;
 
-  static bool can_convert_arguments(const FunctionCall &call, const FunctionDeclaration &declaration);
-  FunctionDeclaration *select_overload(const FunctionCall &call);
-
   Stage *stage = nullptr;
   MapRefill<std::map<std::string, FunctionDeclaration *>> function_map;
   // The definition links as the run found them: a declaration met before its definition
   // loses the link until the definition is visited, which is no change by itself.
   std::vector<std::pair<FunctionDeclaration *, FunctionDeclaration *>> first_definitions;
-  // Reused for the lookup keys, which are built for every declaration and call.
+  OverloadSelection overloads;
+  // Reused for the lookup keys, which are built for every declaration.
   std::string key;
   bool any_resolved = false;
 };
