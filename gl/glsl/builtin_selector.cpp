@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "gl/glsl/node_remover.h"
 #include "gl/glsl/traversing_visitor.h"
 
 namespace Qel::GL::SL {
@@ -60,6 +61,60 @@ void collect_type_uses(const FunctionDeclaration &function, std::vector<BuiltinS
     uses.emplace_back(parameter->type, BuiltinSelector::any_arity);
 }
 
+// The names of calls no function is linked to yet.
+class UnlinkedCallCollector : public TraversingVisitor {
+public:
+  void visit(FunctionCall &call) override {
+    if (!call.declaration && !call.constructor)
+      names.insert(call.name);
+    TraversingVisitor::visit(call);
+  }
+
+  std::unordered_set<std::string> names;
+};
+
+// The functions linked by calls and the types linked by declarations and expressions.
+class UseCollector : public TraversingVisitor {
+public:
+  // Whether something visited uses the declaration. A call of the function's name that
+  // no function is linked to yet may still come to use any of them.
+  bool uses(const Statement &statement) const {
+    if (auto function = dynamic_cast<const FunctionDeclaration *>(&statement))
+      return used.count(function) || unlinked_calls.names.count(function->name);
+    return used.count(&statement);
+  }
+
+  void visit(RefPtr<Expression> &expression) override {
+    used.insert(expression->type);
+    expression->visit(*this);
+  }
+  void visit(FunctionCall &call) override {
+    if (call.declaration) {
+      used.insert(call.declaration);
+      used.insert(call.declaration->definition);
+    }
+    TraversingVisitor::visit(call);
+  }
+  void visit(BasicTypeDeclaration &type) override { used.insert(type.base_type); }
+  void visit(ImageTypeDeclaration &type) override {
+    used.insert(type.base_type);
+    used.insert(type.base_image);
+  }
+  void visit(VariableDeclaration &variable) override {
+    used.insert(variable.type_declaration);
+    TraversingVisitor::visit(variable);
+  }
+  void visit(FunctionDeclaration &function) override {
+    used.insert(function.return_type_declaration);
+    TraversingVisitor::visit(function);
+  }
+
+  UnlinkedCallCollector unlinked_calls;
+
+private:
+  std::unordered_set<const Node *> used;
+};
+
 // A built-in stage's functions by name, with their parameter counts and the names each
 // uses; built once, as the built-in module lives as long as the process.
 struct BuiltinIndex {
@@ -109,6 +164,8 @@ void BuiltinSelector::add_names(const Stage &stage) {
 std::list<RefPtr<Statement>> BuiltinSelector::select(const Stage &builtins) {
   const BuiltinIndex &index = get_index(builtins);
   std::vector<bool> reached(index.statements.size());
+  // Functions a name reaches in another role than a call, which must stay.
+  std::vector<bool> named(index.statements.size());
   for (std::size_t i : index.always)
     reached[i] = true;
   // Uses met earlier reach this stage's functions as well as new ones.
@@ -137,13 +194,16 @@ std::list<RefPtr<Statement>> BuiltinSelector::select(const Stage &builtins) {
     bool any = use.second == any_arity ||
                std::none_of(overloads.begin(), overloads.end(),
                             [&](std::size_t i) { return index.arities[i] == use.second; });
-    for (std::size_t i : overloads)
+    for (std::size_t i : overloads) {
+      if (use.second == any_arity)
+        named[i] = true;
       if (!reached[i] && (any || use.second == index.arities[i])) {
         reached[i] = true;
         for (const Use &used : index.body_uses[i])
           if (!known(used))
             work.push_back(used);
       }
+    }
   }
   // A call of an image type's name constructs one.
   for (const auto &[name, i] : index.images) {
@@ -153,9 +213,29 @@ std::list<RefPtr<Statement>> BuiltinSelector::select(const Stage &builtins) {
 
   std::list<RefPtr<Statement>> copies;
   for (std::size_t i = 0; i < index.statements.size(); ++i)
-    if (reached[i])
-      copies.emplace_back(index.statements[i]->clone());
+    if (reached[i]) {
+      Statement *copy = copies.emplace_back(index.statements[i]->clone()).get();
+      if (dynamic_cast<ImageTypeDeclaration *>(copy) || (dynamic_cast<FunctionDeclaration *>(copy) && !named[i]))
+        removable.insert(copy);
+    }
   return copies;
+}
+
+void BuiltinSelector::remove_unused(Stage &stage) {
+  UseCollector uses;
+  for (const RefPtr<Statement> &statement : stage.content.body)
+    statement->visit(uses.unlinked_calls);
+  // Backwards: a statement uses only what stands in front of it.
+  std::set<Node *> unused;
+  for (auto i = stage.content.body.rbegin(); i != stage.content.body.rend(); ++i) {
+    Statement *statement = i->get();
+    if (removable.count(statement) && !uses.uses(*statement))
+      unused.insert(statement);
+    else
+      statement->visit(uses);
+  }
+  removable.clear();
+  NodeRemover().apply(stage, unused);
 }
 
 }  // namespace Qel::GL::SL

@@ -27,6 +27,10 @@ public:
   void add_names(const Stage &stage);
   // Clones of the reachable statements of a built-in stage, in their order.
   std::list<RefPtr<Statement>> select(const Stage &builtins);
+  // Once the stage is resolved, deletes the copied functions that only calls reached and
+  // no call links to, and the copied image types nothing uses, so that later passes do
+  // not walk them. The overloads of a name whose call is not linked yet all stay.
+  void remove_unused(Stage &stage);
 
   // A name with the argument count of a call, or any_arity for every other use.
   using Use = std::pair<std::string, std::size_t>;
@@ -37,6 +41,8 @@ private:
   std::set<Use> calls;
   // Uses taken since the last selection, whose functions are still to be reached.
   std::vector<Use> pending;
+  // The copies remove_unused may delete.
+  std::unordered_set<const Node *> removable;
 };
 
 }  // namespace Qel::GL::SL

@@ -113,6 +113,7 @@ void Compiler::generate(Stage &stage) {
   copy_builtins_in_front(stage, selector, get_builtins(Stage::SHARED));
 
   resolve(stage, RESOLVE_ALL);
+  selector.remove_unused(stage);
   InterfaceGenerator().apply(stage);
   resolve(stage, RESOLVE_BLOCKS | RESOLVE_TYPES | RESOLVE_VARIABLES);
   LayoutDefaulter().apply(stage);
