@@ -2,7 +2,8 @@
 // the driver's compile and link, the reflection and the upload list) beside compiling and
 // linking the same stage texts with bare GL calls. Mesa's shader cache is off, so that the
 // driver really compiles on both sides. Needs an X display with OpenGL 4.5 (make bench
-// runs it under Xvfb).
+// runs it under Xvfb). The bare runs come first; each run of ours reports its time over
+// theirs as the counter "x_bare", in processor time, which the goal keeps within 1.3.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -14,6 +15,7 @@
 
 #include "bench/support/gl_context.h"
 #include "bench/support/lit_shader.h"
+#include "bench/support/thread_time.h"
 #include "gl/backends/opengl/extensions.h"
 #include "gl/core/module.h"
 #include "gl/core/program.h"
@@ -52,18 +54,17 @@ Context &context() {
   return c;
 }
 
-void BM_BuildProgram_Qel(benchmark::State &state) {
-  Context &c = context();
-  for (auto _: state) {
-    GL::Program program(c.module, {});
-    benchmark::DoNotOptimize(program.get_reflection().uniforms.data());
-  }
-}
-BENCHMARK(BM_BuildProgram_Qel)->Unit(benchmark::kMillisecond);
+// Processor seconds and builds of every bare run, whose mean the runs of ours are
+// compared with (counter "x_bare").
+double bare_seconds = 0;
+double bare_builds = 0;
 
 void BM_BuildProgram_bare(benchmark::State &state) {
   Context &c = context();
+  // The entry points called here, loaded whether or not the other side ran first.
+  GL::ARB_shader_objects.require();
   const GLenum types[] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+  const double start = QelBench::thread_seconds();
   for (auto _: state) {
     GLuint program = GL::glCreateProgram();
     GLuint shaders[2];
@@ -84,7 +85,22 @@ void BM_BuildProgram_bare(benchmark::State &state) {
       GL::glDeleteShader(shader);
     GL::glDeleteProgram(program);
   }
+  bare_seconds += QelBench::thread_seconds() - start;
+  bare_builds += static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BuildProgram_bare)->Unit(benchmark::kMillisecond);
+
+void BM_BuildProgram_Qel(benchmark::State &state) {
+  Context &c = context();
+  const double start = QelBench::thread_seconds();
+  for (auto _: state) {
+    GL::Program program(c.module, {});
+    benchmark::DoNotOptimize(program.get_reflection().uniforms.data());
+  }
+  const double seconds = (QelBench::thread_seconds() - start) / static_cast<double>(state.iterations());
+  if (bare_builds > 0)
+    state.counters["x_bare"] = seconds / (bare_seconds / bare_builds);
+}
+BENCHMARK(BM_BuildProgram_Qel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
