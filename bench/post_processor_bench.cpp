@@ -1,15 +1,20 @@
 // The colour curve's full-screen pass at 640 x 360 beside a pass-through copy of the same
 // size drawn the same way (the built-in full-screen quad and vertex stage, a nearest
 // sampler), each frame waited for with glFinish so that the driver's drawing is counted.
+// The source is a lit picture with values up to 3, so the tone mapping does its whole work
+// (on a black picture llvmpipe skips it).
 // Needs an X display with OpenGL 4.5 (make bench runs it under Xvfb).
 #include <benchmark/benchmark.h>
 
 #include "bench/support/gl_context.h"
 
 #include <GL/gl.h>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "gl/backends/opengl/extensions.h"
 #include "gl/core/frame_format.h"
 #include "gl/core/mesh.h"
 #include "gl/core/module.h"
@@ -61,6 +66,7 @@ struct Scene {
     resources.add("_placeholder.png", new GL::Texture2D);
     GL::Resources::set_global(&resources);
     source.storage(GL::RGBA16F, width, height, 1);
+    fill_lit_picture();
     depth.storage(GL::DEPTH_COMPONENT32F, width, height, 1);
     target = std::make_unique<GL::RenderTarget>(width, height, GL::FrameFormat(GL::COLOR_ATTACHMENT));
     const std::string copy_text = "import flat_effect;\n"
@@ -82,6 +88,21 @@ struct Scene {
     render_frame(*copy);
   }
 
+  // Hues that vary over the picture, at brightnesses from 0 to 3.
+  void fill_lit_picture() {
+    std::vector<float> rgba(width * height * 4);
+    for (unsigned y = 0; y < height; ++y)
+      for (unsigned x = 0; x < width; ++x) {
+        float *pixel = &rgba[(y * width + x) * 4];
+        const float brightness = 3.0f * static_cast<float>(x) / width;
+        pixel[0] = brightness;
+        pixel[1] = brightness * static_cast<float>(y) / height;
+        pixel[2] = brightness * static_cast<float>((x + y) % 64) / 64.0f;
+        pixel[3] = 1.0f;
+      }
+    GL::glTextureSubImage2D(source.get_id(), 0, 0, 0, width, height, GL_RGBA, GL_FLOAT, rgba.data());
+  }
+
   void render_frame(GL::PostProcessor &post) {
     renderer->begin();
     renderer->set_framebuffer(&target->get_framebuffer());
@@ -96,16 +117,27 @@ Scene &scene() {
   return s;
 }
 
-void BM_FullScreenPass_ColorCurve(benchmark::State &bench) {
+// Wall seconds per frame (the drawing runs in the driver's threads), for the curve's ratio
+// to the copy: counter "x_copy" of the copy's run.
+double curve_seconds = 0;
+
+double seconds_per_frame(benchmark::State &bench, GL::PostProcessor &post) {
   Scene &s = scene();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : bench)
-    s.render_frame(*s.curve);
+    s.render_frame(post);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  return elapsed.count() / static_cast<double>(bench.iterations());
+}
+
+void BM_FullScreenPass_ColorCurve(benchmark::State &bench) {
+  curve_seconds = seconds_per_frame(bench, *scene().curve);
 }
 
 void BM_FullScreenPass_Copy(benchmark::State &bench) {
-  Scene &s = scene();
-  for (auto _ : bench)
-    s.render_frame(*s.copy);
+  const double copy_seconds = seconds_per_frame(bench, *scene().copy);
+  if (curve_seconds > 0)
+    bench.counters["x_copy"] = curve_seconds / copy_seconds;
 }
 
 }  // namespace
