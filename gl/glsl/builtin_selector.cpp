@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "gl/glsl/node_remover.h"
 #include "gl/glsl/traversing_visitor.h"
 
 namespace Qel::GL::SL {
@@ -59,6 +58,13 @@ void collect_type_uses(const FunctionDeclaration &function, std::vector<BuiltinS
   uses.emplace_back(function.return_type, BuiltinSelector::any_arity);
   for (const RefPtr<VariableDeclaration> &parameter : function.parameters)
     uses.emplace_back(parameter->type, BuiltinSelector::any_arity);
+}
+
+template <typename Map>
+void erase_if_refers(Map &map, const std::string &key, const Node *node) {
+  auto found = map.find(key);
+  if (found != map.end() && found->second == node)
+    map.erase(found);
 }
 
 // The names of calls no function is linked to yet.
@@ -118,18 +124,23 @@ private:
 // A built-in stage's functions by name, with their parameter counts and the names each
 // uses; built once, as the built-in module lives as long as the process.
 struct BuiltinIndex {
+  enum Kind { FUNCTION, IMAGE, OTHER };
+
   explicit BuiltinIndex(const Stage &builtins) {
     for (const RefPtr<Statement> &statement : builtins.content.body) {
       body_uses.emplace_back();
       arities.push_back(0);
+      kinds.push_back(OTHER);
       if (auto function = dynamic_cast<const FunctionDeclaration *>(statement.get())) {
         functions[function->name].push_back(statements.size());
         arities.back() = function->parameters.size();
+        kinds.back() = FUNCTION;
         // Not the function's own name: that would reach every overload of it.
         collect_type_uses(*function, body_uses.back());
         collect_uses(function->body, body_uses.back());
       } else if (auto image = dynamic_cast<const ImageTypeDeclaration *>(statement.get())) {
         images.emplace_back(image->name, statements.size());
+        kinds.back() = IMAGE;
       } else {
         always.push_back(statements.size());
       }
@@ -138,6 +149,7 @@ struct BuiltinIndex {
   }
 
   std::vector<const Statement *> statements;
+  std::vector<Kind> kinds;
   std::vector<std::size_t> arities;
   std::vector<std::vector<BuiltinSelector::Use>> body_uses;
   std::vector<std::size_t> always;
@@ -215,7 +227,7 @@ std::list<RefPtr<Statement>> BuiltinSelector::select(const Stage &builtins) {
   for (std::size_t i = 0; i < index.statements.size(); ++i)
     if (reached[i]) {
       Statement *copy = copies.emplace_back(index.statements[i]->clone()).get();
-      if (dynamic_cast<ImageTypeDeclaration *>(copy) || (dynamic_cast<FunctionDeclaration *>(copy) && !named[i]))
+      if (index.kinds[i] == BuiltinIndex::IMAGE || (index.kinds[i] == BuiltinIndex::FUNCTION && !named[i]))
         removable.insert(copy);
     }
   return copies;
@@ -223,19 +235,26 @@ std::list<RefPtr<Statement>> BuiltinSelector::select(const Stage &builtins) {
 
 void BuiltinSelector::remove_unused(Stage &stage) {
   UseCollector uses;
-  for (const RefPtr<Statement> &statement : stage.content.body)
+  std::list<RefPtr<Statement>> &body = stage.content.body;
+  for (const RefPtr<Statement> &statement : body)
     statement->visit(uses.unlinked_calls);
-  // Backwards: a statement uses only what stands in front of it.
-  std::set<Node *> unused;
-  for (auto i = stage.content.body.rbegin(); i != stage.content.body.rend(); ++i) {
-    Statement *statement = i->get();
-    if (removable.count(statement) && !uses.uses(*statement))
-      unused.insert(statement);
-    else
+  // Backwards: a statement uses only what stands in front of it. The copies are
+  // top-level declarations of the stage, and leave its maps as they leave its body.
+  for (auto i = body.end(); i != body.begin();) {
+    Statement *statement = (--i)->get();
+    if (!removable.count(statement) || uses.uses(*statement)) {
       statement->visit(uses);
+      continue;
+    }
+    if (auto function = dynamic_cast<FunctionDeclaration *>(statement)) {
+      erase_if_refers(stage.functions, function->name, function);
+      erase_if_refers(stage.functions, function->name + function->signature, function);
+    } else {
+      erase_if_refers(stage.types, static_cast<TypeDeclaration *>(statement)->name, statement);
+    }
+    i = body.erase(i);
   }
   removable.clear();
-  NodeRemover().apply(stage, unused);
 }
 
 }  // namespace Qel::GL::SL
