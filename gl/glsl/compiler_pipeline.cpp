@@ -53,6 +53,16 @@ void copy_builtins_in_front(Stage &stage, BuiltinSelector &selector, const Stage
     stage.content.body.splice(stage.content.body.begin(), selector.select(*builtins));
 }
 
+std::size_t count_linked_variables(const Stage &stage) {
+  std::size_t count = 0;
+  for (const RefPtr<Statement> &statement : stage.content.body) {
+    auto variable = dynamic_cast<const VariableDeclaration *>(statement.get());
+    if (variable && variable->linked_declaration)
+      ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 void Compiler::compile(Mode mode) {
@@ -160,11 +170,15 @@ OptimizeResult Compiler::optimize(Stage &stage) {
   }
 
   // All four run every round: each may free what another then removes.
+  const std::size_t linked = count_linked_variables(stage);
   bool removed = UnreachableCodeRemover().apply(stage);
   removed = UnusedVariableRemover().apply(stage) || removed;
   removed = UnusedFunctionRemover().apply(stage) || removed;
   removed = UnusedTypeRemover().apply(stage) || removed;
-  return removed ? RESTART_ALL : result;
+  if (!removed)
+    return result;
+  // Only a variable linked to another stage's can leave declarations of an earlier stage unused.
+  return count_linked_variables(stage) != linked ? RESTART_ALL : REPEAT_STAGE;
 }
 
 void Compiler::finalize(Stage &stage, Mode mode) {
