@@ -5,15 +5,32 @@
 #include <unordered_map>
 #include <utility>
 
+#include "gl/glsl/module_cache.h"
 #include "gl/glsl/traversing_visitor.h"
 
 namespace Qel::GL::SL {
 
 namespace {
 
+using Use = BuiltinSelector::Use;
+using Declarations = BuiltinSelector::Declarations;
+
+// What an argument's text tells of its type, for the declarations to decide.
+std::string argument_hint(const Expression &argument) {
+  if (auto literal = dynamic_cast<const Literal *>(&argument))
+    return literal->value.check_type<float>() ? "float" : "";
+  if (auto reference = dynamic_cast<const VariableReference *>(&argument))
+    return '$' + reference->name;
+  if (auto call = dynamic_cast<const FunctionCall *>(&argument))
+    return '#' + call->name;
+  return "";
+}
+
 class NameCollector : public TraversingVisitor {
 public:
-  explicit NameCollector(std::vector<BuiltinSelector::Use> &uses) : uses(uses) {}
+  // Declarations met at depth 0 are taken as global ones.
+  NameCollector(std::vector<Use> &uses, Declarations &declarations, int depth)
+      : uses(uses), declarations(declarations), depth(depth) {}
 
   void visit(VariableReference &reference) override { add(reference.name); }
   void visit(MemberAccess &access) override {
@@ -21,43 +38,121 @@ public:
     TraversingVisitor::visit(access);
   }
   void visit(FunctionCall &call) override {
-    uses.emplace_back(call.name, call.arguments.size());
+    std::string arguments;
+    for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+      if (i)
+        arguments += ',';
+      arguments += argument_hint(*call.arguments[i]);
+    }
+    uses.push_back({call.name, call.arguments.size(), std::move(arguments)});
     TraversingVisitor::visit(call);
   }
-  void visit(BasicTypeDeclaration &type) override { add(type.name); }
-  void visit(ImageTypeDeclaration &type) override { add(type.name); }
+  void visit(BasicTypeDeclaration &type) override {
+    add(type.name);
+    declarations.types.insert(type.name);
+  }
+  void visit(ImageTypeDeclaration &type) override {
+    add(type.name);
+    declarations.types.insert(type.name);
+  }
   void visit(StructDeclaration &strct) override {
     add(strct.name);
+    declarations.types.insert(strct.name);
+    ++depth;
     TraversingVisitor::visit(strct);
+    --depth;
   }
   void visit(VariableDeclaration &variable) override {
     add(variable.name);
     add(variable.type);
+    declarations.add_variable(variable.name, variable.type, variable.array, depth == 0);
     TraversingVisitor::visit(variable);
   }
   void visit(FunctionDeclaration &function) override {
     add(function.name);
     add(function.return_type);
+    ++depth;
     TraversingVisitor::visit(function);
+    --depth;
   }
 
 private:
-  void add(const std::string &name) { uses.emplace_back(name, BuiltinSelector::any_arity); }
+  void add(const std::string &name) { uses.push_back({name, BuiltinSelector::any_arity, {}}); }
 
-  std::vector<BuiltinSelector::Use> &uses;
+  std::vector<Use> &uses;
+  Declarations &declarations;
+  int depth;
 };
 
 // The collector only reads, but visitors take nodes as they may change them.
-void collect_uses(const Node &node, std::vector<BuiltinSelector::Use> &uses) {
-  NameCollector collector(uses);
+void collect_uses(const Node &node, std::vector<Use> &uses, Declarations &declarations, int depth) {
+  NameCollector collector(uses, declarations, depth);
   const_cast<Node &>(node).visit(collector);
 }
 
 // The types a function's declaration names.
-void collect_type_uses(const FunctionDeclaration &function, std::vector<BuiltinSelector::Use> &uses) {
-  uses.emplace_back(function.return_type, BuiltinSelector::any_arity);
+void collect_type_uses(const FunctionDeclaration &function, std::vector<Use> &uses) {
+  uses.push_back({function.return_type, BuiltinSelector::any_arity, {}});
   for (const RefPtr<VariableDeclaration> &parameter : function.parameters)
-    uses.emplace_back(parameter->type, BuiltinSelector::any_arity);
+    uses.push_back({parameter->type, BuiltinSelector::any_arity, {}});
+}
+
+// What the built-in types tell: the types no value of another type converts to and
+// whose values convert to no other type (float and bool, their vectors and matrices,
+// the image types), and the aliases with the names they stand for.
+struct BuiltinTypes {
+  BuiltinTypes() {
+    const Stage *shared = get_builtins(Stage::SHARED);
+    if (!shared)
+      return;
+    std::unordered_map<std::string, const BasicTypeDeclaration *> basic;
+    for (const RefPtr<Statement> &statement : shared->content.body)
+      if (auto type = dynamic_cast<const BasicTypeDeclaration *>(statement.get()))
+        basic[type->name] = type;
+      else if (auto image = dynamic_cast<const ImageTypeDeclaration *>(statement.get()))
+        exact.insert(image->name);
+    for (const auto &[name, type] : basic) {
+      const BasicTypeDeclaration *element = type;
+      while (element && element->kind == BasicTypeDeclaration::VECTOR) {
+        auto base = basic.find(element->base);
+        element = base != basic.end() ? base->second : nullptr;
+      }
+      if (element && (element->kind == BasicTypeDeclaration::FLOAT || element->kind == BasicTypeDeclaration::BOOL))
+        exact.insert(name);
+      const BasicTypeDeclaration *target = type;
+      while (target && target->kind == BasicTypeDeclaration::ALIAS) {
+        auto base = basic.find(target->base);
+        target = base != basic.end() ? base->second : nullptr;
+      }
+      if (target && target != type)
+        aliases[name] = target->name;
+    }
+  }
+
+  const std::string &resolved(const std::string &name) const {
+    auto alias = aliases.find(name);
+    return alias != aliases.end() ? alias->second : name;
+  }
+
+  std::unordered_set<std::string> exact;
+  std::unordered_map<std::string, std::string> aliases;
+};
+
+const BuiltinTypes &builtin_types() {
+  static const BuiltinTypes types;
+  return types;
+}
+
+// Whether the overload's parameters take the certain argument types of the call.
+bool takes(const std::vector<std::string> &parameters, const std::string &arguments) {
+  std::size_t start = 0;
+  for (const std::string &parameter : parameters) {
+    std::size_t end = std::min(arguments.find(',', start), arguments.size());
+    if (end > start && arguments.compare(start, end - start, parameter) != 0)
+      return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 template <typename Map>
@@ -121,7 +216,7 @@ private:
   std::unordered_set<const Node *> used;
 };
 
-// A built-in stage's functions by name, with their parameter counts and the names each
+// A built-in stage's functions by name, with their parameter types and the names each
 // uses; built once, as the built-in module lives as long as the process.
 struct BuiltinIndex {
   enum Kind { FUNCTION, IMAGE, OTHER };
@@ -129,15 +224,23 @@ struct BuiltinIndex {
   explicit BuiltinIndex(const Stage &builtins) {
     for (const RefPtr<Statement> &statement : builtins.content.body) {
       body_uses.emplace_back();
-      arities.push_back(0);
+      parameter_types.emplace_back();
       kinds.push_back(OTHER);
       if (auto function = dynamic_cast<const FunctionDeclaration *>(statement.get())) {
         functions[function->name].push_back(statements.size());
-        arities.back() = function->parameters.size();
         kinds.back() = FUNCTION;
+        Declarations declarations;
+        // The parameters are in scope in the whole body, its own variables are not.
+        for (const RefPtr<VariableDeclaration> &parameter : function->parameters) {
+          parameter_types.back().push_back(builtin_types().resolved(parameter->type));
+          declarations.add_variable(parameter->name, parameter->type, parameter->array, true);
+        }
         // Not the function's own name: that would reach every overload of it.
-        collect_type_uses(*function, body_uses.back());
-        collect_uses(function->body, body_uses.back());
+        std::vector<Use> uses;
+        collect_type_uses(*function, uses);
+        collect_uses(function->body, uses, declarations, 1);
+        for (const Use &use : uses)
+          body_uses.back().push_back(declarations.decide(use));
       } else if (auto image = dynamic_cast<const ImageTypeDeclaration *>(statement.get())) {
         images.emplace_back(image->name, statements.size());
         kinds.back() = IMAGE;
@@ -150,8 +253,8 @@ struct BuiltinIndex {
 
   std::vector<const Statement *> statements;
   std::vector<Kind> kinds;
-  std::vector<std::size_t> arities;
-  std::vector<std::vector<BuiltinSelector::Use>> body_uses;
+  std::vector<std::vector<std::string>> parameter_types;
+  std::vector<std::vector<Use>> body_uses;
   std::vector<std::size_t> always;
   // Image types come only when named: they are many, and nothing derives one unnamed.
   std::vector<std::pair<std::string, std::size_t>> images;
@@ -168,9 +271,45 @@ const BuiltinIndex &get_index(const Stage &builtins) {
 
 }  // namespace
 
+void BuiltinSelector::Declarations::add_variable(const std::string &name, const std::string &type, bool array,
+                                                bool global) {
+  // A built-in variable, redeclared or not, is left to the resolver.
+  bool certain = global && !array && name.compare(0, 3, "gl_") != 0;
+  auto [slot, first] = variables.emplace(name, certain ? type : std::string());
+  if (!first)
+    slot->second.clear();
+}
+
+Use BuiltinSelector::Declarations::decide(const Use &use) const {
+  if (use.arity == any_arity || use.arguments.empty())
+    return use;
+  const BuiltinTypes &builtin = builtin_types();
+  Use decided{use.name, use.arity, {}};
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < use.arity; ++i) {
+    std::size_t end = std::min(use.arguments.find(',', start), use.arguments.size());
+    std::string hint = use.arguments.substr(start, end - start);
+    start = end + 1;
+    if (!hint.empty() && hint[0] == '$') {
+      auto variable = variables.find(hint.substr(1));
+      hint = variable != variables.end() ? variable->second : std::string();
+    } else if (!hint.empty() && hint[0] == '#') {
+      // A call of a type's name constructs it.
+      hint.erase(0, 1);
+    }
+    // A type of the stage's own may stand for anything under a built-in name.
+    if (!builtin.exact.count(hint) || types.count(hint))
+      hint.clear();
+    if (i)
+      decided.arguments += ',';
+    decided.arguments += hint;
+  }
+  return decided;
+}
+
 void BuiltinSelector::add_names(const Stage &stage) {
   for (const RefPtr<Statement> &statement : stage.content.body)
-    collect_uses(*statement, pending);
+    collect_uses(*statement, pending, declarations, 0);
 }
 
 std::list<RefPtr<Statement>> BuiltinSelector::select(const Stage &builtins) {
@@ -183,33 +322,38 @@ std::list<RefPtr<Statement>> BuiltinSelector::select(const Stage &builtins) {
   // Uses met earlier reach this stage's functions as well as new ones.
   std::vector<Use> work;
   for (const std::string &name : names)
-    work.emplace_back(name, any_arity);
+    work.push_back({name, any_arity, {}});
   work.insert(work.end(), calls.begin(), calls.end());
-  work.insert(work.end(), pending.begin(), pending.end());
+  for (const Use &use : pending)
+    work.push_back(declarations.decide(use));
   pending.clear();
   auto known = [this](const Use &use) {
-    return names.count(use.first) || (use.second != any_arity && calls.count(use));
+    return names.count(use.name) || (use.arity != any_arity && calls.count(use));
   };
   while (!work.empty()) {
     Use use = std::move(work.back());
     work.pop_back();
-    auto functions = index.functions.find(use.first);
-    if (use.second == any_arity)
-      names.insert(use.first);
+    auto functions = index.functions.find(use.name);
+    if (use.arity == any_arity)
+      names.insert(use.name);
     else
       calls.insert(use);
     if (functions == index.functions.end())
       continue;
-    // A call that fits no overload by its count still sees them all, which its
-    // diagnostic tells apart from a call of an unknown name.
+    // A call that fits no overload by its count and certain types still sees them all
+    // by its count, or all of them, as its diagnostic needs some overload to tell it
+    // from a call of an unknown name.
     const std::vector<std::size_t> &overloads = functions->second;
-    bool any = use.second == any_arity ||
-               std::none_of(overloads.begin(), overloads.end(),
-                            [&](std::size_t i) { return index.arities[i] == use.second; });
+    auto fits = [&](std::size_t i) {
+      return index.parameter_types[i].size() == use.arity && takes(index.parameter_types[i], use.arguments);
+    };
+    auto fits_count = [&](std::size_t i) { return index.parameter_types[i].size() == use.arity; };
+    bool any = use.arity == any_arity || std::none_of(overloads.begin(), overloads.end(), fits_count);
+    bool by_count = !any && std::none_of(overloads.begin(), overloads.end(), fits);
     for (std::size_t i : overloads) {
-      if (use.second == any_arity)
+      if (use.arity == any_arity)
         named[i] = true;
-      if (!reached[i] && (any || use.second == index.arities[i])) {
+      if (!reached[i] && (any || (by_count ? fits_count(i) : fits(i)))) {
         reached[i] = true;
         for (const Use &used : index.body_uses[i])
           if (!known(used))
@@ -219,8 +363,8 @@ std::list<RefPtr<Statement>> BuiltinSelector::select(const Stage &builtins) {
   }
   // A call of an image type's name constructs one.
   for (const auto &[name, i] : index.images) {
-    auto call = calls.lower_bound(Use(name, 0));
-    reached[i] = names.count(name) || (call != calls.end() && call->first == name);
+    auto call = calls.lower_bound(Use{name, 0, {}});
+    reached[i] = names.count(name) || (call != calls.end() && call->name == name);
   }
 
   std::list<RefPtr<Statement>> copies;
