@@ -141,6 +141,17 @@ void VariableResolver::visit(VariableReference &reference) {
     access->oper = &Operator::get_operator(".", Operator::POSTFIX);
     access->left = block_reference;
     access->member = reference.name;
+    // Linked and typed as the next runs of this pass and the expression pass would, so
+    // that an access around it resolves in this run.
+    block_reference->type = instance->type_declaration;
+    block_reference->lvalue = true;
+    if (auto block = dynamic_cast<StructDeclaration *>(instance->type_declaration))
+      if (VariableDeclaration *member = find_member(*block, reference.name)) {
+        access->declaration = member;
+        access->index = member_position(*block, *member);
+        access->type = member->type_declaration;
+        access->lvalue = true;
+      }
     replacement = access;
   }
   if (reference.declaration)
