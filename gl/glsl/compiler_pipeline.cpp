@@ -124,8 +124,9 @@ void Compiler::generate(Stage &stage) {
 
   resolve(stage, RESOLVE_ALL);
   selector.remove_unused(stage);
-  InterfaceGenerator().apply(stage);
-  resolve(stage, RESOLVE_BLOCKS | RESOLVE_TYPES | RESOLVE_VARIABLES);
+  // The resolve step above reached its fixed point, which the unused copies leave as it was.
+  if (InterfaceGenerator().apply(stage))
+    resolve(stage, RESOLVE_BLOCKS | RESOLVE_TYPES | RESOLVE_VARIABLES);
   LayoutDefaulter().apply(stage);
   ArraySizer().apply(stage);
   resolve(stage, RESOLVE_EXPRESSIONS);

@@ -65,13 +65,14 @@ RefPtr<Expression> member_of(RefPtr<Expression> left, const std::string &member)
 
 }  // namespace
 
-void InterfaceGenerator::apply(Stage &s) {
+bool InterfaceGenerator::apply(Stage &s) {
   stage = &s;
   iface_target_block = &s.content;
   in_prefix = s.previous ? output_prefix(s.previous->type) : "";
   out_prefix = output_prefix(s.type);
   s.content.visit(*this);
   NodeRemover().apply(s, nodes_to_remove);
+  return changed || !nodes_to_remove.empty();
 }
 
 void InterfaceGenerator::visit(Block &block) {
@@ -136,6 +137,7 @@ VariableDeclaration *InterfaceGenerator::generate_interface(VariableDeclaration 
 
   iface_target_block->body.insert(iface_insert_point, declaration);
   iface_target_block->variables[name] = declaration.get();
+  changed = true;
   if (iface == "in")
     declared_inputs.push_back(declaration.get());
   return declaration.get();
@@ -158,6 +160,7 @@ ExpressionStatement &InterfaceGenerator::insert_assignment(const std::string &ta
   RefPtr<ExpressionStatement> statement(new ExpressionStatement);
   statement->expression = assignment;
   current_block->body.insert(assignment_insert_point, statement);
+  changed = true;
   statement->visit(*this);
   return *statement;
 }
@@ -181,6 +184,7 @@ void InterfaceGenerator::visit(VariableReference &reference) {
       return;
     }
     generate_interface(output, "in", output.name);
+    changed = changed || reference.name != output.name;
     reference.name = output.name;
     return;
   }
@@ -224,6 +228,7 @@ void InterfaceGenerator::visit(VariableDeclaration &variable) {
       if (partner && partner->interface == "out") {
         variable.linked_declaration = partner;
         partner->linked_declaration = &variable;
+        changed = true;
         if (variable.interpolation == "flat" && partner->interpolation.empty())
           partner->interpolation = "flat";
       }

@@ -20,7 +20,8 @@ namespace Qel::GL::SL {
 // a warning instead.
 class InterfaceGenerator : private TraversingVisitor {
 public:
-  void apply(Stage &stage);
+  // True when the stage changed.
+  bool apply(Stage &stage);
 
 private:
   using Position = std::list<RefPtr<Statement>>::iterator;
@@ -43,6 +44,7 @@ private:
   std::string in_prefix;
   std::string out_prefix;
   bool function_scope = false;
+  bool changed = false;
   std::vector<VariableDeclaration *> declared_inputs;
   Block *iface_target_block = nullptr;
   Position iface_insert_point;
