@@ -183,7 +183,23 @@ bool ExpressionInliner::use_blocked(const ExpressionInfo &info) const {
   // Outside the block that gave it, or in a sibling branch, the value may not have been given.
   if (!is_inside(current_block, info.assign_scope))
     return true;
-  return info.needs_same_block && current_block != info.assign_scope;
+  if (info.needs_same_block && current_block != info.assign_scope)
+    return true;
+  // The copy is linked again by name where it stands: there another declaration of a name
+  // it reads would take the read (as in "vec3 p = vec3(p, 1.0);").
+  for (const VariableDeclaration *read : info.reads)
+    if (name_taken_at_use(*read))
+      return true;
+  return false;
+}
+
+bool ExpressionInliner::name_taken_at_use(const VariableDeclaration &read) const {
+  for (const Block *scope = current_block; scope; scope = scope->parent) {
+    auto found = scope->variables.find(read.name);
+    if (found != scope->variables.end())
+      return found->second != &read;
+  }
+  return false;
 }
 
 void ExpressionInliner::visit(RefPtr<Expression> &expression) {

@@ -64,6 +64,8 @@ private:
   void block(ExpressionInfo &info);
   void block_global_readers();
   bool use_blocked(const ExpressionInfo &info) const;
+  // Whether the name of a variable the value reads stands for another declaration here.
+  bool name_taken_at_use(const VariableDeclaration &read) const;
 
   std::list<ExpressionInfo> expressions;
   std::map<Assignment::Target, ExpressionInfo *> assignments;

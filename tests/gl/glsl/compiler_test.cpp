@@ -463,3 +463,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "vec4(texelFetch(tex, ivec2(0), 1))"},
         OwnTypeCase{"typedef vector(2) int pair;", "uniform pair value;", "vec4(vec2(value), 0.0, 1.0)"},
         OwnTypeCase{"typedef vector(2) vec3 columns;", "uniform columns value;", "vec4(value[1], 1.0)"}));
+
+// The local's value reads the uniform it hides: copying that value past the declaration
+// would make it read the local itself, again every round.
+TEST(Compiler, KeepsALocalWhoseValueReadsTheGlobalItHides) {
+  ModuleFiles files;
+  Compiler compiler(Features::latest(Qel::GL::OPENGL));
+  load(compiler, files,
+       "uniform vec2 p;\n#pragma QEL stage(fragment)\nout vec4 c;\n"
+       "void main() { vec3 p = vec3(p, 1.0); c = vec4(p, 1.0); }\n");
+  compiler.compile(Compiler::PROGRAM);
+  const std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+  EXPECT_NE(glsl.find("vec3 p = vec3(p, 1.0);"), std::string::npos) << glsl;
+  EXPECT_NE(glsl.find("c = vec4(p, 1.0);"), std::string::npos) << glsl;
+}
