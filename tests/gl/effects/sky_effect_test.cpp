@@ -32,16 +32,24 @@ GL::DirectionalLight low_sun() {
   return sun;
 }
 
-TEST_F(SkyEffect, TheTopRowsOfTheFrameAreBlueSky) {
+// A 64 x 64 frame looking at the horizon under the low sun.
+struct HorizonFrame {
   NotingContent content;
   GL::DirectionalLight sun = low_sun();
-  GL::Sky sky(content, sun);
+  GL::Sky sky{content, sun};
   GL::Camera camera;
-  QelTest::look_at_horizon(camera);
-  QelTest::SkyTarget target(64, 64);
+  QelTest::SkyTarget target{64, 64};
   GL::Renderer renderer;
-  QelTest::draw_frame(renderer, target, camera, sky, GL::Tag());
-  const std::vector<Pixel> pixels = target.read_color();
+
+  explicit HorizonFrame(const GL::Tag &tag) {
+    QelTest::look_at_horizon(camera);
+    QelTest::draw_frame(renderer, target, camera, sky, tag);
+  }
+};
+
+TEST_F(SkyEffect, TheTopRowsOfTheFrameAreBlueSky) {
+  HorizonFrame frame{GL::Tag()};
+  const std::vector<Pixel> pixels = frame.target.read_color();
   for (unsigned y = 56; y < 64; ++y)
     for (unsigned x = 0; x < 64; x += 9) {
       const Pixel &p = pixels[y * 64 + x];
@@ -51,16 +59,9 @@ TEST_F(SkyEffect, TheTopRowsOfTheFrameAreBlueSky) {
 }
 
 TEST_F(SkyEffect, AnotherTagDrawsOnlyTheContent) {
-  NotingContent content;
-  GL::DirectionalLight sun = low_sun();
-  GL::Sky sky(content, sun);
-  GL::Camera camera;
-  QelTest::look_at_horizon(camera);
-  QelTest::SkyTarget target(64, 64);
-  GL::Renderer renderer;
-  QelTest::draw_frame(renderer, target, camera, sky, GL::Tag("shadow"));
-  EXPECT_EQ(content.rendered, std::vector<GL::Tag>{GL::Tag("shadow")});
-  for (const Pixel &p : target.read_color())
+  HorizonFrame frame{GL::Tag("shadow")};
+  EXPECT_EQ(frame.content.rendered, std::vector<GL::Tag>{GL::Tag("shadow")});
+  for (const Pixel &p : frame.target.read_color())
     ASSERT_EQ(p, (Pixel{0, 0, 0, 255}));
 }
 
