@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "build_paths.h"
 
 using namespace Qel;
 using namespace Qel::AL;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include "build_paths.h"
 
 namespace QelTest {
 

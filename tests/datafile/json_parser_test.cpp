@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
+#include "build_paths.h"
 
 using Qel::DataFile::Parser;
 using Qel::DataFile::Statement;

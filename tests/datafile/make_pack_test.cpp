@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include "build_paths.h"
 
 using QelTest::ScratchDir;
 using QelTest::read_bytes;

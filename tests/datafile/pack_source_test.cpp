@@ -23,6 +23,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <vector>
+#include "build_paths.h"
 
 using Qel::DataFile::Collection;
 using Qel::DataFile::PackSource;

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "build_paths.h"
 
 using Qel::DataFile::RawData;
 using Qel::DataFile::data_error;

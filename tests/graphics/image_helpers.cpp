@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/support/subprocess.h"
+#include "build_paths.h"
 
 namespace ImageTest {
 

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "build_paths.h"
 
 using namespace Qel::Graphics;
 using namespace ImageTest;

@@ -10,6 +10,7 @@
 #include "core/except.h"
 #include "strings/regex.h"
 #include "strings/regex_code.h"
+#include "build_paths.h"
 
 namespace {
 

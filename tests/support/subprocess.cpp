@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include "build_paths.h"
 
 extern char **environ;
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include "build_paths.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "io/memory.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
+#include "build_paths.h"
 
 namespace QelTest {
 

@@ -5,6 +5,7 @@
 #include "fs/path.h"
 #include "io/memory.h"
 #include "tests/support/subprocess.h"
+#include "build_paths.h"
 
 namespace QelTest {
 

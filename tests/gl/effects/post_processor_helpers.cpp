@@ -7,6 +7,7 @@
 #include "gl/core/frame_format.h"
 #include "gl/render/camera.h"
 #include "tests/support/subprocess.h"
+#include "build_paths.h"
 
 namespace GL = Qel::GL;
 

@@ -5,6 +5,7 @@
 
 #include "tests/gl/glsl/spirv_helpers.h"
 #include "tests/support/scratch_dir.h"
+#include "build_paths.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/data_file_text.h"
 #include "tests/support/subprocess.h"
+#include "build_paths.h"
 
 using namespace Qel::GL;
 

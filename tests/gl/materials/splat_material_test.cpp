@@ -23,6 +23,7 @@
 #include "tests/support/data_file_text.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
+#include "build_paths.h"
 
 using namespace Qel::GL;
 
