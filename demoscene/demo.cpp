@@ -1,0 +1,57 @@
+#include "demoscene/demo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace Qel::DemoScene {
+
+void Demo::AnimationAction::tick(float, float delta) {
+  // Animation time runs at one second per beat, whatever the tempo.
+  player.tick(static_cast<Time::Duration>(delta * 1000000.0f));
+}
+
+Demo::Demo(GL::View &view, DataFile::Collection &resources)
+    : sequencer(120), resources(resources), view(view), animation_action(animation_player), clock(Time::now) {
+  things["window"] = &view;
+  sequencer.add_action(animation_action);
+  sequencer.signal_finished.connect(signal_finished.make_slot());
+}
+
+Demo::~Demo() = default;
+
+void Demo::set_fixed_fps(float fps) {
+  // 2^63 microseconds no longer fit a Duration.
+  constexpr float longest = 9.223372e18f;
+  const float interval = 1000000.0f / fps;
+  if (!(fps > 0) || !std::isfinite(fps) || !(interval >= 1) || !(interval < longest))
+    throw std::invalid_argument("Demo::set_fixed_fps");
+  frame_interval = static_cast<Time::Duration>(interval);
+}
+
+void Demo::seek(const Time::Duration &time) {
+  const float bpm = static_cast<float>(60000000.0 / static_cast<double>(sequencer.get_beat_duration()));
+  const float beats_times_minute = std::trunc(bpm * static_cast<float>(time));
+  sequencer.seek(static_cast<float>(beats_times_minute / 60000000.0));
+}
+
+void Demo::tick() {
+  const Time::Instant now = clock();
+  Time::Duration elapsed = 0;
+  if (last_tick <= 0) {
+    last_tick = now;
+    if (frame_interval)
+      next_frame = now + frame_interval;
+  } else if (frame_interval) {
+    elapsed = frame_interval;
+    last_tick = now;
+    next_frame = now + frame_interval;
+  } else {
+    // The wall clock may be set back; the show never runs backwards.
+    elapsed = std::max<Time::Duration>(now - last_tick, 0);
+    last_tick = now;
+  }
+  sequencer.tick(elapsed);
+}
+
+}  // namespace Qel::DemoScene

@@ -1,0 +1,102 @@
+#ifndef QEL_DEMOSCENE_DEMO_H
+#define QEL_DEMOSCENE_DEMO_H
+
+#include "core/maputils.h"
+#include "core/noncopyable.h"
+#include "core/time.h"
+#include "core/variant.h"
+#include "demoscene/action.h"
+#include "demoscene/sequencer.h"
+#include "gl/animation/animation_player.h"
+
+#include <sigc++/signal.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace Qel::DataFile {
+class Collection;
+}
+
+namespace Qel::GL {
+class View;
+}
+
+namespace Qel::DemoScene {
+
+// The base of a demo: it owns the sequencer (at 120 beats per minute), the named things that
+// timeline actions refer to, the animation player that the sequencer advances at one second
+// per beat, and the clock that turns frames into sequencer time, in real time or in fixed
+// steps. The launcher calls tick once per frame and ends the show on signal_finished.
+class Demo : private NonCopyable {
+public:
+  // Names to non-owning typed pointers: the window as "window" (a GL::View *), stages,
+  // cameras and whatever a demo's stages publish. A thing is read back only as its own type.
+  using ThingMap = std::map<std::string, Variant>;
+
+  // Advances the animation player by the action's beats, as seconds.
+  class AnimationAction : public Action {
+  public:
+    explicit AnimationAction(GL::AnimationPlayer &player) : player(player) {}
+
+    void validate() const override {}
+    void tick(float beat, float delta) override;
+
+  private:
+    GL::AnimationPlayer &player;
+  };
+
+  // Where tick takes the time from; Time::now unless replaced.
+  using Clock = std::function<Time::Instant()>;
+
+  Demo(GL::View &view, DataFile::Collection &resources);
+  // The derived demo's members are gone by now; the timeline's actions, which may point
+  // at them, are deleted without being called again.
+  ~Demo() override;
+
+  // The thing of that name as a T *: key_error for an unknown name, type_mismatch naming both
+  // types when it was stored as another type (no conversion between base and derived).
+  template <typename T>
+  T *get_thing(const std::string &name) const {
+    return get_item(things, name).template value<T *>();
+  }
+
+  DataFile::Collection &get_resources() const { return resources; }
+  Sequencer &get_sequencer() { return sequencer; }
+  GL::AnimationPlayer &get_animation_player() { return animation_player; }
+  // When a fixed-step frame is due; 0 in real time.
+  Time::Instant get_next_frame_time() const { return next_frame; }
+
+  // Advances every frame by exactly 1000000 / fps microseconds (single precision,
+  // truncated) whatever the wall clock says. std::invalid_argument "Demo::set_fixed_fps"
+  // for a rate that is not positive and finite or whose frame would not last a microsecond.
+  void set_fixed_fps(float fps);
+  void set_clock(Clock clock) { this->clock = std::move(clock); }
+
+  // Moves the sequencer forward to the beat the time corresponds to; before the first
+  // tick, that frame replays the timeline up to it. "Sequencer::seek" for a time behind
+  // the current beat.
+  void seek(const Time::Duration &time);
+  // One frame: the time since the previous one (0 for the first), through the sequencer.
+  virtual void tick();
+
+  sigc::signal<void> signal_finished;
+
+protected:
+  Sequencer sequencer;
+  DataFile::Collection &resources;
+  GL::View &view;
+  GL::AnimationPlayer animation_player;
+  AnimationAction animation_action;
+  // 0 means real time.
+  Time::Duration frame_interval = 0;
+  Time::Instant last_tick = 0;
+  Time::Instant next_frame = 0;
+  ThingMap things;
+  Clock clock;
+};
+
+}  // namespace Qel::DemoScene
+
+#endif
