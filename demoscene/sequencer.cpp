@@ -1,6 +1,7 @@
 #include "demoscene/sequencer.h"
 
 #include "core/maputils.h"
+#include "demoscene/animate.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -30,7 +31,10 @@ Sequencer::ActionDefLoader::ActionDefLoader(Sequencer &sequencer, Demo &demo) : 
 
 void Sequencer::ActionDefLoader::action_loaded() {}
 
-Sequencer::Sequencer(float beats_per_minute) { set_beats_per_minute(beats_per_minute); }
+Sequencer::Sequencer(float beats_per_minute) {
+  set_beats_per_minute(beats_per_minute);
+  register_action_type<Animate>("animate");
+}
 
 Sequencer::~Sequencer() = default;
 

@@ -28,6 +28,38 @@ class Demo;
 // from then on calls no action at all.
 class Sequencer {
 public:
+  struct ScheduledAction {
+    Action *action;
+    float start_beat;
+    float end_beat;
+  };
+
+  // Reads a timeline file: tempo, music, named action definitions and the segments of beats
+  // in which actions run, shifted by "base" and multiplied by "repeat". The action keywords
+  // are those registered when a segment or definition is read.
+  class Loader : public DataFile::ObjectLoader<Sequencer> {
+  public:
+    Loader(Sequencer &sequencer, Demo &demo);
+
+  protected:
+    void init_actions() override;
+
+  private:
+    void base_offset(float offset);
+    void bpm(float beats_per_minute);
+    void define_action(const std::string &name);
+    void instant(float beat);
+    void music(const std::string &name);
+    void repeat(float start, float cycle, unsigned count);
+    void segment(float start_beat, float end_beat);
+
+    Demo &demo;
+    float base = 0;
+    bool in_repeat = false;
+    // The entries of the repeat being read, relative to its start.
+    std::vector<ScheduledAction> repeat_actions;
+  };
+
   // Reads the one action statement of an action definition: the keywords are those of the
   // sequencer's action types at the time the loader is made.
   class ActionDefLoader : public DataFile::ObjectLoader<Sequencer> {
@@ -66,8 +98,21 @@ public:
     std::unique_ptr<Action> action;
   };
 
-  struct ScheduledAction {
-    Action *action;
+  // Reads a segment: action statements and "apply" of named actions, all scheduled for the
+  // segment's beats, or recorded for the enclosing repeat.
+  class SegmentLoader : public ActionDefLoader {
+  public:
+    SegmentLoader(Sequencer &sequencer, Demo &demo, std::vector<ScheduledAction> *repeat_actions, float start_beat,
+                  float end_beat);
+
+  protected:
+    void action_loaded() override;
+
+  private:
+    void apply(const std::string &name);
+    void schedule(Action &action);
+
+    std::vector<ScheduledAction> *repeat_actions;
     float start_beat;
     float end_beat;
   };
