@@ -1,5 +1,7 @@
 #include "demoscene/demo.h"
 
+#include "demoscene/stage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -19,6 +21,13 @@ Demo::Demo(GL::View &view, DataFile::Collection &resources)
 }
 
 Demo::~Demo() = default;
+
+void Demo::add_stage(const std::string &name, Stage &stage) {
+  things[name] = &stage;
+  const std::string prefix = name + ".";
+  stage.add_things(things, prefix);
+  stage.define_actions(sequencer, prefix);
+}
 
 void Demo::set_fixed_fps(float fps) {
   // 2^63 microseconds no longer fit a Duration.

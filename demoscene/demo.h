@@ -25,6 +25,8 @@ class View;
 
 namespace Qel::DemoScene {
 
+class Stage;
+
 // The base of a demo: it owns the sequencer (at 120 beats per minute), the named things that
 // timeline actions refer to, the animation player that the sequencer advances at one second
 // per beat, and the clock that turns frames into sequencer time, in real time or in fixed
@@ -54,6 +56,10 @@ public:
   // The derived demo's members are gone by now; the timeline's actions, which may point
   // at them, are deleted without being called again.
   ~Demo() override;
+
+  // Publishes the stage under its name, then lets it add its things and named actions
+  // under the name followed by ".".
+  void add_stage(const std::string &name, Stage &stage);
 
   // The thing of that name as a T *: key_error for an unknown name, type_mismatch naming both
   // types when it was stored as another type (no conversion between base and derived).

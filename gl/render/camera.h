@@ -55,6 +55,8 @@ public:
   void copy_parameters(const Camera &other);
 
   Angle get_field_of_view() const { return fov; }
+  // The view height of an orthographic projection.
+  float get_orthographic_height() const { return height; }
   float get_aspect_ratio() const { return aspect; }
   float get_near_clip() const { return clip_near; }
   float get_far_clip() const { return clip_far; }
