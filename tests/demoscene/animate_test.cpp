@@ -6,12 +6,16 @@
 #include "demoscene/sequencer.h"
 #include "gl/animation/animation.h"
 #include "gl/animation/animation_player.h"
+#include "gl/materials/program_data.h"
+#include "gl/render/animated_object.h"
+#include "gl/render/object.h"
 #include "gl/render/placeable.h"
 #include "gl/render/view.h"
 #include "tests/support/data_file_text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -29,17 +33,26 @@ public:
 // Two seconds from x = 0 to x = 2; the looping one takes eight seconds to x = 8.
 const char walk[] = "keyframe { position 0 0 0; }; interval 2; keyframe { position 2 0 0; };";
 const char spin[] = "looping true; keyframe { position 0 0 0; }; interval 8; keyframe { position 8 0 0; };";
+// The uniform "glow" from 0 to 2 in two seconds.
+const char glow[] =
+    "keyframe { uniforms { uniform \"glow\" 0; }; }; interval 2; keyframe { uniforms { uniform \"glow\" 2; }; };";
 
 // A demo publishing one placeable thing, "box", with animations to play on it.
 struct AnimatedDemo : Demo {
   Qel::GL::Placeable box;
+  const Qel::GL::Object shape;
+  Qel::GL::AnimatedObject figure{shape};
   Instant now = 1000000;
 
   AnimatedDemo(Qel::GL::View &view, Qel::DataFile::Collection &resources) : Demo(view, resources) {
     things["box"] = &box;
+    things["figure"] = static_cast<Qel::GL::Placeable *>(&figure);
     set_clock([this] { return now; });
   }
-  ~AnimatedDemo() override { animation_player.stop(box); }
+  ~AnimatedDemo() override {
+    animation_player.stop(box);
+    animation_player.stop(figure);
+  }
 };
 
 struct AnimateFixture : ::testing::Test {
@@ -52,6 +65,7 @@ struct AnimateFixture : ::testing::Test {
     resources.add_type<Qel::GL::Animation>().suffix(".anim");
     source.add_file("walk.anim", walk, sizeof walk - 1);
     source.add_file("spin.anim", spin, sizeof spin - 1);
+    source.add_file("glow.anim", glow, sizeof glow - 1);
     resources.add_source(source);
   }
   void load(const std::string &text) {
@@ -144,6 +158,23 @@ TEST_F(AnimateFixture, RefusesAViewAsItsTarget) {
   EXPECT_NE(error.find("Qel::type_mismatch"), std::string::npos) << error;
   EXPECT_NE(error.find("Qel::GL::Placeable*"), std::string::npos) << error;
   EXPECT_NE(error.find("Qel::GL::View*"), std::string::npos) << error;
+}
+
+// The figure's stored value of "glow", or -1 without one.
+float glow_of(const Qel::GL::AnimatedObject &object) {
+  const Qel::GL::ProgramData &data = object.get_shader_data();
+  const Qel::GL::ProgramData::TaggedUniform *record = data.find_uniform(Qel::GL::Tag("glow"));
+  if (!record)
+    return -1;
+  float value;
+  std::memcpy(&value, data.get_data(*record), sizeof value);
+  return value;
+}
+
+TEST_F(AnimateFixture, DrivesTheUniformsOfAnAnimatedObject) {
+  load("segment 0 2 { animate { animation \"glow.anim\"; target \"figure\"; }; };");
+  play_for(500000);
+  EXPECT_NEAR(glow_of(demo.figure), 1, 1e-5);
 }
 
 }  // namespace

@@ -232,4 +232,59 @@ TEST(Demo, DeletesTheTimelinesActionsAfterItsOwnMembersWithoutCallingThem) {
   probe_log = nullptr;
 }
 
+// Binary data-file bytes written by hand: numbers from -64 to 63 are one byte each, a
+// string is its length and bytes, a keyword definition is the control statement -1.
+struct BinaryTimeline {
+  std::string bytes = "__bin;\n";
+
+  BinaryTimeline &number(int value) {
+    bytes += static_cast<char>(value & 0x7F);
+    return *this;
+  }
+  BinaryTimeline &text(const std::string &value) {
+    number(static_cast<int>(value.size()));
+    bytes += value;
+    return *this;
+  }
+  BinaryTimeline &keyword(int id, const std::string &name, const std::string &signature) {
+    return number(-1).number(id).text(name).text(signature).number(0);
+  }
+};
+
+TEST_F(TimelineFixture, ReadsTheBinarySyntaxAsTheText) {
+  const char text[] = "base 8 { repeat 10 2 3 { segment 0 1 { probe { name \"a\"; }; }; }; };"
+                      "define_action \"f\" { probe { name \"f\"; }; }; instant 5 { apply \"f\"; };";
+  load(text);
+  const std::vector<std::string> from_text = schedule();
+  EXPECT_EQ(from_text, (std::vector<std::string>{"a 18 19", "a 20 21", "a 22 23", "f 5 5"}));
+
+  struct Run : TimelineFixture {
+    void TestBody() override {}
+  } binary;
+  BinaryTimeline b;
+  b.keyword(1, "base", "i").keyword(2, "repeat", "iii").keyword(3, "segment", "ii").keyword(4, "probe", "");
+  b.keyword(5, "name", "s").keyword(6, "define_action", "s").keyword(7, "instant", "i").keyword(8, "apply", "s");
+  // Each statement: keyword, arguments, number of sub-statements, sub-statements.
+  b.number(1).number(8).number(1);
+  b.number(2).number(10).number(2).number(3).number(1);
+  b.number(3).number(0).number(1).number(1);
+  b.number(4).number(1).number(5).text("a").number(0);
+  b.number(6).text("f").number(1).number(4).number(1).number(5).text("f").number(0);
+  b.number(7).number(5).number(1).number(8).text("f").number(0);
+  binary.load(b.bytes);
+  EXPECT_EQ(binary.schedule(), from_text);
+}
+
+TEST_F(TimelineFixture, KnowsOnlyTheKeywordsRegisteredBeforeTheLoaderWasMade) {
+  Sequencer::ActionDefLoader definition(sequencer, demo);
+  sequencer.register_action_type<Probe>("late");
+  const std::string error = QelTest::error_of([&] { QelTest::load_text(definition, "late { };", "test.demo"); });
+  EXPECT_NE(error.find("test.demo:1"), std::string::npos) << error;
+  EXPECT_NE(error.find("late"), std::string::npos) << error;
+  // A loader made now knows it.
+  Sequencer::ActionDefLoader later(sequencer, demo);
+  QelTest::load_text(later, "late { name \"x\"; };", "test.demo");
+  EXPECT_NE(later.take_action(), nullptr);
+}
+
 }  // namespace
