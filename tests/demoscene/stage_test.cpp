@@ -107,12 +107,17 @@ TEST_F(StageFixture, RefusesAStageWithoutAPipeline) {
 }
 
 TEST_F(StageFixture, CopiesACameraResourceAtTheStart) {
-  load("segment 1 2 { set_camera { stage \"a\"; camera \"ortho.camera\"; }; };");
+  load("segment 1 4 { set_camera { stage \"a\"; camera \"ortho.camera\"; }; };");
   play_to_beat(2);
   const Qel::GL::Matrix &projection = a.get_camera().get_projection_matrix();
   // Orthographic, 3 wide and 2 high: x and y scaled by 2 / 3 and 2 / 2.
   EXPECT_FLOAT_EQ(projection[0], 2.0f / 3);
   EXPECT_FLOAT_EQ(projection[5], 1);
+  EXPECT_FLOAT_EQ(a.get_camera().get_position()[2], 3);
+  // Later changes of the resource do not follow, not even while the action runs.
+  resources.get<Qel::GL::Camera>("ortho.camera").set_position({0, 0, 7});
+  now += 500000;
+  demo.tick();
   EXPECT_FLOAT_EQ(a.get_camera().get_position()[2], 3);
 }
 
