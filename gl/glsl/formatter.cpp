@@ -44,6 +44,17 @@ bool has_closing_token(const Operator &oper) {
   return oper.token2[0] != 0;
 }
 
+// Braces of a statement's body follow from the text alone, as the parser reads them, so
+// that a body that a pass left with one statement reads back as it was written. A body
+// before "else" keeps them around a nested conditional or loop, which would otherwise take
+// the "else" for its own.
+bool needs_braces(const Block &body, bool before_else) {
+  if (body.body.size() != 1)
+    return true;
+  const Statement *only = body.body.front().get();
+  return before_else && (dynamic_cast<const Conditional *>(only) || dynamic_cast<const Iteration *>(only));
+}
+
 }  // namespace
 
 std::string Formatter::apply(const Stage &s) {
@@ -61,7 +72,9 @@ void Formatter::write_header() {
   const Version &version = required.glsl_version;
   if (version != Version()) {
     formatted += format("#version %d%02d", version.major, version.minor);
-    if (required.target_api == OPENGL_ES && version >= Version(3, 0))
+    // The compiler's own text keeps the version as the source wrote it: the target's api
+    // comes with each compilation, and the reader knows no profile word.
+    if (reader == DRIVER && required.target_api == OPENGL_ES && version >= Version(3, 0))
       formatted += " es";
     formatted += '\n';
   }
@@ -99,11 +112,11 @@ void Formatter::set_source(std::int32_t source, std::uint32_t line) {
       return;
     }
   }
-  // Desktop GLSL before 3.30 numbers the line after "#line n" as n + 1; GLSL ES and
-  // later desktop versions as n.
+  // Desktop GLSL before 3.30 numbers the line after "#line n" as n + 1; GLSL ES, later
+  // desktop versions and the compiler itself as n.
   const Features &required = stage->required_features;
-  bool numbers_next_line = required.target_api == OPENGL && required.glsl_version != Version() &&
-                           required.glsl_version < Version(3, 30);
+  bool numbers_next_line = reader == DRIVER && required.target_api == OPENGL &&
+                           required.glsl_version != Version() && required.glsl_version < Version(3, 30);
   std::uint32_t written = numbers_next_line && line > 0 ? line - 1 : line;
   formatted += format("#line %d %d\n", written, static_cast<std::uint32_t>(source));
   source_index = source;
@@ -111,8 +124,12 @@ void Formatter::set_source(std::int32_t source, std::uint32_t line) {
 }
 
 void Formatter::visit(Block &block) {
+  write_block(block, block.use_braces);
+}
+
+void Formatter::write_block(Block &block, bool use_braces) {
   unsigned level = indent;
-  bool braces = block.use_braces || (level > 0 && block.body.size() != 1);
+  bool braces = use_braces || (level > 0 && block.body.size() != 1);
   unsigned statement_level = (braces || level > 0) ? level + 1 : level;
   if (braces)
     append(indentation(level) + "{\n");
@@ -206,10 +223,10 @@ void Formatter::visit_expression(Expression &operand, const Operator *outer, boo
   const Operator *inner = operand.oper;
   bool parentheses;
   if (inner && inner == outer) {
-    if (inner->assoc == Operator::ASSOCIATIVE)
-      parentheses = false;
-    else
-      parentheses = (inner->assoc == Operator::LEFT_TO_RIGHT) == right;
+    // Text reads left to right, so a right-hand group of an associative operator keeps its
+    // parentheses: matrix products and float sums do not regroup without changing the value.
+    bool reads_right_to_left = inner->assoc == Operator::RIGHT_TO_LEFT;
+    parentheses = reads_right_to_left != right;
   } else if (right && outer && outer->type == Operator::BINARY && has_closing_token(*outer)) {
     parentheses = false;
   } else if (!right && inner &&
@@ -378,7 +395,8 @@ void Formatter::visit(Conditional &conditional) {
   append("if(");
   conditional.condition->visit(*this);
   append(")\n");
-  conditional.body.visit(*this);
+  bool has_else = !conditional.else_body.body.empty();
+  write_block(conditional.body, needs_braces(conditional.body, has_else));
   if (conditional.else_body.body.empty())
     return;
   if (conditional.else_body.body.size() == 1) {
@@ -391,7 +409,7 @@ void Formatter::visit(Conditional &conditional) {
     }
   }
   append("\n" + indentation(indent) + "else\n");
-  conditional.else_body.visit(*this);
+  write_block(conditional.else_body, needs_braces(conditional.else_body, false));
 }
 
 void Formatter::visit(Iteration &iteration) {
@@ -419,7 +437,7 @@ void Formatter::visit(Iteration &iteration) {
     append(" { }");
   } else {
     append('\n');
-    iteration.body.visit(*this);
+    write_block(iteration.body, needs_braces(iteration.body, false));
   }
 }
 

@@ -28,6 +28,7 @@ public:
 
 private:
   void visit(Block &block) override;
+  void write_block(Block &block, bool use_braces);
   void visit(Literal &literal) override;
   void visit(VariableReference &reference) override;
   void visit(MemberAccess &access) override;

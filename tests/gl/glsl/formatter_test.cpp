@@ -164,7 +164,13 @@ const ExpressionCase expression_cases[] = {
     {"a*b+c", "a*b+c"},
     {"a-(b-c)", "a-(b-c)"},
     {"a-b-c", "a-b-c"},
-    {"a+(b+c)", "a+b+c"},
+    // A right-hand group keeps its parentheses also for associative operators: the text
+    // reads left to right, and float sums and matrix products do not regroup.
+    {"a+(b+c)", "a+(b+c)"},
+    {"a+b+c", "a+b+c"},
+    {"a*(b*c)", "a*(b*c)"},
+    {"i&(k[0]&k[1])", "i&(k[0]&k[1])"},
+    {"p||(q||r)", "p||(q||r)"},
     {"(a+b)-c", "(a+b)-c"},
     {"-(a+b)", "-(a+b)"},
     {"(-v).x", "(-v).x"},
@@ -218,6 +224,14 @@ const LayoutCase layout_cases[] = {
      "    return;\n  }\n}",
      "void f(int x)\n{\n  if(x==0)\n    return;\n  else if(x==1)\n    discard;\n  else\n  {\n    discard;\n"
      "    return;\n  }\n}"},
+    // A nested conditional or loop before "else" keeps its braces, or the "else" would
+    // read as its own.
+    {"void f(bool x, bool y)\n{\n  if(x)\n  {\n    if(y)\n      discard;\n  }\n  else\n    return;\n}",
+     "void f(bool x, bool y)\n{\n  if(x)\n  {\n    if(y)\n      discard;\n  }\n  else\n    return;\n}"},
+    {"void f(bool x, bool y)\n{\n  if(x)\n  {\n    while(y)\n      if(y)\n        discard;\n  }\n  else\n"
+     "    return;\n}",
+     "void f(bool x, bool y)\n{\n  if(x)\n  {\n    while(y)\n      if(y)\n        discard;\n  }\n  else\n"
+     "    return;\n}"},
 };
 
 TEST(Formatter, LaysOutDeclarationsAndStatements) {
@@ -225,6 +239,25 @@ TEST(Formatter, LaysOutDeclarationsAndStatements) {
     std::string source = std::string("#pragma QEL stage(fragment)\n") + c.source + "\n";
     EXPECT_EQ(format_as(source, Stage::FRAGMENT, {4, 50}), std::string("#line 2 1\n") + c.want) << c.source;
   }
+}
+
+TEST(Formatter, WritesBracesOfABodyByItsStatementCountAlone) {
+  // A body that a pass left with one statement reads back without braces; written with
+  // them, a second round would drop them and the text would change.
+  PreparedModule prepared("#pragma QEL stage(fragment)\nvoid f(bool x)\n{\n  if(x)\n  {\n    discard;\n"
+                          "    return;\n  }\n  while(x)\n  {\n    discard;\n    return;\n  }\n}\n");
+  Stage &stage = prepared.stage(Stage::FRAGMENT);
+  stage.required_features.glsl_version = {4, 50};
+  auto &function = dynamic_cast<FunctionDeclaration &>(*stage.content.body.back());
+  for (Qel::RefPtr<Statement> &statement : function.body.body) {
+    Block &body = dynamic_cast<Conditional *>(statement.get()) ? dynamic_cast<Conditional &>(*statement).body
+                                                                : dynamic_cast<Iteration &>(*statement).body;
+    ASSERT_TRUE(body.use_braces);
+    body.body.pop_back();
+  }
+  // The statements keep their source lines: the removed brace lines leave empty ones.
+  EXPECT_EQ(glsl_body(stage), "#line 2 1\nvoid f(bool x)\n{\n  if(x)\n\n    discard;\n#line 9 1\n  while(x)\n"
+                              "\n    discard;\n}");
 }
 
 TEST(Formatter, WritesInterfaceBlocksWithTheirInstances) {
