@@ -146,7 +146,10 @@ void Tokenizer::skip_comments_and_white_space() {
       state = BLOCK_COMMENT;
     }
     if (c == '\n') {
-      if (!suppress_line_advance)
+      // Only the newline that ends a "#line" directive keeps the number it set.
+      if (suppress_line_advance)
+        suppress_line_advance = false;
+      else
         ++location.line;
       at_line_start = state != BLOCK_COMMENT;
     }
@@ -183,7 +186,12 @@ std::string Tokenizer::read_number() {
     else if (!is_digit(*iter))
       break;
   }
-  if (iter != source_end && (*iter == 'e' || *iter == 'E')) {
+  bool exponent = iter != source_end && (*iter == 'e' || *iter == 'E');
+  // GLSL reads an integer with a leading zero as octal; rather than a second meaning for
+  // the same digits, such a literal is refused.
+  if (*start == '0' && iter - start > 1 && !point && !exponent && !(iter != source_end && *iter == 'f'))
+    throw syntax_error(location, std::string(start, iter), "Octal numeric literal not supported");
+  if (exponent) {
     ++iter;
     if (iter != source_end && (*iter == '+' || *iter == '-'))
       ++iter;

@@ -66,6 +66,11 @@ const TokenCase token_cases[] = {
   {".5", {".", "5"}},
   {"1.2.3", {"1.2", ".", "3"}},
   {"0x1F", {"!x.glsl:1: Syntax error near '0': Garbage at end of numeric literal", "x1F"}},
+  // GLSL would read a leading zero as octal; the compiler refuses it rather than giving
+  // the digits another value.
+  {"0 0u 0.5 00.5 01e2 0f", {"0", "0u", "0.5", "00.5", "01e2", "0f"}},
+  {"010", {"!x.glsl:1: Syntax error near '010': Octal numeric literal not supported"}},
+  {"a 007u", {"a", "!x.glsl:1: Syntax error near '007': Octal numeric literal not supported", "u"}},
   {"2uf", {"!x.glsl:1: Syntax error near '2u': Garbage at end of numeric literal", "f"}},
   {"1e", {"!x.glsl:1: Syntax error near '1e': Incomplete numeric literal"}},
   {"1e+", {"!x.glsl:1: Syntax error near '1e+': Incomplete numeric literal"}},
@@ -205,16 +210,29 @@ TEST(Tokenizer, ReadsOnInsideTheLineAfterAHandlerThrows) {
   EXPECT_EQ(tokenizer.get_location().line, 3);
 }
 
-TEST(Tokenizer, SetLocationHoldsTheLineOverBlankLines) {
-  Recorder r;
-  r.extra = [&] { r.tokenizer.set_location(Location{"other.glsl", 10}); };
-  r.source = "#line 10\n\n\na\nb";
-  r.tokenizer.begin(r.source, "x.glsl");
-  EXPECT_EQ(r.tokenizer.parse_token(), "a");
-  EXPECT_EQ(r.tokenizer.get_location().name, "other.glsl");
-  EXPECT_EQ(r.tokenizer.get_location().line, 10);
-  EXPECT_EQ(r.tokenizer.parse_token(), "b");
-  EXPECT_EQ(r.tokenizer.get_location().line, 11);
+// As in GLSL, the line after the directive has the number set; blank lines after it count.
+TEST(Tokenizer, SetLocationNumbersTheLineAfterTheDirective) {
+  struct Case {
+    const char *source;
+    int line_a;
+  };
+  const Case cases[] = {
+      {"#line 10\na\nb", 10},
+      {"#line 10\n\na\nb", 11},
+      {"#line 10\n\n\na\nb", 12},
+      {"#line 10\n// comment\n/* two\nlines */ a\nb", 12},
+  };
+  for (const Case &c : cases) {
+    Recorder r;
+    r.extra = [&] { r.tokenizer.set_location(Location{"other.glsl", 10}); };
+    r.source = c.source;
+    r.tokenizer.begin(r.source, "x.glsl");
+    EXPECT_EQ(r.tokenizer.parse_token(), "a");
+    EXPECT_EQ(r.tokenizer.get_location().name, "other.glsl");
+    EXPECT_EQ(r.tokenizer.get_location().line, c.line_a) << c.source;
+    EXPECT_EQ(r.tokenizer.parse_token(), "b");
+    EXPECT_EQ(r.tokenizer.get_location().line, c.line_a + 1) << c.source;
+  }
 }
 
 TEST(Tokenizer, GivesEmptyTokensPastTheEnd) {
