@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "gl/glsl/literal_text.h"
 #include "gl/glsl/operator.h"
-#include "strings/lexical.h"
 
 namespace Qel::GL::SL {
 
@@ -93,6 +93,11 @@ bool fold_binary(const char *token, const Variant &left, const Variant &right, V
     result = ch == '&' ? a && b : ch == '|' ? a || b : a != b;
     return true;
   }
+  // A shift count may be int or uint whatever the shifted value is.
+  if ((ch == '<' || ch == '>') && c == ch && left.check_type<Int>() && right.check_type<UInt>())
+    return fold_integer(ch, c, left.value<Int>(), static_cast<Int>(right.value<UInt>()), result);
+  if ((ch == '<' || ch == '>') && c == ch && left.check_type<UInt>() && right.check_type<Int>())
+    return fold_integer(ch, c, left.value<UInt>(), static_cast<UInt>(right.value<Int>()), result);
   if (both<Int>(left, right))
     return fold_integer(ch, c, left.value<Int>(), right.value<Int>(), result);
   if (both<UInt>(left, right))
@@ -123,27 +128,16 @@ bool fold_unary(const char *token, Variant &operand) {
 
 // The literal text of a value; false for a value no literal can show.
 bool literal_text(const Variant &value, std::string &text) {
-  if (value.check_type<bool>()) {
+  if (value.check_type<bool>())
     text = value.value<bool>() ? "true" : "false";
-  } else if (value.check_type<Int>()) {
-    text = lexical_cast<std::string>(value.value<Int>());
-  } else if (value.check_type<UInt>()) {
-    text = lexical_cast<std::string>(value.value<UInt>()) + "u";
-  } else if (value.check_type<float>()) {
-    float f = value.value<float>();
-    if (!std::isfinite(f))
-      return false;
-    FormatSpec spec;
-    spec.precision = 8;
-    text = lexical_cast<std::string>(f, spec);
-    if (text.find_first_of(".e") == std::string::npos)
-      text += ".0";
-    // The writer prints negative zero as zero; the sign matters to a later division.
-    if (f == 0 && std::signbit(f))
-      text = "-" + text;
-  } else {
+  else if (value.check_type<Int>())
+    text = int_literal_text(value.value<Int>());
+  else if (value.check_type<UInt>())
+    text = uint_literal_text(value.value<UInt>());
+  else if (value.check_type<float>())
+    return float_literal_text(value.value<float>(), text);
+  else
     return false;
-  }
   return true;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "strings/lexical.h"
+#include "gl/glsl/literal_text.h"
 
 namespace Qel::GL::SL {
 
@@ -16,11 +16,11 @@ Literal *make_literal(const std::string &type, int value) {
     literal->token = value ? "true" : "false";
     literal->value = value != 0;
   } else if (type == "int") {
-    literal->token = lexical_cast<std::string>(value);
+    literal->token = int_literal_text(value);
     literal->value = static_cast<std::int32_t>(value);
   } else if (type == "uint") {
     auto unsigned_value = static_cast<std::uint32_t>(value);
-    literal->token = lexical_cast<std::string>(unsigned_value) + "u";
+    literal->token = uint_literal_text(unsigned_value);
     literal->value = unsigned_value;
   } else {
     delete literal;

@@ -268,6 +268,13 @@ void ExpressionResolver::visit_binary(BinaryExpression &binary, bool assignment)
       return RIGHT;
     return NONE;
   };
+  char third = binary.oper->token[2];
+  bool shift = (first == '<' || first == '>') && second == first && (third == 0 || assignment);
+  if (shift) {
+    resolve_shift(binary, *left, *right, assignment);
+    return;
+  }
+
   Compatibility whole = compatibility(*left, *right);
   Compatibility elements = compatibility(*left_element, *right_element);
   if (elements == NONE)
@@ -277,9 +284,7 @@ void ExpressionResolver::visit_binary(BinaryExpression &binary, bool assignment)
     return;
 
   bool numeric = is_numeric(left_element) && is_numeric(right_element);
-  bool integers = is_kind(left_element, BasicTypeDeclaration::INT) && is_kind(right_element, BasicTypeDeclaration::INT);
-  bool shift = (first == '<' || first == '>') && second == first;
-  bool relational = (first == '<' || first == '>') && !shift;
+  bool relational = (first == '<' || first == '>') && second != first;
   bool equality = (first == '=' || first == '!') && second == '=';
   bool logical = (first == '&' || first == '|' || first == '^') && second == first;
   bool bitwise = (first == '%' || first == '&' || first == '|' || first == '^') &&
@@ -316,21 +321,6 @@ void ExpressionResolver::visit_binary(BinaryExpression &binary, bool assignment)
     if (left->kind != BasicTypeDeclaration::INT || right->kind != BasicTypeDeclaration::INT)
       return;
     result = by_arithmetic();
-  } else if (shift) {
-    if (!integers)
-      return;
-    if (is_scalar(*left) && !is_scalar(*right))
-      return;
-    if (left->kind == BasicTypeDeclaration::VECTOR && right->kind == BasicTypeDeclaration::VECTOR &&
-        left->size != right->size)
-      return;
-    if (left->kind == BasicTypeDeclaration::VECTOR && is_scalar(*right)) {
-      BasicTypeDeclaration *count = find_type(*right_element, BasicTypeDeclaration::VECTOR, left->size);
-      if (!count)
-        return;
-      convert_to(binary.right, *count);
-    }
-    result = left;
   } else if (first == '*' && is_composite(*left) && is_composite(*right) &&
              (left->kind == BasicTypeDeclaration::MATRIX || right->kind == BasicTypeDeclaration::MATRIX)) {
     BasicTypeDeclaration &element = elements == LEFT ? *right_element : *left_element;
@@ -370,6 +360,28 @@ void ExpressionResolver::visit_binary(BinaryExpression &binary, bool assignment)
   else if (elements == RIGHT)
     converted = convert_elements(binary.right, *left_element);
   resolve(binary, converted ? result : nullptr, assignment);
+}
+
+// A shift has its left operand's type; the count may be int or uint whatever the left's
+// signedness, so neither operand is converted to the other.
+void ExpressionResolver::resolve_shift(BinaryExpression &binary, BasicTypeDeclaration &left,
+                                       BasicTypeDeclaration &right, bool assignment) {
+  BasicTypeDeclaration *left_element = element_type(&left);
+  BasicTypeDeclaration *right_element = element_type(&right);
+  if (!is_kind(left_element, BasicTypeDeclaration::INT) || !is_kind(right_element, BasicTypeDeclaration::INT))
+    return;
+  if (is_scalar(left) && !is_scalar(right))
+    return;
+  if (left.kind == BasicTypeDeclaration::VECTOR && right.kind == BasicTypeDeclaration::VECTOR &&
+      left.size != right.size)
+    return;
+  if (left.kind == BasicTypeDeclaration::VECTOR && is_scalar(right)) {
+    BasicTypeDeclaration *count = find_type(*right_element, BasicTypeDeclaration::VECTOR, left.size);
+    if (!count)
+      return;
+    convert_to(binary.right, *count);
+  }
+  resolve(binary, &left, assignment);
 }
 
 void ExpressionResolver::visit(Assignment &assignment) {

@@ -55,6 +55,7 @@ private:
   void truncate_vector(RefPtr<Expression> &slot, std::uint32_t count);
   void convert_to_declared(RefPtr<Expression> &slot, TypeDeclaration *declared);
   void visit_binary(BinaryExpression &binary, bool assignment);
+  void resolve_shift(BinaryExpression &binary, BasicTypeDeclaration &left, BasicTypeDeclaration &right, bool assignment);
   void visit_call(FunctionCall &call);
   void select_declaration(FunctionCall &call);
 

@@ -1,5 +1,6 @@
 // The folder's arithmetic against a C program that computes the same operations in
-// 32-bit types and writes the results as the folding rules do ("%.8g", ".0" appended).
+// 32-bit types and writes the results as the folder's literals read back: the shortest float
+// text, ".0" appended where it has neither point nor exponent.
 #include "gl/glsl/constant_folder.h"
 
 #include <gtest/gtest.h>
@@ -110,31 +111,37 @@ std::vector<Case> make_cases() {
   return cases;
 }
 
-// Prints "UNFOLDED" for results no literal shows, and "SKIP" where the system's own float
-// writer knowingly differs from printf: halfway cases of the ninth digit and values just
-// below a power of ten that round up to it.
-const char *c_prelude = R"(#include <math.h>
+// Prints "UNFOLDED" for results no literal shows. A float is written with the fewest
+// significant digits that strtof reads back as the same float, in plain digits where
+// 1e-4 <= |v| < 1e8 and with an exponent elsewhere; the lowest int as an expression, since
+// its magnitude is no int literal.
+const char *c_prelude = R"C(#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
-static void print_int(int32_t v) { printf("%d\n", v); }
+static void print_int(int32_t v) { if (v == INT32_MIN) puts("(-2147483647-1)"); else printf("%d\n", v); }
 static void print_uint(uint32_t v) { printf("%uu\n", v); }
 static void print_bool(int v) { puts(v ? "true" : "false"); }
 static void print_float(float v) {
-  char text[64], exact[160];
+  char text[64];
   if (!isfinite(v)) { puts("UNFOLDED"); return; }
-  snprintf(text, sizeof text, "%.8g", v);
-  snprintf(exact, sizeof exact, "%.120e", v);
-  const char *digits = exact[0] == '-' ? exact + 1 : exact;
-  const char *shown = text[0] == '-' ? text + 1 : text;
-  const char *rest = digits + 9;
-  if (*rest == '5' && strspn(rest + 1, "0") == strcspn(rest + 1, "e")) { puts("SKIP"); return; }
-  if (digits[0] == '9' && shown[0] == '1') { puts("SKIP"); return; }
+  int digits = 1;
+  for (;; ++digits) {
+    snprintf(text, sizeof text, "%.*e", digits - 1, v);
+    if (strtof(text, NULL) == v) break;
+  }
+  float magnitude = fabsf(v);
+  if (magnitude == 0.0f || (magnitude >= 1e-4f && magnitude < 1e8f)) {
+    int exponent = atoi(strchr(text, 'e') + 1);
+    int decimals = digits - 1 - exponent;
+    snprintf(text, sizeof text, "%.*f", decimals > 0 ? decimals : 0, v);
+  }
   if (!strpbrk(text, ".e")) strcat(text, ".0");
   puts(text);
 }
 int main(void) {
-)";
+)C";
 
 std::vector<std::string> reference_results(const std::vector<Case> &cases) {
   std::string program = c_prelude;
@@ -174,18 +181,13 @@ TEST(ConstantFolderReference, AgreesWithCOnEveryOperationOfTheTable) {
 
   auto &main = dynamic_cast<FunctionDeclaration &>(*s.stage().content.body.back());
   ASSERT_EQ(main.body.body.size(), cases.size());
-  std::size_t i = 0, compared = 0;
+  std::size_t i = 0;
   for (const Qel::RefPtr<Statement> &statement : main.body.body) {
     const std::string &expected = want[i];
     const Case &c = cases[i++];
-    if (expected == "SKIP")
-      continue;
     auto *literal = dynamic_cast<Literal *>(dynamic_cast<VariableDeclaration &>(*statement).init_expression.get());
     EXPECT_EQ(literal ? literal->token : "UNFOLDED", expected) << c.glsl;
-    ++compared;
   }
-  // The skip rule must leave nearly all of the table to compare.
-  EXPECT_GT(compared, cases.size() * 9 / 10);
 }
 
 }  // namespace

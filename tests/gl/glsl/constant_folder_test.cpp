@@ -35,7 +35,9 @@ struct FoldCase {
 const FoldCase fold_cases[] = {
     {"int", "(2 * 3) + 1", "7"},
     {"float", "1.5 * 2.0", "3.0"},
-    {"float", "0.1 + 0.2", "0.30000001"},
+    // The shortest text that reads back as the same float: 0.1f + 0.2f is 0.3f.
+    {"float", "0.1 + 0.2", "0.3"},
+    {"float", "10.0 + 0.00001049041748046875", "10.0000105"},
     {"float", "1.0 / 3.0", "0.33333334"},
     {"float", "1e5 * 1e5", "1e+10"},
     {"uint", "2u * 3u", "6u"},
@@ -49,9 +51,14 @@ const FoldCase fold_cases[] = {
     {"int", "1 << 33", "2"},
     {"int", "-8 >> 1", "-4"},
     {"uint", "4294967288u >> 1u", "2147483644u"},
+    // A shift keeps the type of its left operand, whatever the count's signedness.
+    {"int", "-8 >> 1u", "-4"},
+    {"uint", "4294967288u >> 1", "2147483644u"},
+    {"int", "1 << 31u", "(-2147483647-1)"},
     {"int", "-7 % 3", "-1"},
     {"int", "-7 / 2", "-3"},
-    {"int", "2147483647 + 1", "-2147483648"},
+    // The lowest int is written so that it reads back: 2147483648 alone is no int.
+    {"int", "2147483647 + 1", "(-2147483647-1)"},
     {"uint", "0u - 1u", "4294967295u"},
     {"uint", "-1u", "4294967295u"},
     {"int", "~0", "-1"},
@@ -67,7 +74,7 @@ const FoldCase fold_cases[] = {
     {"int", "n / 0", "(n / 0)"},
     {"int", "7 / 0", "(7 / 0)"},
     {"int", "7 % 0", "(7 % 0)"},
-    {"int", "(-2147483647 - 1) / -1", "(-2147483648 / -1)"},
+    {"int", "(-2147483647 - 1) / -1", "((-2147483647-1) / -1)"},
     {"float", "1.0 / 0.0", "(1.0 / 0.0)"},
     {"float", "(1.0 / 0.0) * 0.0", "((1.0 / 0.0) * 0.0)"},
     {"int", "int(3e9)", "int(3e9)"},
