@@ -4,8 +4,7 @@
 
 #include "gl/glsl/node_remover.h"
 #include "gl/glsl/operator.h"
-#include "gl/glsl/tree_utils.h"
-#include "strings/format.h"
+#include "gl/glsl/scope_move.h"
 
 namespace Qel::GL::SL {
 
@@ -18,30 +17,6 @@ const Literal *constant_condition(const RefPtr<Expression> &condition) {
 }
 
 bool is_true(const Literal &literal) { return literal.value.value<bool>(); }
-
-// Points the references to a renamed declaration at its new name.
-class ReferenceRenamer : private TraversingVisitor {
-public:
-  explicit ReferenceRenamer(const VariableDeclaration &variable) : variable(variable) {}
-  void apply(Statement &statement) { statement.visit(*this); }
-
-private:
-  void visit(VariableReference &reference) override {
-    if (reference.declaration == &variable)
-      reference.name = variable.name;
-  }
-
-  const VariableDeclaration &variable;
-};
-
-// A name free in the block and its enclosing ones that the branch does not declare either.
-std::string free_name(const Block &block, const Block &branch, const std::string &base) {
-  for (unsigned n = 1;; ++n) {
-    std::string candidate = format("%s_%d", base, n);
-    if (!branch.variables.count(candidate) && get_unused_variable_name(block, candidate) == candidate)
-      return candidate;
-  }
-}
 
 }  // namespace
 
@@ -113,18 +88,7 @@ void ConstantConditionEliminator::visit(FunctionCall &call) {
 }
 
 void ConstantConditionEliminator::move_in_front(Block &branch) {
-  for (RefPtr<Statement> &statement : branch.body) {
-    auto *variable = dynamic_cast<VariableDeclaration *>(statement.get());
-    if (!variable)
-      continue;
-    if (current_block->variables.count(variable->name)) {
-      variable->name = free_name(*current_block, branch, variable->name);
-      for (RefPtr<Statement> &moved : branch.body)
-        ReferenceRenamer(*variable).apply(*moved);
-    }
-    current_block->variables[variable->name] = variable;
-  }
-  current_block->body.splice(current_statement, branch.body);
+  move_into_scope(branch, *current_block, current_statement);
 }
 
 void ConstantConditionEliminator::visit(Conditional &conditional) {

@@ -1,9 +1,10 @@
 #include "gl/glsl/expression_inliner.h"
 
 #include <cstddef>
-#include <cstring>
 #include <string>
+#include <utility>
 
+#include "gl/glsl/flow_analysis.h"
 #include "gl/glsl/operator.h"
 #include "gl/glsl/tree_utils.h"
 
@@ -22,19 +23,6 @@ bool is_builtin_call(const FunctionCall &call) {
   return call.declaration && call.declaration->source == -1;
 }
 
-bool starts_with(const std::string &text, const char *prefix) {
-  return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-bool writes_argument(const FunctionCall &call) {
-  if (!call.declaration)
-    return false;
-  for (const RefPtr<VariableDeclaration> &parameter : call.declaration->parameters)
-    if (parameter->interface == "out" || parameter->interface == "inout")
-      return true;
-  return false;
-}
-
 // The variable an lvalue expression writes into.
 VariableDeclaration *root_declaration(Expression &expression) {
   if (auto reference = dynamic_cast<VariableReference *>(&expression))
@@ -47,52 +35,6 @@ VariableDeclaration *root_declaration(Expression &expression) {
     return root_declaration(*binary->left);
   return nullptr;
 }
-
-// What a value expression reads and whether a copy of it may stand elsewhere.
-class ValueScan : private TraversingVisitor {
-public:
-  explicit ValueScan(Expression &expression) { expression.visit(*this); }
-
-  std::set<VariableDeclaration *> reads;
-  bool side_effects = false;
-  bool calls_user_function = false;
-  bool needs_same_block = false;
-
-private:
-  using TraversingVisitor::visit;
-
-  void visit(VariableReference &reference) override {
-    if (reference.declaration)
-      reads.insert(reference.declaration);
-  }
-  void visit(Assignment &assignment) override {
-    side_effects = true;
-    TraversingVisitor::visit(assignment);
-  }
-  void visit(UnaryExpression &unary) override {
-    char second = unary.oper ? unary.oper->token[1] : 0;
-    if (second == '+' || second == '-')
-      side_effects = true;
-    TraversingVisitor::visit(unary);
-  }
-  void visit(FunctionCall &call) override {
-    if (!call.constructor) {
-      if (writes_argument(call)) {
-        side_effects = true;
-      } else if (!is_builtin_call(call)) {
-        side_effects = true;
-        calls_user_function = true;
-      } else if (starts_with(call.name, "atomic") || starts_with(call.name, "imageAtomic")) {
-        side_effects = true;
-      } else if (call.name == "texture" || call.name == "textureOffset" || call.name == "textureProj" ||
-                 call.name == "textureProjOffset" || call.name == "textureQueryLod" ||
-                 starts_with(call.name, "dFd") || starts_with(call.name, "fwidth")) {
-        needs_same_block = true;
-      }
-    }
-    TraversingVisitor::visit(call);
-  }
-};
 
 }  // namespace
 
@@ -128,8 +70,9 @@ ExpressionInliner::ExpressionInfo &ExpressionInliner::add_info(const Assignment:
   info.assign_scope = current_block;
   info.trivial = trivial;
   if (value) {
-    ValueScan scan(*value);
-    if (!scan.side_effects)
+    EvaluationEffects scan = evaluation_effects(*value);
+    // A value given where it may not be evaluated is not surely the variable's.
+    if (!scan.writes && !may_be_skipped)
       info.expression = value;
     info.reads = scan.reads;
     info.needs_same_block = scan.needs_same_block;
@@ -250,7 +193,10 @@ void ExpressionInliner::visit(BinaryExpression &binary) {
   // An index inside a written subscript is read.
   writing = false;
   reading = true;
+  const bool saved_skipped = may_be_skipped;
+  may_be_skipped = may_be_skipped || operand_may_be_skipped(binary, 1);
   visit(binary.right);
+  may_be_skipped = saved_skipped;
   writing = saved_writing;
   reading = saved_reading;
   trivial = false;
@@ -281,8 +227,10 @@ void ExpressionInliner::visit(Assignment &assignment) {
 
 void ExpressionInliner::visit(TernaryExpression &ternary) {
   visit(ternary.condition);
+  const bool saved = std::exchange(may_be_skipped, true);
   visit(ternary.true_expr);
   visit(ternary.false_expr);
+  may_be_skipped = saved;
   trivial = false;
 }
 

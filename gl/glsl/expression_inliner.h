@@ -74,6 +74,8 @@ private:
   bool reading = true;
   bool writing = false;
   bool in_loop_init = false;
+  // Inside an operand that runs only for some values of another.
+  bool may_be_skipped = false;
   Block *iteration_body = nullptr;
   // Bodies of the loops being visited, outermost first.
   std::vector<Block *> loop_bodies;

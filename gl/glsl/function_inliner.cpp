@@ -1,9 +1,10 @@
 #include "gl/glsl/function_inliner.h"
 
 #include <cstddef>
-#include <cstring>
+#include <set>
 #include <string>
 
+#include "gl/glsl/flow_analysis.h"
 #include "gl/glsl/inline_content_injector.h"
 #include "gl/glsl/inlineable_function_locator.h"
 #include "gl/glsl/operator.h"
@@ -28,6 +29,19 @@ bool is_plain_lvalue(const Expression &expression) {
     return binary->oper && binary->oper->token[0] == '[' && !dynamic_cast<const Assignment *>(binary) &&
            dynamic_cast<const Literal *>(binary->right.get()) && is_plain_lvalue(*binary->left);
   return false;
+}
+
+// The variable an lvalue expression names storage of.
+const VariableDeclaration *root_declaration(const Expression &expression) {
+  if (auto reference = dynamic_cast<const VariableReference *>(&expression))
+    return reference->declaration;
+  if (auto access = dynamic_cast<const MemberAccess *>(&expression))
+    return root_declaration(*access->left);
+  if (auto swizzle = dynamic_cast<const Swizzle *>(&expression))
+    return root_declaration(*swizzle->left);
+  if (auto binary = dynamic_cast<const BinaryExpression *>(&expression))
+    return root_declaration(*binary->left);
+  return nullptr;
 }
 
 bool is_unused_result(const Statement &statement) {
@@ -81,7 +95,7 @@ void FunctionInliner::visit(BinaryExpression &binary) {
   visit(binary.left);
   // The right operand of "&&" and "||" runs only for some values of the left one; its
   // calls' effects must not move in front of the statement.
-  if (std::strcmp(binary.oper->token, "&&") && std::strcmp(binary.oper->token, "||") && !inlined_here)
+  if (!operand_may_be_skipped(binary, 1) && !inlined_here)
     visit(binary.right);
 }
 
@@ -97,7 +111,7 @@ void FunctionInliner::visit(FunctionCall &call) {
     if (inlined_here)
       return;
   }
-  if (!current_function || !may_inline(call))
+  if (!current_function || !may_inline(call) || !may_run_first(call))
     return;
   InlineContentInjector injector;
   std::string name = injector.apply(*stage, *current_function, *current_block, current_statement, call);
@@ -115,6 +129,29 @@ bool FunctionInliner::may_inline(const FunctionCall &call) const {
   for (std::size_t i = 0; i < definition.parameters.size() && i < call.arguments.size(); ++i)
     if (definition.parameters[i]->interface == "inout" && !is_plain_lvalue(*call.arguments[i]))
       return false;
+  return true;
+}
+
+// The copied body runs in front of the statement, so nothing that GLSL evaluates before
+// the call may write anything or read what the body may write: globals and the call's
+// own out and inout arguments.
+bool FunctionInliner::may_run_first(FunctionCall &call) const {
+  EvaluationEffects before = effects_evaluated_before(**current_statement, call);
+  if (before.writes)
+    return false;
+  std::set<const VariableDeclaration *> written;
+  const FunctionDeclaration &definition = *call.declaration->definition;
+  for (std::size_t i = 0; i < definition.parameters.size() && i < call.arguments.size(); ++i)
+    if (definition.parameters[i]->interface == "out" || definition.parameters[i]->interface == "inout")
+      written.insert(root_declaration(*call.arguments[i]));
+  for (const VariableDeclaration *read : before.reads) {
+    if (written.count(read))
+      return false;
+    auto global = stage->content.variables.find(read->name);
+    bool is_global = global != stage->content.variables.end() && global->second == read;
+    if (is_global && !read->constant && read->interface != "uniform" && read->interface != "in")
+      return false;
+  }
   return true;
 }
 

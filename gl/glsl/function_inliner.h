@@ -29,6 +29,7 @@ private:
   void visit(Iteration &iteration) override;
 
   bool may_inline(const FunctionCall &call) const;
+  bool may_run_first(FunctionCall &call) const;
 
   Stage *stage = nullptr;
   std::set<FunctionDeclaration *> inlineable;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "gl/glsl/flow_analysis.h"
 #include "gl/glsl/node_remover.h"
 #include "gl/glsl/operator.h"
 
@@ -79,6 +80,7 @@ bool UnusedVariableRemover::apply(Stage &s) {
   for (AssignmentInfo &assignment : assignments)
     if (assignment.used_by.empty())
       nodes_to_remove.insert(assignment.node);
+  keep_effectful_initializers();
   for (auto &[variable, info] : variables) {
     if (!info.referenced) {
       nodes_to_remove.insert(variable);
@@ -89,6 +91,29 @@ bool UnusedVariableRemover::apply(Stage &s) {
   }
   NodeRemover().apply(s, nodes_to_remove);
   return !nodes_to_remove.empty();
+}
+
+void UnusedVariableRemover::keep_effectful_initializers() {
+  for (auto &[block, variable] : effectful_initializers) {
+    if (variables[variable].referenced)
+      continue;
+    auto found = std::find_if(block->body.begin(), block->body.end(),
+                              [variable = variable](const RefPtr<Statement> &s) { return s.get() == variable; });
+    if (found == block->body.end()) {
+      // A loop's own variable stays with its loop.
+      variables[variable].referenced = true;
+      continue;
+    }
+    RefPtr<ExpressionStatement> statement(new ExpressionStatement);
+    statement->source = variable->source;
+    statement->line = variable->line;
+    statement->expression = variable->init_expression;
+    block->variables.erase(variable->name);
+    // Held until the run ends: the maps of this run still name it.
+    detached.push_back(*found);
+    *found = statement;
+    variables[variable].referenced = true;
+  }
 }
 
 void UnusedVariableRemover::record_assignment(const Target &assigned, Node &node) {
@@ -195,7 +220,11 @@ void UnusedVariableRemover::visit(UnaryExpression &unary) {
 void UnusedVariableRemover::visit(BinaryExpression &binary) {
   if (binary.oper->token[0] != '[') {
     const bool saved = std::exchange(composite, false);
-    TraversingVisitor::visit(binary);
+    visit(binary.left);
+    const bool saved_skipped = may_be_skipped;
+    may_be_skipped = may_be_skipped || operand_may_be_skipped(binary, 1);
+    visit(binary.right);
+    may_be_skipped = saved_skipped;
     composite = saved;
     return;
   }
@@ -219,13 +248,20 @@ void UnusedVariableRemover::visit(Assignment &assignment) {
   visit(assignment.left);
   assignment_target = saved;
   visit(assignment.right);
-  current_assignment = &assignment;
+  // An assignment that may not run replaces no earlier value; its statement stays for
+  // its effects.
+  if (!may_be_skipped)
+    current_assignment = &assignment;
   side_effects = true;
 }
 
 void UnusedVariableRemover::visit(TernaryExpression &ternary) {
   const bool saved = std::exchange(composite, false);
-  TraversingVisitor::visit(ternary);
+  visit(ternary.condition);
+  const bool saved_skipped = std::exchange(may_be_skipped, true);
+  visit(ternary.true_expr);
+  visit(ternary.false_expr);
+  may_be_skipped = saved_skipped;
   composite = saved;
 }
 
@@ -292,6 +328,13 @@ void UnusedVariableRemover::visit(VariableDeclaration &variable) {
   if (variable.init_expression) {
     info.initialized = true;
     record_assignment(whole(&variable), *variable.init_expression);
+    // An initialiser that writes something stays, as a statement of its own if the
+    // variable goes.
+    if (has_effects(*variable.init_expression)) {
+      assignments.back().used_by.push_back(&variable);
+      if (current_block && current_block->parent)
+        effectful_initializers.emplace_back(current_block, &variable);
+    }
   }
 }
 
@@ -326,6 +369,17 @@ void UnusedVariableRemover::visit(FunctionDeclaration &function) {
   }
 }
 
+void UnusedVariableRemover::visit(Jump &jump) {
+  JumpKind kind = jump_kind(jump);
+  if (loop_exits.empty())
+    return;
+  // The values at a jump reach the loop's next round or what follows the loop.
+  if (kind == JumpKind::BREAK)
+    loop_exits.back().breaks.push_back(variables);
+  else if (kind == JumpKind::CONTINUE)
+    loop_exits.back().continues.push_back(variables);
+}
+
 void UnusedVariableRemover::visit(Return &ret) {
   TraversingVisitor::visit(ret);
   keep_at_exit(ret);
@@ -351,16 +405,23 @@ void UnusedVariableRemover::visit(Iteration &iteration) {
     ++loop_depth;
     if (iteration.condition)
       visit(iteration.condition);
+    loop_exits.emplace_back();
     iteration.body.visit(*this);
+    for (const VariableMap &state : loop_exits.back().continues)
+      merge_variables(state);
     if (iteration.loop_expression)
       visit(iteration.loop_expression);
     --loop_depth;
   }
+  LoopExits exits = std::move(loop_exits.back());
+  loop_exits.pop_back();
   // Reads that saw values from before the loop also see those of the previous round.
   std::vector<Node *> collected = std::exchange(loop_uses, std::move(outer_uses));
   for (Node *use : collected)
     use->visit(*this);
   merge_variables(before);
+  for (const VariableMap &state : exits.breaks)
+    merge_variables(state);
 }
 
 }  // namespace Qel::GL::SL

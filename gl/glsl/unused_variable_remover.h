@@ -5,6 +5,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "gl/glsl/module.h"
@@ -41,6 +42,14 @@ private:
 
   using VariableMap = std::map<VariableDeclaration *, VariableInfo>;
 
+  // The values at the jumps out of a loop's body.
+  struct LoopExits {
+    std::vector<VariableMap> breaks;
+    std::vector<VariableMap> continues;
+  };
+
+  void keep_effectful_initializers();
+
   void record_assignment(const Assignment::Target &target, Node &node);
   void record_use(const Assignment::Target &target, Node &node);
   void merge_variables(const VariableMap &other);
@@ -69,6 +78,7 @@ private:
   void visit(FunctionDeclaration &function) override;
   void visit(Conditional &conditional) override;
   void visit(Iteration &iteration) override;
+  void visit(Jump &jump) override;
   void visit(Return &ret) override;
 
   Stage *stage = nullptr;
@@ -81,6 +91,11 @@ private:
   bool in_struct = false;
   bool composite = false;
   std::uint32_t loop_depth = 0;
+  std::vector<LoopExits> loop_exits;
+  bool may_be_skipped = false;
+  // Local declarations whose initialiser writes something, with their blocks.
+  std::vector<std::pair<Block *, VariableDeclaration *>> effectful_initializers;
+  std::vector<RefPtr<Statement>> detached;
   std::vector<Node *> loop_uses;
   Assignment::Target target;
   std::set<Node *> nodes_to_remove;

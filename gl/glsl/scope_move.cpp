@@ -1,0 +1,59 @@
+#include "gl/glsl/scope_move.h"
+
+#include <string>
+
+#include "gl/glsl/traversing_visitor.h"
+#include "gl/glsl/tree_utils.h"
+#include "strings/format.h"
+
+namespace Qel::GL::SL {
+
+namespace {
+
+// Points the references to a renamed declaration at its new name.
+class ReferenceRenamer : private TraversingVisitor {
+public:
+  explicit ReferenceRenamer(const VariableDeclaration &variable) : variable(variable) {}
+  void apply(Statement &statement) { statement.visit(*this); }
+
+private:
+  void visit(VariableReference &reference) override {
+    if (reference.declaration == &variable)
+      reference.name = variable.name;
+  }
+
+  const VariableDeclaration &variable;
+};
+
+bool known_in(const Block &block, const std::string &name) {
+  return get_unused_variable_name(block, name) != name;
+}
+
+// A name that neither the target's scopes nor the moved block know.
+std::string free_name(const Block &to, const Block &from, const std::string &base) {
+  for (unsigned n = 1;; ++n) {
+    std::string candidate = format("%s_%d", base, n);
+    if (!from.variables.count(candidate) && !known_in(to, candidate))
+      return candidate;
+  }
+}
+
+}  // namespace
+
+void move_into_scope(Block &from, Block &to, std::list<RefPtr<Statement>>::iterator position) {
+  for (RefPtr<Statement> &statement : from.body) {
+    auto *variable = dynamic_cast<VariableDeclaration *>(statement.get());
+    if (!variable)
+      continue;
+    if (known_in(to, variable->name)) {
+      variable->name = free_name(to, from, variable->name);
+      for (RefPtr<Statement> &moved : from.body)
+        ReferenceRenamer(*variable).apply(*moved);
+    }
+    to.variables[variable->name] = variable;
+  }
+  from.variables.clear();
+  to.body.splice(position, from.body);
+}
+
+}  // namespace Qel::GL::SL
