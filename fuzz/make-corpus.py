@@ -428,6 +428,32 @@ void main() { color = vec4(s, PI, 0.0, 1.0); }
     "#pragma QEL stage(vertex)\nvoid main() { gl_Position = vec4(0.0) }\n",
     read_text("gl/builtin/_builtin.glsl"),
 ]
+
+
+def versioned_module(version):
+    """A module naming its version, with what the combined text must carry through a
+    second compile: a folded lowest int, a folded float that needs nine digits, and a
+    braced body that loses a statement."""
+    return """#pragma QEL stage(vertex)
+#version %d
+uniform vec4 p;
+void main()
+{
+  int m = -2147483647 - 1;
+  float x = 10.0 + 0.00001049041748046875;
+  if (p.x > 0.5)
+  {
+    float unused = p.y;
+    x += float(m);
+  }
+  gl_Position = p * x;
+}
+""" % version
+
+
+# Every desktop and ES version the compiler writes.
+shader_modules += [versioned_module(v) for v in
+                   (100, 110, 120, 130, 140, 150, 300, 310, 320, 330, 400, 410, 420, 430, 440, 450, 460)]
 target("shader_parse", shader_modules)
 target("shader_compile", shader_modules)
 # The SPIR-V generator's fixtures reach what it writes that the modules above do not.

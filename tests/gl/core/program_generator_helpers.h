@@ -1,0 +1,27 @@
+#ifndef QEL_TESTS_GL_CORE_PROGRAM_GENERATOR_HELPERS_H
+#define QEL_TESTS_GL_CORE_PROGRAM_GENERATOR_HELPERS_H
+
+// Writes fragment programs for differential testing: modules in the compiler's dialect
+// that are plain GLSL 4.50 once the stage markers are removed. The same seed gives the
+// same program on every machine.
+
+#include <cstdint>
+#include <string>
+
+#include "tests/gl/core/differential_helpers.h"
+
+namespace QelTest {
+
+// A module with a vertex stage covering the target and a fragment stage whose output
+// depends on everything it computes: nested conditionals, loops with break and continue,
+// functions with in, out and inout parameters called several times, a struct, arrays,
+// swizzle writes, conditional operators, "&&" and "||" with effects, integer and float
+// arithmetic, shifts and built-in functions.
+std::string generate_program(std::uint32_t seed);
+
+// The values of the uniforms every generated program may read.
+const UniformValues &generated_uniform_values();
+
+}  // namespace QelTest
+
+#endif
