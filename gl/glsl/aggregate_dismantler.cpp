@@ -78,6 +78,10 @@ void AggregateDismantler::initialize(AggregateInfo &info) {
   for (std::size_t i = 0; i < info.parts.size(); ++i)
     if (RefPtr<Expression> *initializer = info.members[i].initializer)
       info.parts[i]->init_expression = RefPtr<Expression>((*initializer)->clone());
+  // The parts evaluate the initialiser now; evaluated once more for the whole, its calls
+  // would run twice.
+  if (!info.parts.empty())
+    info.declaration->init_expression.reset();
 }
 
 void AggregateDismantler::visit(RefPtr<Expression> &expression) {

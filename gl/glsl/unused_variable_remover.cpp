@@ -288,8 +288,9 @@ void UnusedVariableRemover::visit(ExpressionStatement &statement) {
   TraversingVisitor::visit(statement);
   if (current_assignment && current_assignment->target.declaration) {
     record_assignment(current_assignment->target, statement);
-    // A statement that calls a function stays whatever becomes of its assignment.
-    if (calls)
+    // A statement that calls a function, or writes more than its assignment's target,
+    // stays whatever becomes of its assignment.
+    if (calls || has_effects(*current_assignment->left) || has_effects(*current_assignment->right))
       assignments.back().used_by.push_back(&statement);
   }
   if (!side_effects)

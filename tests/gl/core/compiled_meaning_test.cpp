@@ -265,6 +265,44 @@ void main() {
 }
 )",
      {{}}},
+    // A struct taken apart into its members kept its constructor call as a statement: the
+    // call ran twice. Found by the differential rendering test.
+    {"dismantled-struct-initializer", R"(#pragma QEL stage(vertex)
+void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - 1.0, 0.0, 1.0); }
+#pragma QEL stage(fragment)
+out vec4 color;
+struct S { float f; int n; };
+float g;
+float f()
+{
+  for (int i = 0; i < 1; i++)
+    g += 1.0;
+  return g;
+}
+void main()
+{
+  g = 0.0;
+  S s = S(f(), 2);
+  color = vec4(s.f, g, float(s.n), 1.0);
+}
+)",
+     {}},
+    // An assignment to an unread variable whose value holds another assignment inside
+    // "&&" was deleted with it. Found by the differential rendering test.
+    {"assignment-holding-conditional-assignment", R"(#pragma QEL stage(vertex)
+void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - 1.0, 0.0, 1.0); }
+#pragma QEL stage(fragment)
+out vec4 color;
+uniform float u;
+void main()
+{
+  int k = 1;
+  bool b = false;
+  b = u > 0.5 && (k = 5) > 2;
+  color = vec4(float(k), 0.0, 0.0, 1.0);
+}
+)",
+     {{"u", {0.75f}}}},
 };
 
 class CompiledMeaning : public QelTest::GLTest {};

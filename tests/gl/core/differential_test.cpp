@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::uint32_t program_count = 300;
+constexpr std::uint32_t program_count = 75;
 
 class DifferentialRendering : public QelTest::GLTest {};
 

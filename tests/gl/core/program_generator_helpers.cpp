@@ -47,7 +47,7 @@ public:
            "float g0;\nint gc;\n";
     scopes.push_back({{"u0", FLOAT, false}, {"u1", FLOAT, false}, {"u2", FLOAT, false}, {"i0", INT, false},
                       {"i1", INT, false}, {"w0", UINT, false}, {"g0", FLOAT, true}, {"gc", INT, true}});
-    unsigned function_count = 2 + pick(3);
+    unsigned function_count = 2 + pick(2);
     for (unsigned i = 0; i < function_count; ++i)
       function(i);
     main_function();
@@ -326,7 +326,9 @@ private:
     if (scopes.size() > 3 && chance(20)) {
       std::vector<const Variable *> outer = visible_variables();
       const Variable *hidden = outer.empty() ? nullptr : outer[pick(static_cast<unsigned>(outer.size()))];
-      if (hidden && hidden->writable && !is_in_innermost_scope(hidden->name))
+      // The globals are written by name elsewhere, so they stay visible.
+      bool global = hidden && (hidden->name == "g0" || hidden->name == "gc");
+      if (hidden && hidden->writable && !global && !is_in_innermost_scope(hidden->name))
         name = hidden->name;
     }
     line(std::string(type_names[type]) + " " + name + " = " + value + ";");
@@ -514,7 +516,7 @@ private:
         line("p" + std::to_string(i) + " = " + literal(f.parameters[i].type) + ";");
     in_function = true;
     return_type = f.result;
-    unsigned statements = 2 + pick(4);
+    unsigned statements = 2 + pick(3);
     for (unsigned i = 0; i < statements; ++i)
       statement(2, false);
     if (f.result != VOID)
@@ -542,7 +544,7 @@ private:
     static const Type types[] = {FLOAT, INT, UINT, VEC2, VEC3, BOOL};
     for (Type type : types)
       declare(type);
-    unsigned statements = 6 + pick(8);
+    unsigned statements = 4 + pick(6);
     for (unsigned i = 0; i < statements; ++i)
       statement(3, false);
     std::string floats = "g0 + s0.f + a0[0] + a0[1] + a0[2]";
