@@ -33,7 +33,9 @@ const DismantleCase dismantle_cases[] = {
      "struct S { float a; vec2 b; };\nuniform float u;\nout float o;\n"
      "void main() { S s = S(1.0, vec2(u)); o = s.a + s.b.y; }\n",
      "struct S { float a; vec2 b; };\nuniform float u;\nout float o;\n"
-     "void main() { float s_a = 1.0; vec2 s_b = vec2(u); S s = S(1.0, vec2(u)); o = s_a + s_b.y; }\n"},
+     // The parts evaluate the constructor's arguments; the whole keeps no initialiser that
+     // would evaluate them again.
+     "void main() { float s_a = 1.0; vec2 s_b = vec2(u); S s; o = s_a + s_b.y; }\n"},
     {"a member that is an array stays an array",
      "struct S { float a[2]; float b; };\nout float o;\n"
      "void main() { S s; s.a[1] = 1.0; s.b = 2.0; o = s.a[1] + s.b; }\n",
