@@ -7,16 +7,20 @@ WARN_AS_ERROR ?= $(if $(CI),ON,OFF)
 deps:
 	tools/install-deps
 
-# A test that fails runs up to twice more: every run stays in the log, so a flake under load
-# shows there without failing the whole run. The known one: under load the leak checker's
+# Each test program runs as shards of its tests (tests/CMakeLists.txt); the summary adds up
+# the tests they ran. A shard that fails runs up to twice more: every run stays in the log,
+# so a flake under load shows there without failing the whole run. The known one: under load the leak checker's
 # tracer now and then crashes reading a GL driver thread as the program exits.
 test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_WERROR=$(WARN_AS_ERROR)
 	cmake --build build/test -j $(JOBS)
+	rm -rf build/test/tests/results
 	cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j $(JOBS) --repeat until-pass:3
+	tools/test-summary.py build/test/tests/results
 
+# What users build, with the optimiser's warnings; the test programs are the sanitizer build's.
 release: deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_WERROR=$(WARN_AS_ERROR)
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_WERROR=$(WARN_AS_ERROR) -DQEL_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
 
 bench: release

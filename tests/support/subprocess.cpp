@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,24 @@ namespace {
 
 [[noreturn]] void fail(const std::string &what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// ctest's settings for one shard of a test program (tests/CMakeLists.txt) stay with that
+// process: a rerun of one of its tests must run that test whatever shard it falls in, and
+// must not write its results over the shard's.
+bool is_shard_setting(const char *entry) {
+  for (const char *name: {"GTEST_TOTAL_SHARDS=", "GTEST_SHARD_INDEX=", "GTEST_SHARD_STATUS_FILE=", "GTEST_OUTPUT="})
+    if (std::strncmp(entry, name, std::strlen(name)) == 0)
+      return true;
+  return false;
+}
+
+std::vector<std::string> child_environment() {
+  std::vector<std::string> env;
+  for (char **entry = environ; *entry; ++entry)
+    if (!is_shard_setting(*entry))
+      env.push_back(*entry);
+  return env;
 }
 
 std::vector<char *> pointers(const std::vector<std::string> &texts) {
@@ -82,27 +101,35 @@ ProgramResult run_program(const ProgramRun &run) {
   if (pipe2(out_pipe, O_CLOEXEC) < 0 || pipe2(err_pipe, O_CLOEXEC) < 0)
     fail("pipe2");
   std::vector<char *> argv = pointers(run.args);
-  std::vector<char *> envp;
-  if (!run.env.empty())
-    envp = pointers(run.env);
+  std::vector<std::string> inherited;
+  if (run.env.empty())
+    inherited = child_environment();
+  std::vector<char *> envp = pointers(run.env.empty() ? inherited : run.env);
 
-  pid_t pid = fork();
-  if (pid < 0)
-    fail("fork");
-  if (pid == 0) {
-    // Only async-signal-safe calls between fork and exec.
-    dup2(out_pipe[1], 1);
-    if (run.close_err)
-      close(2);
-    else
-      dup2(err_pipe[1], 2);
-    if (!run.cwd.empty() && chdir(run.cwd.c_str()) < 0)
-      _exit(250);
-    execve(run.program.c_str(), argv.data(), envp.empty() ? environ : envp.data());
-    _exit(251);
-  }
+  // posix_spawn shares the test's memory until the exec instead of copying its page
+  // tables, which under AddressSanitizer's shadow memory cost more than most children.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  if (run.close_err)
+    posix_spawn_file_actions_addclose(&actions, 2);
+  else
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  if (!run.cwd.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, run.cwd.c_str());
+  pid_t pid = 0;
+  int error = posix_spawn(&pid, run.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(err_pipe[1]);
+  if (error != 0) {
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    ProgramResult result;
+    result.exit_code = 127;
+    result.err = "cannot start " + run.program + ": " + std::strerror(error);
+    return result;
+  }
 
   ProgramResult result;
   drain(out_pipe[0], err_pipe[0], result.out, result.err);
@@ -124,9 +151,9 @@ std::string test_program(const std::string &name) {
 std::vector<std::string> environment_with(const std::string &name, const std::string &value) {
   std::vector<std::string> env;
   std::string prefix = name + "=";
-  for (char **entry = environ; *entry; ++entry)
-    if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0)
-      env.push_back(*entry);
+  for (std::string &entry: child_environment())
+    if (entry.compare(0, prefix.size(), prefix) != 0)
+      env.push_back(std::move(entry));
   env.push_back(prefix + value);
   return env;
 }
