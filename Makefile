@@ -12,7 +12,7 @@ deps:
 # so a flake under load shows there without failing the whole run. The known one: under load the leak checker's
 # tracer now and then crashes reading a GL driver thread as the program exits.
 test: deps
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_WERROR=$(WARN_AS_ERROR)
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_WERROR=$(WARN_AS_ERROR) -DQEL_BENCHMARKS=OFF
 	cmake --build build/test -j $(JOBS)
 	rm -rf build/test/tests/results
 	cd build/test && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j $(JOBS) --repeat until-pass:3
