@@ -1,6 +1,12 @@
 #include "demoscene/demo.h"
 
+#include "al/sound_decoder.h"
+#include "al/source.h"
+#include "al/streamer.h"
+#include "datafile/collection.h"
 #include "demoscene/stage.h"
+#include "io/base.h"
+#include "io/except.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +44,36 @@ void Demo::set_fixed_fps(float fps) {
   frame_interval = static_cast<Time::Duration>(interval);
 }
 
+void Demo::enable_music() {
+  if (music_name.empty())
+    music_name = sequencer.get_music();
+  if (!music_source)
+    music_source = std::make_unique<AL::Source>();
+  if (!streamer)
+    streamer = std::make_unique<AL::Streamer>(*music_source);
+}
+
+void Demo::play_music(const std::string &name) {
+  if (!streamer)
+    return;
+  streamer->stop();
+  music_decoder.reset();
+  std::unique_ptr<IO::Seekable> stream(resources.open_raw(name));
+  if (!stream)
+    throw IO::file_not_found(name);
+  music_io = std::move(stream);
+  music_decoder.reset(AL::SoundDecoder::open_io(*music_io));
+  const float beat = sequencer.get_current_beat();
+  if (beat != 0) {
+    const float bpm = static_cast<float>(60000000.0 / static_cast<double>(sequencer.get_beat_duration()));
+    const float seconds = beat * 60 / bpm;
+    const float bytes_per_second =
+        static_cast<float>(AL::get_unit_size(music_decoder->get_format()) * music_decoder->get_frequency());
+    music_decoder->seek(static_cast<std::uint32_t>(bytes_per_second * seconds));
+  }
+  streamer->play(*music_decoder);
+}
+
 void Demo::seek(const Time::Duration &time) {
   const float bpm = static_cast<float>(60000000.0 / static_cast<double>(sequencer.get_beat_duration()));
   const float beats_times_minute = std::trunc(bpm * static_cast<float>(time));
@@ -60,7 +96,11 @@ void Demo::tick() {
     elapsed = std::max<Time::Duration>(now - last_tick, 0);
     last_tick = now;
   }
+  if (!music_decoder && !music_name.empty())
+    play_music(music_name);
   sequencer.tick(elapsed);
+  if (streamer)
+    streamer->tick();
 }
 
 }  // namespace Qel::DemoScene

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace Qel::DataFile {
@@ -23,14 +24,24 @@ namespace Qel::GL {
 class View;
 }
 
+namespace Qel::IO {
+class Seekable;
+}
+
+namespace Qel::AL {
+class SoundDecoder;
+class Source;
+class Streamer;
+}
+
 namespace Qel::DemoScene {
 
 class Stage;
 
 // The base of a demo: it owns the sequencer (at 120 beats per minute), the named things that
 // timeline actions refer to, the animation player that the sequencer advances at one second
-// per beat, and the clock that turns frames into sequencer time, in real time or in fixed
-// steps. The launcher calls tick once per frame and ends the show on signal_finished.
+// per beat, the music, and the clock that turns frames into sequencer time, in real time or
+// in fixed steps. The launcher calls tick once per frame and ends the show on signal_finished.
 class Demo : private NonCopyable {
 public:
   // Names to non-owning typed pointers: the window as "window" (a GL::View *), stages,
@@ -54,7 +65,8 @@ public:
 
   Demo(GL::View &view, DataFile::Collection &resources);
   // The derived demo's members are gone by now; the timeline's actions, which may point
-  // at them, are deleted without being called again.
+  // at them, are deleted without being called again. The streamer goes before the source
+  // it feeds.
   ~Demo() override;
 
   // Publishes the stage under its name, then lets it add its things and named actions
@@ -80,11 +92,22 @@ public:
   void set_fixed_fps(float fps);
   void set_clock(Clock clock) { this->clock = std::move(clock); }
 
+  // Takes the timeline's music unless a name is set, and makes the source and the streamer;
+  // the music starts on the next tick. Without it the show runs silently.
+  void enable_music();
+  void set_music(const std::string &name) { music_name = name; }
+  // Opens the music through the resource collection's sources (IO::file_not_found for a
+  // name none has; AL::unsupported_sound for what is neither Ogg Vorbis nor MP3) and
+  // streams it from where the show is. Nothing without enable_music.
+  void play_music(const std::string &name);
+
   // Moves the sequencer forward to the beat the time corresponds to; before the first
   // tick, that frame replays the timeline up to it. "Sequencer::seek" for a time behind
   // the current beat.
   void seek(const Time::Duration &time);
-  // One frame: the time since the previous one (0 for the first), through the sequencer.
+  // One frame: the music opened on the first, the time since the previous one (0 for the
+  // first) through the sequencer, then the music's queue refilled. Music that has ended
+  // is not opened again.
   virtual void tick();
 
   sigc::signal<void> signal_finished;
@@ -95,6 +118,11 @@ protected:
   GL::View &view;
   GL::AnimationPlayer animation_player;
   AnimationAction animation_action;
+  std::string music_name;
+  std::unique_ptr<AL::Source> music_source;
+  std::unique_ptr<IO::Seekable> music_io;
+  std::unique_ptr<AL::SoundDecoder> music_decoder;
+  std::unique_ptr<AL::Streamer> streamer;
   // 0 means real time.
   Time::Duration frame_interval = 0;
   Time::Instant last_tick = 0;
