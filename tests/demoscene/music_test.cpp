@@ -193,4 +193,16 @@ TEST_F(DemoMusic, DoesNotReopenMusicThatHasEnded) {
   EXPECT_EQ(demo.source()->get_buffers_queued(), 3u);
 }
 
+TEST_F(DemoMusic, LetsGoOfAnMp3TrackAtItsEnd) {
+  // One second of MP3: less than 4 buffers, so its end comes within the first play.
+  load("music \"mono.mp3\"; segment 0 100 { };");
+  demo.enable_music();
+  demo.tick();
+  ASSERT_NE(demo.decoder(), nullptr);
+  EXPECT_TRUE(demo.decoder()->eof());
+  EXPECT_EQ(demo.music_streamer()->get_time(), 0);
+  EXPECT_EQ(demo.source()->get_state(), Source::PLAYING);
+  EXPECT_EQ(demo.source()->get_buffers_queued(), 3u);
+}
+
 }  // namespace
