@@ -75,6 +75,9 @@ protected:
 
   virtual const TypeRegistry &get_type_registry() const = 0;
 
+  // The object the "type" statement made, still owned here; null before.
+  T *get_created_object() const { return object.get(); }
+
 private:
   using StoreFunc = void (*)(Coll &, const std::string &, T *);
 

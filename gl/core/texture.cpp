@@ -170,6 +170,10 @@ Texture::GenericLoader::GenericLoader(DataFile::Collection &c):
   DynamicObjectLoader(&c)
 { }
 
+Texture::GenericLoader::GenericLoader(DataFile::Collection *c):
+  DynamicObjectLoader(c)
+{ }
+
 const Texture::GenericLoader::TypeRegistry &Texture::GenericLoader::get_type_registry() const {
   struct Kinds: TypeRegistry {
     Kinds() {

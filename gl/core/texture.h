@@ -132,6 +132,9 @@ private:
 class Texture::GenericLoader: public DataFile::DynamicObjectLoader<Texture> {
 public:
   explicit GenericLoader(DataFile::Collection &collection);
+  // Without a collection every kind fails with no_collection, since their loaders open
+  // files through one.
+  explicit GenericLoader(DataFile::Collection *collection = nullptr);
 
 protected:
   const TypeRegistry &get_type_registry() const override;

@@ -10,11 +10,17 @@ class BuiltinSource;
 
 namespace Qel::GL {
 
+class ResourceManager;
+
 // The renderer's resource collection: modules, programs, textures and samplers by name,
 // with the renderer's built-in texts as its last source.
 class Resources: public virtual DataFile::Collection {
 public:
   class Loader;
+  // A dispatching loader of T's kinds that hands what it makes to the collection's
+  // resource manager.
+  template <typename T>
+  class GenericResourceLoader;
 
   Resources();
   // A global collection that goes stops being the global one.
@@ -32,6 +38,14 @@ public:
   static Resources &get_global();
   // Null unsets it; the caller keeps ownership.
   static void set_global(Resources *resources);
+
+  // The manager that textures and meshes made from here on are handed to; null for none.
+  // The caller keeps ownership, and the manager must outlive the items handed to it.
+  void set_resource_manager(ResourceManager *manager) { resource_manager = manager; }
+  ResourceManager *get_resource_manager() const { return resource_manager; }
+
+private:
+  ResourceManager *resource_manager = nullptr;
 };
 
 // Reads a collection file: the keywords of the registered types, and "scene" with a name
