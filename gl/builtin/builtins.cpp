@@ -49,6 +49,7 @@ void add_internal_texts(DataFile::BuiltinSource &source) {
 void add_library_modules(DataFile::BuiltinSource &source) {
   add(source, "shadow.glsl", Embedded::shadow_glsl);
   add(source, "occluder.glsl", Embedded::occluder_glsl);
+  add(source, "occluder_thsm.glsl", Embedded::occluder_thsm_glsl);
   add(source, "pbr_material.glsl", Embedded::pbr_material_glsl);
   add(source, "cubemap_effect.glsl", Embedded::cubemap_effect_glsl);
   add(source, "unlit.glsl", Embedded::unlit_glsl);

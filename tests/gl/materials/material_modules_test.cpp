@@ -61,7 +61,8 @@ std::string describe(const Flags &flags) {
 
 class MaterialModules: public QelTest::GLTest {
 protected:
-  void check_variants(const std::string &module_name, const std::vector<Flags> &sets) {
+  // Each variant has the given number of stages: a stage that does nothing is left out.
+  void check_variants(const std::string &module_name, const std::vector<Flags> &sets, std::size_t stages = 2) {
     Resources resources;
     const Module &module = resources.get<Module>(module_name);
     const auto &glsl = dynamic_cast<const GlslModule &>(module);
@@ -85,7 +86,7 @@ protected:
         validator.args.push_back(scratch / (std::string("stage.") + file_suffix(type)));
         QelTest::write_bytes(validator.args.back(), compiler.get_stage_glsl(type));
       }
-      EXPECT_EQ(validator.args.size(), 5u);
+      EXPECT_EQ(validator.args.size(), 3 + stages);
       QelTest::ProgramResult checked = QelTest::run_program(validator);
       EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
     }
@@ -120,4 +121,33 @@ TEST_F(MaterialModules, SplatVariantsWithEachFlagInTurnBuild) {
   check_variants("splat.glsl", each_in_turn({"use_base_color_map", "use_normal_map", "use_metalness_map",
                                              "use_roughness_map", "use_occlusion_map", "use_emission",
                                              "use_emission_map", "use_image_based_lighting"}));
+}
+
+// Without alpha cutoff an occluder writes no colour, and its program has no fragment stage.
+TEST_F(MaterialModules, OccluderVariantsBuild) {
+  check_variants("occluder.glsl", {{{"use_alpha_cutoff", 0}, {"use_instancing", 0}}, {{"use_alpha_cutoff", 0}, {"use_instancing", 1}}}, 1);
+  check_variants("occluder.glsl", {{{"use_alpha_cutoff", 1}, {"use_instancing", 0}}, {{"use_alpha_cutoff", 1}, {"use_instancing", 1}}});
+}
+
+TEST_F(MaterialModules, TetrahedralOccluderVariantsBuild) {
+  check_variants("occluder_thsm.glsl", {{{"use_alpha_cutoff", 0}, {"use_instancing", 0}}, {{"use_alpha_cutoff", 0}, {"use_instancing", 1}}}, 1);
+  check_variants("occluder_thsm.glsl", {{{"use_alpha_cutoff", 1}, {"use_instancing", 0}}, {{"use_alpha_cutoff", 1}, {"use_instancing", 1}}});
+}
+
+TEST_F(MaterialModules, TetrahedralOccluderClipsToTheFaceWedge) {
+  Resources resources;
+  const auto &glsl = dynamic_cast<const GlslModule &>(resources.get<Module>("occluder_thsm.glsl"));
+  SL::Compiler compiler(QelTest::gl_device().get_info().glsl_features);
+  compiler.set_source(glsl.get_prepared_source(), "<module>");
+  compiler.compile(SL::Compiler::PROGRAM);
+  const std::string vertex = compiler.get_stage_glsl(SL::Stage::VERTEX);
+  EXPECT_NE(vertex.find("float gl_ClipDistance[2];"), std::string::npos) << vertex;
+  // The override stands in for the occluder's empty clipping: the planes through the eye
+  // at the face's two side edges.
+  const std::size_t first = vertex.find("gl_ClipDistance[0] = dot(");
+  const std::size_t second = vertex.find("gl_ClipDistance[1] = dot(");
+  ASSERT_NE(first, std::string::npos) << vertex;
+  ASSERT_NE(second, std::string::npos) << vertex;
+  EXPECT_NE(vertex.find(", vec3(0.5, -0.288675, -0.816497));", first), std::string::npos) << vertex;
+  EXPECT_NE(vertex.find(", vec3(-0.5, -0.288675, -0.816497));", second), std::string::npos) << vertex;
 }
