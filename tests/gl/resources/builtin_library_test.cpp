@@ -21,7 +21,7 @@ namespace {
 
 class BuiltinLibrary: public QelTest::GLTest { };
 
-// The library's files but "occluder_thsm.glsl", which comes with the shadow modules.
+// The library's files.
 const char *const library_names[] = {
     "_builtin.glsl", "_occluder.mesh", "_envmap_irradiance.glsl", "_pbr_fresnel_lookup.glsl",
     "_pbr_prefilter.glsl", "_sky_transmittance.glsl", "_sky_backdrop.glsl", "_sky.glsl", "_mip_clamp.samp",
@@ -29,8 +29,8 @@ const char *const library_names[] = {
     "_ambientocclusion_combine.glsl", "_bloom_blur.glsl", "_ambientocclusion.glsl", "_fullscreen_quad.mesh",
     "_placeholder.png", "_bloom_combine.glsl", "_bloom.glsl", "_envmap_specular.glsl", "_linear_clamp.samp",
     "_linear_clamp_v.samp", "_nearest.samp", "_sky_distant.glsl", "shadow.glsl", "occluder.glsl",
-    "pbr_material.glsl", "cubemap_effect.glsl", "unlit.glsl", "splat.glsl", "qel_interface.glsl", "phong.glsl",
-    "flat_effect.glsl", "environment.glsl", "cooktorrance.glsl", "lighting.glsl", "common.glsl"};
+    "occluder_thsm.glsl", "pbr_material.glsl", "cubemap_effect.glsl", "unlit.glsl", "splat.glsl", "qel_interface.glsl",
+    "phong.glsl", "flat_effect.glsl", "environment.glsl", "cooktorrance.glsl", "lighting.glsl", "common.glsl"};
 
 std::string read_all(Qel::IO::Seekable &io) {
   std::string text;
