@@ -4,14 +4,13 @@
 #include <map>
 #include <string>
 
+#include "strings/format.h"
+
 namespace Qel::GL {
 
 using namespace SpirV;
 
 namespace {
-
-// Struct members past this index cannot exist: an instruction has at most 65535 words.
-constexpr std::uint32_t max_members = 0xFFFF;
 
 struct TypeRecord {
   std::uint32_t code = 0;
@@ -37,6 +36,9 @@ struct StructureRecord {
   // before it and no chain of members loops.
   bool defined = false;
   std::vector<MemberRecord> members;
+  // Members named or decorated before the definition, kept sparse so that a large index
+  // costs one record; the word offset of their first mention reports a bad index.
+  std::map<std::uint32_t, std::pair<std::size_t, MemberRecord>> early_members;
 };
 
 struct VariableRecord {
@@ -75,7 +77,9 @@ private:
   // Word i of the instruction at `at`, as an id below the bound.
   std::uint32_t id(std::size_t at, std::size_t i) const;
   std::string string(std::size_t at, std::size_t first, std::size_t count) const;
-  MemberRecord *member(std::uint32_t structure, std::uint32_t index);
+  MemberRecord &member(std::size_t at);
+  void define_structure(std::size_t at, std::uint32_t count, std::uint32_t result);
+  void check_defined_structures() const;
 
   void assemble(SpirVModule::Reflection &result) const;
   static void compute_size(SpirVModule::Structure &structure);
@@ -113,13 +117,23 @@ std::string Reader::string(std::size_t at, std::size_t first, std::size_t count)
   return text;
 }
 
-MemberRecord *Reader::member(std::uint32_t structure, std::uint32_t index) {
-  if (index >= max_members)
-    return nullptr;
-  std::vector<MemberRecord> &members = structures[structure].members;
-  if (members.size() <= index)
-    members.resize(index + 1);
-  return &members[index];
+// The member that word 2 of the instruction at `at` indexes in the structure of word 1.
+MemberRecord &Reader::member(std::size_t at) {
+  std::uint32_t id = code[at + 1];
+  std::uint32_t index = code[at + 2];
+  if (id >= bound)
+    throw invalid_module(format("SPIR-V structure id %u out of bound at word %u", id, at));
+  StructureRecord &structure = structures[id];
+  if (structure.defined) {
+    if (index >= structure.members.size())
+      throw invalid_module(format("SPIR-V member index %u out of range at word %u", index, at));
+    return structure.members[index];
+  }
+  // A later definition needs two words and one per member.
+  std::size_t words_left = code.size() - at - word_count(code[at]);
+  if (words_left < 2 || index >= words_left - 2)
+    throw invalid_module(format("SPIR-V member index %u out of range at word %u", index, at));
+  return structure.early_members.try_emplace(index, at, MemberRecord()).first->second.second;
 }
 
 SpirVModule::Reflection Reader::read() {
@@ -132,6 +146,7 @@ SpirVModule::Reflection Reader::read() {
     instruction(at, count, opcode(code[at]));
     at += count;
   }
+  check_defined_structures();
   SpirVModule::Reflection result;
   assemble(result);
   return result;
@@ -147,8 +162,7 @@ void Reader::instruction(std::size_t at, std::uint32_t count, std::uint32_t op) 
     break;
   case OP_MEMBER_NAME:
     if (needs(4))
-      if (MemberRecord *m = member(code[at + 1], code[at + 2]))
-        m->name = string(at, 3, count);
+      member(at).name = string(at, 3, count);
     break;
   case OP_ENTRY_POINT:
     if (needs(4)) {
@@ -325,23 +339,9 @@ void Reader::type(std::size_t at, std::uint32_t count, std::uint32_t op) {
       record.array_size = length->second.value;
     return;
   }
-  case OP_TYPE_STRUCT: {
-    StructureRecord &structure = structures[result];
-    if (structure.defined)
-      return;
-    structure.members.resize(count - 2);
-    for (std::size_t i = 2; i < count; ++i) {
-      const TypeRecord &member_type = types[code[at + i]];
-      MemberRecord &m = structure.members[i - 2];
-      m.code = member_type.code;
-      m.structure = member_type.structure;
-      m.array_size = member_type.array_size;
-      m.array_stride = member_type.array_stride;
-    }
-    structure.defined = true;
-    types[result].structure = result;
+  case OP_TYPE_STRUCT:
+    define_structure(at, count, result);
     return;
-  }
   case OP_TYPE_POINTER: {
     TypeRecord pointee = types[operand(3)];
     pointee.storage_class = operand(2);
@@ -352,6 +352,39 @@ void Reader::type(std::size_t at, std::uint32_t count, std::uint32_t op) {
     break;
   }
   types[result].code = value;
+}
+
+void Reader::define_structure(std::size_t at, std::uint32_t count, std::uint32_t result) {
+  StructureRecord &structure = structures[result];
+  if (structure.defined)
+    return;
+  structure.members.resize(count - 2);
+  for (auto &[index, early] : structure.early_members) {
+    if (index >= structure.members.size())
+      throw invalid_module(format("SPIR-V member index %u out of range at word %u", index, early.first));
+    structure.members[index] = std::move(early.second);
+  }
+  structure.early_members.clear();
+  for (std::size_t i = 2; i < count; ++i) {
+    const TypeRecord &member_type = types[code[at + i]];
+    MemberRecord &m = structure.members[i - 2];
+    m.code = member_type.code;
+    m.structure = member_type.structure;
+    m.array_size = member_type.array_size;
+    m.array_stride = member_type.array_stride;
+  }
+  structure.defined = true;
+  types[result].structure = result;
+}
+
+// Members of a structure that no OpTypeStruct defined cannot exist.
+void Reader::check_defined_structures() const {
+  for (const auto &[id, structure] : structures)
+    if (!structure.early_members.empty()) {
+      const auto &[index, early] = *structure.early_members.begin();
+      throw invalid_module(format("SPIR-V member index %u of undefined structure %u at word %u", index, id,
+                                  early.first));
+    }
 }
 
 void Reader::decorate(std::size_t at, std::uint32_t count) {
@@ -393,17 +426,17 @@ void Reader::decorate(std::size_t at, std::uint32_t count) {
 }
 
 void Reader::member_decorate(std::size_t at, std::uint32_t count) {
-  MemberRecord *m = member(code[at + 1], code[at + 2]);
+  MemberRecord &m = member(at);
   std::uint32_t decoration = code[at + 3];
-  if (!m || count < 5)
+  if (count < 5)
     return;
   std::uint32_t literal = code[at + 4];
   if (decoration == DEC_BUILTIN)
-    m->builtin = static_cast<std::int32_t>(literal);
+    m.builtin = static_cast<std::int32_t>(literal);
   else if (decoration == DEC_OFFSET)
-    m->offset = literal;
+    m.offset = literal;
   else if (decoration == DEC_MATRIX_STRIDE)
-    m->matrix_stride = literal;
+    m.matrix_stride = literal;
 }
 
 void Reader::access(std::uint32_t pointer) {

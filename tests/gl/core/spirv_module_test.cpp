@@ -182,7 +182,11 @@ TEST_P(MalformedCode, IsRefusedAndKeepsTheReflection) {
   EXPECT_EQ(module->get_spec_constants().size(), 1U);
 }
 
-// OpName (5) of id 1 with "ab": 0x00006261.
+// OpName (5) of id 1 with "ab": 0x00006261. Member instructions: OpMemberName (6) and
+// OpMemberDecorate (72) of structure 2 with "a" (0x61) or Offset (35); OpTypeFloat (22) 1
+// of 32 bits and OpTypeStruct (30) 2 of one float take 3 words each. The first instruction
+// is word 5; a member index must fit the structure's definition, whose words must fit
+// what is left of the input.
 INSTANTIATE_TEST_SUITE_P(
     SpirVModule, MalformedCode,
     testing::Values(Malformed{"Empty SPIR-V code", {}},
@@ -192,6 +196,17 @@ INSTANTIATE_TEST_SUITE_P(
                     Malformed{"Truncated SPIR-V instruction", with_header({(4U << 16) | 5, 1, 0x6261})},
                     Malformed{"Unterminated SPIR-V string literal", with_header({(3U << 16) | 5, 1, 0x64636261})},
                     Malformed{"SPIR-V instruction of zero words", with_header({0, (3U << 16) | 5, 1, 0x6261})},
-                    Malformed{"SPIR-V id out of bound", with_header({(3U << 16) | 5, 8, 0x6261})}));
+                    Malformed{"SPIR-V id out of bound", with_header({(3U << 16) | 5, 8, 0x6261})},
+                    Malformed{"SPIR-V member index 65534 out of range at word 5",
+                              with_header({(4U << 16) | 72, 1, 0xFFFE, 35})},
+                    Malformed{"SPIR-V structure id 8 out of bound at word 5", with_header({(4U << 16) | 6, 8, 0, 0x61})},
+                    Malformed{"SPIR-V member index 1 out of range at word 11",
+                              with_header({(3U << 16) | 22, 1, 32, (3U << 16) | 30, 2, 1, (5U << 16) | 72, 2, 1, 35, 0})},
+                    Malformed{"SPIR-V member index 3 out of range at word 5",
+                              with_header({(4U << 16) | 6, 2, 3, 0x61, (3U << 16) | 22, 1, 32, (3U << 16) | 30, 2, 1})},
+                    Malformed{"SPIR-V member index 1 out of range at word 5",
+                              with_header({(4U << 16) | 6, 2, 1, 0x61, (3U << 16) | 22, 1, 32})},
+                    Malformed{"SPIR-V member index 0 of undefined structure 2 at word 5",
+                              with_header({(4U << 16) | 6, 2, 0, 0x61, (3U << 16) | 22, 1, 32})}));
 
 }  // namespace
