@@ -1,6 +1,7 @@
 #include "gl/core/device.h"
 
 #include "gl/backends/opengl/extension.h"
+#include "gl/backends/opengl/pipeline_state.h"
 #include "gl/except.h"
 
 namespace Qel::GL {
@@ -27,6 +28,8 @@ Device::Device(Graphics::Window &window, const Graphics::GLOptions &options):
 }
 
 Device::~Device() {
+  // A state applied here must not reach back into a device that no longer exists.
+  OpenGLPipelineState::forget_last(*this);
   if (current == this)
     current = nullptr;
 }

@@ -20,6 +20,9 @@ public:
 
   // invalid_operation "no current device" when there is none.
   static Device &get_current();
+  // The current device or null, for destructors: without a device the context and every
+  // name in it are gone, so there is nothing left to delete.
+  static Device *find_current() noexcept { return current; }
 
   const DeviceInfo &get_info() const { return info; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 #include "gl/core/uniform_block.h"
 #include "gl/except.h"
 
@@ -29,21 +30,23 @@ void PipelineState::set_stencil_test(const StencilTest &t) { set_field(stencil_t
 // Floats compare unequal to a NaN, so a constant holding one always counts as changed.
 void PipelineState::set_blend(const Blend &b) { set_field(blend, b, CHANGED_BLEND); }
 
-PipelineState::BoundResource &PipelineState::get_resource(std::int32_t binding) {
+PipelineState::BoundResource &PipelineState::get_resource(std::int32_t binding, BoundResource::Kind space) {
   // Programs number their bindings densely, so a record mostly sits as far from the first
   // as its binding is from the first's; the search finds the others and new places.
   if (!resources.empty()) {
     const std::int64_t guess = std::int64_t{binding} - resources.front().binding;
     if (guess >= 0 && guess < static_cast<std::int64_t>(resources.size())) {
       BoundResource &r = resources[static_cast<std::size_t>(guess)];
-      if (r.binding == binding)
+      if (r.binding == binding && r.space == space)
         return r;
     }
   }
-  auto i = std::lower_bound(resources.begin(), resources.end(), binding,
-                            [](const BoundResource &r, std::int32_t b) { return r.binding < b; });
-  if (i == resources.end() || i->binding != binding)
-    i = resources.insert(i, BoundResource(binding));
+  auto i = std::lower_bound(resources.begin(), resources.end(), std::pair(binding, space),
+                            [](const BoundResource &r, std::pair<std::int32_t, BoundResource::Kind> key) {
+                              return std::pair(r.binding, r.space) < key;
+                            });
+  if (i == resources.end() || i->binding != binding || i->space != space)
+    i = resources.insert(i, BoundResource(binding, space));
   return *i;
 }
 
@@ -60,23 +63,24 @@ void PipelineState::set_uniform_block(std::int32_t binding, const UniformBlock *
     }
   }
   // The default block (negative binding) is handed to the program on every call.
-  set_block_record(binding, block ? BoundResource::UNIFORM_BLOCK : BoundResource::NONE, block,
-                   block ? block->get_buffer() : nullptr, binding < 0);
+  set_block_record(binding, BoundResource::UNIFORM_BLOCK, block ? BoundResource::UNIFORM_BLOCK : BoundResource::NONE,
+                   block, block ? block->get_buffer() : nullptr, binding < 0);
 }
 
 void PipelineState::set_buffer_block(std::int32_t binding, const UniformBlock *block, const Buffer *buffer) {
   using Kind = BoundResource::Kind;
-  const Kind kind = !buffer ? Kind::NONE : block ? Kind::UNIFORM_BLOCK : Kind::STORAGE_BUFFER;
-  set_block_record(binding, kind, buffer ? block : nullptr, buffer, false);
+  const Kind space = block ? Kind::UNIFORM_BLOCK : Kind::STORAGE_BUFFER;
+  set_block_record(binding, space, buffer ? space : Kind::NONE, buffer ? block : nullptr, buffer, false);
 }
 
 void PipelineState::set_uniform_buffer(std::int32_t binding, const Buffer *buffer) {
-  set_block_record(binding, buffer ? BoundResource::UNIFORM_BLOCK : BoundResource::NONE, nullptr, buffer, false);
+  set_block_record(binding, BoundResource::UNIFORM_BLOCK, buffer ? BoundResource::UNIFORM_BLOCK : BoundResource::NONE,
+                   nullptr, buffer, false);
 }
 
-void PipelineState::set_block_record(std::int32_t binding, BoundResource::Kind kind, const UniformBlock *block,
-                                     const Buffer *buffer, bool always) {
-  BoundResource &r = get_resource(binding);
+void PipelineState::set_block_record(std::int32_t binding, BoundResource::Kind space, BoundResource::Kind kind,
+                                     const UniformBlock *block, const Buffer *buffer, bool always) {
+  BoundResource &r = get_resource(binding, space);
   if (!always && r.type == kind && r.object == block && r.second == buffer)
     return;
   r.type = kind;
@@ -93,16 +97,18 @@ void PipelineState::set_texture(std::int32_t binding, const Texture *texture, st
     throw std::invalid_argument("PipelineState::set_texture");
   if (level > 0)
     throw invalid_operation("PipelineState::set_texture");
-  set_texture_record(binding, texture ? BoundResource::TEXTURE : BoundResource::NONE, texture, level, sampler);
+  set_texture_record(binding, BoundResource::TEXTURE, texture ? BoundResource::TEXTURE : BoundResource::NONE, texture,
+                     level, sampler);
 }
 
 void PipelineState::set_image(std::int32_t binding, const Texture *texture) {
-  set_texture_record(binding, texture ? BoundResource::STORAGE_IMAGE : BoundResource::NONE, texture, 0, nullptr);
+  set_texture_record(binding, BoundResource::STORAGE_IMAGE,
+                     texture ? BoundResource::STORAGE_IMAGE : BoundResource::NONE, texture, 0, nullptr);
 }
 
-void PipelineState::set_texture_record(std::int32_t binding, BoundResource::Kind kind, const Texture *texture,
-                                       std::int32_t level, const Sampler *sampler) {
-  BoundResource &r = get_resource(binding);
+void PipelineState::set_texture_record(std::int32_t binding, BoundResource::Kind space, BoundResource::Kind kind,
+                                       const Texture *texture, std::int32_t level, const Sampler *sampler) {
+  BoundResource &r = get_resource(binding, space);
   if (r.type == kind && r.object == texture && r.level == level && r.second == sampler)
     return;
   r.type = kind;

@@ -27,9 +27,11 @@ class VertexSetup;
 // only the marked groups and the changed bindings. The objects it names are not owned.
 class PipelineState: public OpenGLPipelineState {
 public:
-  // The resource at one binding point. Records are kept sorted by binding and never
-  // removed; a cleared record keeps its place with kind NONE, and applying it unbinds
-  // what the device holds at that binding, so that no shader reads stale data there.
+  // The resource at one binding point of one space: texture units, uniform-buffer,
+  // storage-buffer and image bindings are numbered apart, so one number can hold one of
+  // each. Records are kept sorted by binding, then space, and never removed; a cleared
+  // record keeps its place with kind NONE, and applying it unbinds what the device holds
+  // at that binding of its space, so that no shader reads stale data there.
   struct BoundResource {
     enum Kind : std::uint8_t {
       NONE = 0,
@@ -42,6 +44,7 @@ public:
     // -1 is a program's default uniform block. SPIR-V programs keep the descriptor set
     // from bit 20 up.
     std::int32_t binding = 0;
+    Kind space = NONE;  // the kind whose bindings it numbers, NONE for none yet
     Kind type = NONE;
     mutable bool changed = false;  // since it was last applied
     bool used = false;             // an object is bound
@@ -49,7 +52,7 @@ public:
     const void *second = nullptr;  // the Buffer, or the Sampler of a TEXTURE
     std::int32_t level = -1;       // of a texture; -1: all levels
 
-    explicit BoundResource(std::int32_t b): binding(b) { }
+    explicit BoundResource(std::int32_t b, Kind s = NONE): binding(b), space(s) { }
 
     const UniformBlock *get_block() const { return static_cast<const UniformBlock *>(object); }
     const Texture *get_texture() const { return static_cast<const Texture *>(object); }
@@ -119,10 +122,11 @@ public:
   const Blend &get_blend() const { return blend; }
 
 private:
-  BoundResource &get_resource(std::int32_t binding);
-  void set_block_record(std::int32_t binding, BoundResource::Kind, const UniformBlock *, const Buffer *, bool always);
-  void set_texture_record(std::int32_t binding, BoundResource::Kind, const Texture *, std::int32_t level,
-                          const Sampler *);
+  BoundResource &get_resource(std::int32_t binding, BoundResource::Kind space);
+  void set_block_record(std::int32_t binding, BoundResource::Kind space, BoundResource::Kind, const UniformBlock *,
+                        const Buffer *, bool always);
+  void set_texture_record(std::int32_t binding, BoundResource::Kind space, BoundResource::Kind, const Texture *,
+                          std::int32_t level, const Sampler *);
   template<typename T>
   void set_field(T &field, const T &value, std::uint32_t bit);
 

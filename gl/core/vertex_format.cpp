@@ -117,7 +117,10 @@ bool parse_with_name(const std::string &text, const SemanticName &s, VertexAttri
   if (components < s.min_count || components > s.max_count)
     return false;
   a = static_cast<VertexAttribute>(code + components - s.min_count);
-  return apply_parts(text, pos, a);
+  if (!apply_parts(text, pos, a))
+    return false;
+  // The name's default type may be a float one, which GL cannot pass as integers.
+  return !is_integer_attribute(a) || !(get_component_type(a) & 0x200);
 }
 
 }  // namespace

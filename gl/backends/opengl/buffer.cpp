@@ -31,7 +31,10 @@ OpenGLBuffer::OpenGLBuffer(OpenGLBuffer &&other) noexcept:
 { }
 
 OpenGLBuffer::~OpenGLBuffer() {
-  if (Device::get_current().scratch_buffer == this)
+  Device *device = Device::find_current();
+  if (!device)
+    return;
+  if (device->scratch_buffer == this)
     unbind_scratch();
   if (id)
     glDeleteBuffers(1, &id);

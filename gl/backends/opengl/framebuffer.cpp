@@ -5,6 +5,7 @@
 #include "gl/backends/opengl/extensions.h"
 #include "gl/backends/opengl/gl_enums.h"
 #include "gl/backends/opengl/gl_pixel_format.h"
+#include "gl/core/device.h"
 #include "gl/core/framebuffer.h"
 #include "gl/core/texture_2d.h"
 #include "gl/except.h"
@@ -82,6 +83,8 @@ OpenGLFramebuffer::OpenGLFramebuffer(OpenGLFramebuffer &&other) noexcept:
 { }
 
 OpenGLFramebuffer::~OpenGLFramebuffer() {
+  if (!Device::find_current())
+    return;
   if (id)
     glDeleteFramebuffers(1, &id);
   if (resolve_id)

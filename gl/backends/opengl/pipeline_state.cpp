@@ -61,36 +61,48 @@ void apply_uniform_block(OpenGLDevice &dev, const PipelineState &state, const Pi
     dev.bound_uniform_blocks[r.binding] = 1;
   } else if (r.binding == -1 && program) {
     // The default blocks go to the program the program group made current, through its
-    // setters, each reading the 16-byte slot of its location; each block sends only the
+    // setters, each reading from the 16-byte slot of its uniform; each block sends only the
     // values it holds, and a later one wins where two hold the same uniform.
     for (const UniformBlock *b: state.get_default_blocks())
       program->upload_uniforms(b->get_data_pointer(), b->get_stored_locations());
   }
 }
 
-// Whatever the device holds at the binding, of every kind: bindings share one space, so
-// it all belonged to the record there.
-void unbind(OpenGLDevice &dev, std::size_t i) {
-  if (i < dev.bound_tex_targets.size() && dev.bound_tex_targets[i]) {
-    if (ARB_direct_state_access)
-      glBindTextureUnit(static_cast<GLuint>(i), 0);
-    else {
-      glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
-      glBindTexture(dev.bound_tex_targets[i], 0);
+// What the device holds at the binding of the record's own space; the other spaces keep
+// theirs, which belong to other records.
+void unbind(OpenGLDevice &dev, PipelineState::BoundResource::Kind space, std::size_t i) {
+  switch (space) {
+  case PipelineState::BoundResource::TEXTURE:
+    if (i < dev.bound_tex_targets.size() && dev.bound_tex_targets[i]) {
+      if (ARB_direct_state_access)
+        glBindTextureUnit(static_cast<GLuint>(i), 0);
+      else {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+        glBindTexture(dev.bound_tex_targets[i], 0);
+      }
+      dev.bound_tex_targets[i] = 0;
     }
-    dev.bound_tex_targets[i] = 0;
-  }
-  if (i < dev.bound_storage_textures.size() && dev.bound_storage_textures[i]) {
-    glBindImageTexture(static_cast<GLuint>(i), 0, 0, GL_TRUE, 0, GL_READ_ONLY, GL_RGBA8);
-    dev.bound_storage_textures[i] = 0;
-  }
-  if (i < dev.bound_uniform_blocks.size() && dev.bound_uniform_blocks[i]) {
-    glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(i), 0);
-    dev.bound_uniform_blocks[i] = 0;
-  }
-  if (i < dev.bound_storage_buffers.size() && dev.bound_storage_buffers[i]) {
-    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(i), 0);
-    dev.bound_storage_buffers[i] = 0;
+    break;
+  case PipelineState::BoundResource::STORAGE_IMAGE:
+    if (i < dev.bound_storage_textures.size() && dev.bound_storage_textures[i]) {
+      glBindImageTexture(static_cast<GLuint>(i), 0, 0, GL_TRUE, 0, GL_READ_ONLY, GL_RGBA8);
+      dev.bound_storage_textures[i] = 0;
+    }
+    break;
+  case PipelineState::BoundResource::UNIFORM_BLOCK:
+    if (i < dev.bound_uniform_blocks.size() && dev.bound_uniform_blocks[i]) {
+      glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(i), 0);
+      dev.bound_uniform_blocks[i] = 0;
+    }
+    break;
+  case PipelineState::BoundResource::STORAGE_BUFFER:
+    if (i < dev.bound_storage_buffers.size() && dev.bound_storage_buffers[i]) {
+      glBindBufferBase(GL_SHADER_STORAGE_BUFFER, static_cast<GLuint>(i), 0);
+      dev.bound_storage_buffers[i] = 0;
+    }
+    break;
+  default:
+    break;
   }
 }
 
@@ -123,8 +135,12 @@ void OpenGLPipelineState::apply() const {
     apply_program(dev);
   if (changes & CHANGED_RESOURCES)
     apply_resources(dev);
+  else
+    refresh_samplers();
   if (changes & CHANGED_VERTEX_SETUP)
     apply_vertex_setup(dev);
+  else
+    refresh_vertex_setup();
   if ((changes & CHANGED_PATCH_SIZE) && state.get_patch_size() != 0) {
     static const RequireOnce tessellation{ARB_tessellation_shader};
     glPatchParameteri(GL_PATCH_VERTICES, state.get_patch_size());
@@ -219,9 +235,24 @@ void OpenGLPipelineState::apply_resources(OpenGLDevice &dev) const {
         break;
       }
     } else if (r.binding >= 0)
-      unbind(dev, static_cast<std::size_t>(r.binding));
+      unbind(dev, r.space, static_cast<std::size_t>(r.binding));
     r.changed = false;
   }
+}
+
+// Edits of the objects a state names are not changes of the state, yet GL must see them
+// before the next draw.
+void OpenGLPipelineState::refresh_samplers() const {
+  for (const PipelineState::BoundResource &r: static_cast<const PipelineState &>(*this).get_resources())
+    if (r.type == PipelineState::BoundResource::TEXTURE && r.get_sampler()->get_changes())
+      const_cast<Sampler &>(*r.get_sampler()).refresh();
+}
+
+// The setup is bound already: the state is the device's last one.
+void OpenGLPipelineState::refresh_vertex_setup() const {
+  const VertexSetup *setup = static_cast<const PipelineState &>(*this).get_vertex_setup();
+  if (setup && setup->get_changes())
+    const_cast<VertexSetup &>(*setup).refresh();
 }
 
 void OpenGLPipelineState::apply_vertex_setup(OpenGLDevice &dev) const {
@@ -336,7 +367,9 @@ void OpenGLPipelineState::reset_gl_state() {
   const std::size_t bindings = std::max({dev.bound_tex_targets.size(), dev.bound_storage_textures.size(),
                                           dev.bound_uniform_blocks.size(), dev.bound_storage_buffers.size()});
   for (std::size_t i = 0; i < bindings; ++i)
-    unbind(dev, i);
+    for (auto space: {PipelineState::BoundResource::TEXTURE, PipelineState::BoundResource::STORAGE_IMAGE,
+                      PipelineState::BoundResource::UNIFORM_BLOCK, PipelineState::BoundResource::STORAGE_BUFFER})
+      unbind(dev, space, i);
 
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);

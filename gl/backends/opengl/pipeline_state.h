@@ -34,7 +34,8 @@ public:
 
   // Sends the state to the current device: every group when another state was applied
   // there since, or the state was applied elsewhere; otherwise only the changed groups and
-  // binding records. A binding at or past its device record throws std::out_of_range
+  // binding records, and the edits of its vertex setup and samplers that GL has not seen
+  // yet. A binding at or past its device record throws std::out_of_range
   // "OpenGLPipelineState::apply" before any GL call for that record. On an error the
   // calls made stay made and the state is not recorded as applied.
   void apply() const;
@@ -68,6 +69,8 @@ private:
   void apply_program(OpenGLDevice &) const;
   void apply_resources(OpenGLDevice &) const;
   void apply_vertex_setup(OpenGLDevice &) const;
+  void refresh_samplers() const;
+  void refresh_vertex_setup() const;
   void apply_fixed_function() const;
 
   // Null unless this is the last state applied to that device.

@@ -1,6 +1,9 @@
 #include "gl/backends/opengl/query_pool.h"
 
+#include <stdexcept>
+
 #include "gl/backends/opengl/extensions.h"
+#include "gl/core/device.h"
 
 namespace Qel::GL {
 
@@ -19,6 +22,8 @@ OpenGLQueryPool::OpenGLQueryPool(OpenGLQueryPool &&other) noexcept:
 }
 
 OpenGLQueryPool::~OpenGLQueryPool() {
+  if (!Device::find_current())
+    return;
   glDeleteQueries(static_cast<GLsizei>(queries.size()), queries.data());
 }
 
@@ -34,6 +39,8 @@ void OpenGLQueryPool::resize(unsigned n) {
 }
 
 std::uint32_t OpenGLQueryPool::get_result(unsigned i) const {
+  if (i >= queries.size())
+    throw std::out_of_range("OpenGLQueryPool::get_result");
   GLuint value = 0;
   glGetQueryObjectuiv(queries[i], GL_QUERY_RESULT, &value);
   return value;

@@ -14,7 +14,8 @@ namespace Qel::GL {
 class OpenGLQueryPool: public NonCopyable {
 public:
   // Waits until the GPU has finished the queried drawing. For occlusion, 1 when some
-  // sample passed between the begin and the end of query i, else 0. No range check.
+  // sample passed between the begin and the end of query i, else 0. std::out_of_range
+  // "OpenGLQueryPool::get_result" for an index past the pool.
   std::uint32_t get_result(unsigned i) const;
 
   GLenumValue get_target() const { return target; }

@@ -3,6 +3,7 @@
 #include <utility>
 #include "gl/backends/opengl/extensions.h"
 #include "gl/backends/opengl/gl_enums.h"
+#include "gl/core/device.h"
 #include "gl/core/sampler.h"
 
 namespace Qel::GL {
@@ -22,6 +23,8 @@ OpenGLSampler::OpenGLSampler(OpenGLSampler &&other) noexcept:
 { }
 
 OpenGLSampler::~OpenGLSampler() {
+  if (!Device::find_current())
+    return;
   if (id)
     glDeleteSamplers(1, &id);
 }

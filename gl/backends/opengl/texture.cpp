@@ -41,7 +41,10 @@ OpenGLTexture::~OpenGLTexture() {
 }
 
 void OpenGLTexture::delete_object() {
-  if (Device::get_current().scratch_texture == this)
+  Device *device = Device::find_current();
+  if (!device)
+    return;
+  if (device->scratch_texture == this)
     unbind_scratch();
   if (id) {
     glDeleteTextures(1, &id);

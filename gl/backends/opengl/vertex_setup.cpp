@@ -4,6 +4,7 @@
 #include "gl/backends/opengl/buffer.h"
 #include "gl/backends/opengl/extensions.h"
 #include "gl/backends/opengl/gl_enums.h"
+#include "gl/core/device.h"
 #include "gl/core/buffer.h"
 #include "gl/core/vertex_array.h"
 #include "gl/core/vertex_setup.h"
@@ -48,6 +49,8 @@ OpenGLVertexSetup::OpenGLVertexSetup(OpenGLVertexSetup &&other) noexcept:
 { }
 
 OpenGLVertexSetup::~OpenGLVertexSetup() {
+  if (!Device::find_current())
+    return;
   if (id)
     glDeleteVertexArrays(1, &id);
 }
@@ -87,15 +90,16 @@ void OpenGLVertexSetup::update_array(const VertexArray &array, unsigned binding,
   GLuint buffer = buffer_id(array.get_buffer());
   std::uint64_t offset = array.get_offset();
   if (use_attribute_binding()) {
-    // The binding starts at the buffer's start; the array's place is in the offsets.
-    glVertexArrayVertexBuffer(id, binding, buffer, 0, stride);
+    // The binding starts where the array does: relative offsets are small (2047 bytes may
+    // be all a driver allows), so they hold only the attribute's place in the vertex.
+    glVertexArrayVertexBuffer(id, binding, buffer, static_cast<GLintptr>(offset), stride);
     glVertexArrayBindingDivisor(id, binding, divisor);
+    unsigned relative = 0;
     for (VertexAttribute a: format) {
       unsigned location = get_attribute_semantic(a);
       if (location != PADDING_SEMANTIC) {
         auto count = static_cast<GLint>(get_component_count(a));
         GLenum type = get_gl_type(get_component_type(a));
-        auto relative = static_cast<GLuint>(offset);
         if (is_integer_attribute(a))
           glVertexArrayAttribIFormat(id, location, count, type, relative);
         else
@@ -103,7 +107,7 @@ void OpenGLVertexSetup::update_array(const VertexArray &array, unsigned binding,
         glVertexArrayAttribBinding(id, location, binding);
         glEnableVertexArrayAttrib(id, location);
       }
-      offset += get_attribute_size(a);
+      relative += get_attribute_size(a);
     }
     return;
   }

@@ -1,11 +1,26 @@
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <memory>
 #include <type_traits>
+#include "gl/core/buffer.h"
 #include "gl/core/device.h"
+#include "gl/core/framebuffer.h"
+#include "gl/core/mesh.h"
+#include "gl/core/pipeline_state.h"
+#include "gl/core/query_pool.h"
+#include "gl/core/sampler.h"
+#include "gl/core/texture_1d.h"
+#include "gl/core/texture_2d.h"
+#include "gl/core/texture_2d_array.h"
+#include "gl/core/texture_2d_multisample.h"
+#include "gl/core/texture_3d.h"
+#include "gl/core/texture_cube.h"
+#include "gl/core/vertex_setup.h"
 #include "gl/except.h"
 #include "graphics/display.h"
 #include "graphics/window.h"
 #include "tests/gl/support/gl_probe.h"
+#include "tests/gl/support/module_program.h"
 
 namespace GL = Qel::GL;
 namespace G = Qel::Graphics;
@@ -72,4 +87,56 @@ TEST(Device, MissingExtensionsKeepTheDefaultLimits) {
   EXPECT_EQ(out["uniform_buffer_alignment"], "256");
   EXPECT_EQ(out["max_uniform_bindings"], "24");
   EXPECT_EQ(out["max_anisotropy"], "1.000000");
+}
+
+namespace {
+
+// Shutdown may destroy the device before the objects made on it; none of them may then
+// throw from its destructor or call into the context that went with the device.
+void destroy_the_device_first() {
+  G::Display display;
+  G::Window window(display, 32, 32);
+  {
+    auto device = std::make_unique<GL::Device>(window);
+    GL::Buffer buffer;
+    buffer.storage(64, GL::STATIC);
+    GL::Texture1D texture_1d;
+    texture_1d.storage(GL::RGBA8, 4, 1);
+    GL::Texture2D texture_2d;
+    texture_2d.storage(GL::RGBA8, 4, 4, 1);
+    GL::Texture3D texture_3d;
+    texture_3d.storage(GL::RGBA8, 4, 4, 4, 1);
+    GL::Texture2DArray texture_array;
+    texture_array.storage(GL::RGBA8, 4, 4, 2, 1);
+    GL::TextureCube texture_cube;
+    texture_cube.storage(GL::RGBA8, 4, 1);
+    GL::Texture2DMultisample texture_multisample;
+    texture_multisample.storage(GL::RGBA8, 4, 4, 1);
+    GL::Sampler sampler;
+    GL::Framebuffer framebuffer(GL::COLOR_ATTACHMENT);
+    framebuffer.attach(GL::COLOR_ATTACHMENT, texture_2d);
+    GL::QueryPool queries(GL::OCCLUSION_QUERY, 2);
+    GL::Mesh mesh((GL::VertexFormat(GL::VERTEX3)));
+    GL::VertexSetup setup;
+    setup.set_index_buffer(buffer, GL::UNSIGNED_SHORT);
+    auto program = QelTest::program_from(QelTest::tinted_triangle);
+    GL::PipelineState state;
+    state.set_vertex_setup(&setup);
+    state.set_texture(0, &texture_3d, &sampler);
+    state.set_framebuffer(&framebuffer);
+    state.set_shader_program(program.get());
+    state.apply();
+
+    device.reset();
+  }
+  std::exit(0);
+}
+
+}  // namespace
+
+// In a process of its own: the back end's once-per-process settings belong to the
+// device of the tests that share this one.
+TEST(DeviceShutdown, ObjectsOutliveTheirDevice) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(destroy_the_device_first(), testing::ExitedWithCode(0), "");
 }

@@ -75,6 +75,18 @@ TEST_F(QueryPoolTest, AnIndexPastThePoolIsRefused) {
   EXPECT_EQ(active, 0);
 }
 
+TEST_F(QueryPoolTest, AResultPastThePoolIsRefused) {
+  GL::QueryPool pool(GL::OCCLUSION_QUERY, 2);
+  for (unsigned index : {2u, 100000000u}) {
+    try {
+      pool.get_result(index);
+      ADD_FAILURE() << "no exception for " << index;
+    } catch (const std::out_of_range &e) {
+      EXPECT_STREQ(e.what(), "OpenGLQueryPool::get_result") << index;
+    }
+  }
+}
+
 TEST_F(QueryPoolTest, ShrinkingAndGrowingBack) {
   GL::QueryPool pool(GL::OCCLUSION_QUERY, 8);
   pool.resize(2);

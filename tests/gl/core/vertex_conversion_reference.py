@@ -60,7 +60,6 @@ CASES = [
     ("GENERIC3_BYTE", "BYTE", False, (0.5, -0.5, -2)),
     ("GENERIC2_SHORT", "SHORT", False, (NAN, -1)),
     ("GENERIC3_FLOAT", "FLOAT", False, (0.25, -7, 1e30)),
-    ("GENERIC_I2", "FLOAT", True, (2.5, -1)),
 ]
 
 

@@ -33,7 +33,6 @@ const AcceptedCase accepted_cases[] = {
     {"TEXCOORD2_1_USHORT", 0x1C22},  // parts apply in order; these two commute
     {"TEXCOORD1_3", 0x25C1},         // semantic 9
     {"GENERIC1_52", 0xF9C1},         // semantic 62, the padding one
-    {"GENERIC_I2", 0x29CA},          // float components, integer flag
     {"COLOR4_U", 0x0414},            // UBYTE
     {"COLOR4_UI", 0x0444},           // UINT
     {"COLOR4_S", 0x04A4},            // SHORT
@@ -69,6 +68,8 @@ const char *const rejected_texts[] = {
     "WEIGHT2_0001",     "PADDING1_1",       "TEXCOORD2_99999999999999999999", "COLOR4_UBYTE_",
     "COLOR4_X",         "COLOR4_1X",        "GENERIC_I",       "GENERIC_X2",       "_VERTEX3",
     "VERTEX3 ",         "COLOR4_INTS",      "GENERIC1_5_",     "TEXCOORD2_-1",     "NORMAL3_DOUBLE",
+    // Integers without an integer type would keep GENERIC's float components.
+    "GENERIC_I2",       "GENERIC_I4",       "TEXCOORD_I2",     "GENERIC_I2_3",
 };
 
 TEST(VertexAttribute, RejectedTextsNameTheWholeText) {
@@ -151,7 +152,7 @@ TEST(VertexFormat, OffsetFindsTheSemanticWithEnoughComponentsOfTheSameType) {
   EXPECT_EQ((VertexFormat(VERTEX3), TEXCOORD1).offset(TEXCOORD2), -1);
   EXPECT_EQ((VertexFormat(VERTEX3), TEXCOORD2, UNSIGNED_SHORT).offset(TEXCOORD2), -1);
   // The integer flag is not compared; the first attribute of a semantic decides.
-  const VertexFormat generic = (VertexFormat(parse("GENERIC_I2")), GENERIC4);
+  const VertexFormat generic = (VertexFormat(static_cast<VertexAttribute>(GENERIC2 | 8)), GENERIC4);
   EXPECT_EQ(generic.offset(GENERIC2), 0);
   EXPECT_EQ(generic.offset(GENERIC3), -1);
   for (VertexAttribute a : {VERTEX2, COLOR4, TEXCOORD1, PADDING1, RAW_ATTRIBUTE4})

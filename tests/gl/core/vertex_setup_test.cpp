@@ -126,6 +126,33 @@ TEST_F(VertexSetupTest, OffsetsIncludeTheArraysPlaceAndThePadding) {
   bind_vao(0);
 }
 
+// Relative attribute offsets may be as small as 2047 bytes on a driver; an array further
+// into its buffer must still be read from its own place.
+TEST_F(VertexSetupTest, AnArrayFarIntoItsBufferIsReadFromItsPlace) {
+  GL::Buffer buffer;
+  buffer.storage(8192, GL::STATIC);
+  GL::VertexArray before(GL::VERTEX4);
+  GL::VertexFormat format = (GL::VertexFormat(GL::VERTEX3), GL::COLOR4, GL::UNSIGNED_BYTE);
+  GL::VertexArray array(format);
+  // 300 vertices of 16 bytes put the array at byte 4800, past GL's minimum of 2047.
+  for (int i = 0; i < 300; ++i)
+    before.append();
+  array.append();
+  before.use_buffer(&buffer);
+  array.use_buffer(&buffer, &before);
+  ASSERT_EQ(array.get_offset(), 4800u);
+  GL::VertexSetup setup;
+  setup.set_format(format);
+  setup.set_vertex_array(array);
+  GL::OpenGLBuffer::unbind_scratch();
+  auto bind_vao = reinterpret_cast<PFNGLBINDVERTEXARRAYPROC>(GL::get_proc_address("glBindVertexArray"));
+  bind_vao(setup.get_id());
+  setup.refresh();
+  bind_vao(0);
+  EXPECT_EQ(attribute_state(setup, 0).offset, 4800);
+  EXPECT_EQ(attribute_state(setup, 1).offset, 4812);
+}
+
 TEST_F(VertexSetupTest, PaddingNeverReachesGLAndInstancesAdvancePerInstance) {
   GL::Buffer buffer;
   buffer.storage(256, GL::STATIC);

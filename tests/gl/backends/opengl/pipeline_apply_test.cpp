@@ -231,6 +231,81 @@ TEST_F(PipelineApply, AClearedRecordUnbindsWhatItsBindingHeld) {
   EXPECT_EQ(GL::Device::get_current().bound_uniform_blocks[2], 0u);
 }
 
+// Texture units and uniform-buffer bindings are numbered apart: a sampler and a uniform
+// block may both say binding 0.
+TEST_F(PipelineApply, ATextureAndAUniformBufferShareABindingNumber) {
+  GL::Texture2D texture;
+  texture.storage(GL::RGBA8, 4, 4, 1);
+  GL::Sampler sampler;
+  GL::Buffer buffer;
+  buffer.storage(16, GL::STATIC);
+  auto uniform_buffer_at_0 = [] {
+    GLint bound = 0;
+    GL::glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &bound);
+    return static_cast<GLuint>(bound);
+  };
+  auto texture_on_unit_0 = [] {
+    glActiveTexture(GL_TEXTURE0);
+    return static_cast<GLuint>(get_int(GL_TEXTURE_BINDING_2D));
+  };
+  for (bool texture_first: {false, true}) {
+    GL::PipelineState state;
+    if (texture_first)
+      state.set_texture(0, &texture, &sampler);
+    state.set_uniform_buffer(0, &buffer);
+    if (!texture_first)
+      state.set_texture(0, &texture, &sampler);
+    state.apply();
+    EXPECT_EQ(uniform_buffer_at_0(), buffer.get_id()) << texture_first;
+    EXPECT_EQ(texture_on_unit_0(), texture.get_id()) << texture_first;
+
+    // Emptying one record leaves the other kind bound.
+    state.set_texture(0, nullptr, nullptr);
+    state.apply();
+    EXPECT_EQ(uniform_buffer_at_0(), buffer.get_id()) << texture_first;
+    EXPECT_EQ(texture_on_unit_0(), 0u) << texture_first;
+    state.set_texture(0, &texture, &sampler);
+    state.set_uniform_buffer(0, nullptr);
+    state.apply();
+    EXPECT_EQ(uniform_buffer_at_0(), 0u) << texture_first;
+    EXPECT_EQ(texture_on_unit_0(), texture.get_id()) << texture_first;
+    commands.use_pipeline(nullptr);
+  }
+}
+
+// Edits of a bound sampler or vertex setup are not changes of the state that names them,
+// yet the next apply of that same state sends them.
+TEST_F(PipelineApply, AnEditedSamplerReachesGLAtTheNextApply) {
+  GL::Texture2D texture;
+  texture.storage(GL::RGBA8, 4, 4, 1);
+  GL::Sampler sampler;
+  sampler.set_filter(GL::NEAREST);
+  GL::PipelineState state;
+  state.set_texture(0, &texture, &sampler);
+  state.apply();
+  sampler.set_filter(GL::LINEAR);
+  state.apply();
+  GLint filter = 0;
+  GL::glGetSamplerParameteriv(sampler.get_id(), GL_TEXTURE_MIN_FILTER, &filter);
+  EXPECT_EQ(filter, GL_LINEAR);
+  commands.use_pipeline(nullptr);
+}
+
+TEST_F(PipelineApply, AnEditedVertexSetupReachesGLAtTheNextApply) {
+  GL::Buffer first, second;
+  first.storage(16, GL::STATIC);
+  second.storage(16, GL::STATIC);
+  GL::VertexSetup setup;
+  setup.set_index_buffer(first, GL::UNSIGNED_SHORT);
+  GL::PipelineState state;
+  state.set_vertex_setup(&setup);
+  state.apply();
+  setup.set_index_buffer(second, GL::UNSIGNED_SHORT);
+  state.apply();
+  EXPECT_EQ(static_cast<GLuint>(get_int(GL_ELEMENT_ARRAY_BUFFER_BINDING)), second.get_id());
+  commands.use_pipeline(nullptr);
+}
+
 TEST_F(PipelineApply, ABindingPastTheDeviceRecordIsRefused) {
   GL::Texture2D texture;
   texture.storage(GL::RGBA8, 4, 4, 1);
