@@ -39,6 +39,23 @@ void ProgramReflection::UniformBlockInfo::sort_uniforms() {
                    [](const UniformInfo *a, const UniformInfo *b) { return a->location < b->location; });
 }
 
+std::vector<std::uint32_t> ProgramReflection::UniformBlockInfo::default_slots(std::uint32_t &slot_count) const {
+  std::vector<std::uint32_t> slots;
+  slot_count = 0;
+  for (const UniformInfo *u : uniforms) {
+    if (u->location < 0)
+      continue;
+    const auto location = static_cast<std::size_t>(u->location);
+    if (slots.size() <= location)
+      slots.resize(location + 1, no_slot);
+    const std::uint32_t slot = std::max(static_cast<std::uint32_t>(location), slot_count);
+    slots[location] = slot;
+    const std::uint32_t bytes = (u->type & 0xFF) * std::max(u->array_size, 1u);
+    slot_count = slot + std::max((bytes + 15) / 16, 1u);
+  }
+  return slots;
+}
+
 void ProgramReflection::UniformBlockInfo::update_layout_hash() {
   LayoutHasher hasher;
   hasher.add_int(static_cast<std::uint64_t>(uniforms.size()));

@@ -29,6 +29,12 @@ struct ProgramReflection {
 
     // By location (offset), ascending.
     void sort_uniforms();
+    // Of the default block: the first 16-byte slot of each location's data (no_slot for
+    // a location no uniform has), and the slot count. A uniform's slot is its location,
+    // or the first past the uniform before it where that one's whole type and array
+    // would reach further: the driver may number a mat4 and the next uniform 0 and 1.
+    static constexpr std::uint32_t no_slot = 0xFFFFFFFF;
+    std::vector<std::uint32_t> default_slots(std::uint32_t &slot_count) const;
     // Over the members' offsets, names, types and array sizes; strides do not enter.
     void update_layout_hash();
   };
@@ -41,6 +47,7 @@ struct ProgramReflection {
     std::uint32_t array_size = 1;
     std::uint32_t array_stride = 0;
     std::uint32_t matrix_stride = 0;
+    bool row_major = false;  // a matrix of a named block stored row by row
     DataType type = static_cast<DataType>(0);
     Tag tag;
     std::int32_t binding = -1;  // texture or image unit

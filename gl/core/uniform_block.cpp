@@ -24,7 +24,13 @@ UniformBlock::UniformBlock(const ProgramReflection::UniformBlockInfo &info):
   OpenGLUniformBlock(info.bind_point != -1),
   data(info.data_size, 0),
   stored_locations(info.bind_point == -1 ? (info.data_size + 15) / 16 : 0, 0),
-  alignment(Device::get_current().get_info().limits.uniform_buffer_alignment) { }
+  alignment(Device::get_current().get_info().limits.uniform_buffer_alignment)
+{
+  if (info.bind_point == -1) {
+    std::uint32_t slot_count = 0;
+    slots = info.default_slots(slot_count);
+  }
+}
 
 void UniformBlock::store(const ProgramReflection::UniformInfo &u, unsigned count, const void *values) {
   if (!u.block)
@@ -34,18 +40,24 @@ void UniformBlock::store(const ProgramReflection::UniformInfo &u, unsigned count
   if (u.block->bind_point == -1) {
     if (u.location < 0)
       return;
-    const std::uint64_t offset = std::uint64_t(u.location) * 16;
+    const auto location = static_cast<std::size_t>(u.location);
+    std::uint64_t slot = location;
+    if (location < slots.size() && slots[location] != ProgramReflection::UniformBlockInfo::no_slot)
+      slot = slots[location];
+    const std::uint64_t offset = slot * 16;
     const std::uint64_t size = std::uint64_t(n) * element_size(u.type);
     if (offset + size > data.size())
       throw std::out_of_range("UniformBlock::store");
     std::memcpy(data.data() + offset, source, size);
-    stored_locations[static_cast<std::size_t>(u.location)] = 1;
+    stored_locations[slot] = 1;
   } else
     store_elements(u, n, source);
   mark_dirty();
 }
 
 void UniformBlock::store_elements(const ProgramReflection::UniformInfo &u, unsigned count, const std::uint8_t *source) {
+  if (u.row_major)
+    return store_rows(u, count, source);
   const unsigned size = block_element_size(u.type);
   const unsigned columns = column_count(u.type);
   const unsigned column_size = size / columns;
@@ -76,6 +88,29 @@ void UniformBlock::store_elements(const ProgramReflection::UniformInfo &u, unsig
     }
     for (unsigned j = 0; j < columns; ++j, source += column_size)
       std::memcpy(element + std::uint64_t(j) * u.matrix_stride, source, column_size);
+  }
+}
+
+// The values come column by column; a row-major matrix keeps each row at a matrix stride
+// from the one before, its components one after another.
+void UniformBlock::store_rows(const ProgramReflection::UniformInfo &u, unsigned count, const std::uint8_t *source) {
+  const unsigned columns = column_count(u.type);
+  const unsigned rows = row_count(u.type);
+  const unsigned component = element_size(u.type) / (columns * rows);
+  const std::uint64_t offset = static_cast<std::uint64_t>(u.location);
+  if (u.location < 0)
+    throw std::out_of_range("UniformBlock::store");
+  if (count == 0)
+    return;
+  const std::uint64_t last_row = offset + std::uint64_t(count - 1) * u.array_stride +
+                                 std::uint64_t(rows - 1) * u.matrix_stride;
+  if (last_row + std::uint64_t(columns) * component > data.size())
+    throw std::out_of_range("UniformBlock::store");
+  for (unsigned i = 0; i < count; ++i) {
+    std::uint8_t *element = data.data() + offset + std::uint64_t(i) * u.array_stride;
+    for (unsigned c = 0; c < columns; ++c)
+      for (unsigned r = 0; r < rows; ++r, source += component)
+        std::memcpy(element + std::uint64_t(r) * u.matrix_stride + std::uint64_t(c) * component, source, component);
   }
 }
 

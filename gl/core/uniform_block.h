@@ -10,8 +10,10 @@
 namespace Qel::GL {
 
 // The data of one uniform block of a program, laid out as the program's reflection says.
-// A named block goes to a buffer; the default block (bind point -1) keeps one 16-byte slot
-// per location, from which the program's upload calls read.
+// A named block goes to a buffer; the default block (bind point -1) keeps its uniforms in
+// 16-byte slots, each uniform from the slot its location has in the block's layout
+// (UniformBlockInfo::default_slots; the location's own number for one the layout lacks),
+// from which the program's upload calls read.
 class UniformBlock: public OpenGLUniformBlock, public Bufferable {
 public:
   // Zero-filled, data_size bytes, not yet placed in a buffer. Requires GL_ARB_shader_objects
@@ -27,8 +29,9 @@ public:
   void store(const ProgramReflection::UniformInfo &u, unsigned count, const void *values);
 
   const std::vector<std::uint8_t> &get_data() const { return data; }
-  // Of the default block: one byte per location, non-zero where a value was stored, so
-  // that several stores can feed one program without overwriting each other's values.
+  // Of the default block: one byte per slot, non-zero at the first slot of each uniform
+  // stored, so that several stores can feed one program without overwriting each other's
+  // values.
   const std::uint8_t *get_stored_locations() const { return stored_locations.data(); }
 
   std::uint64_t get_data_size() const override { return data.size(); }
@@ -37,9 +40,11 @@ public:
 
 private:
   void store_elements(const ProgramReflection::UniformInfo &u, unsigned count, const std::uint8_t *source);
+  void store_rows(const ProgramReflection::UniformInfo &u, unsigned count, const std::uint8_t *source);
 
   std::vector<std::uint8_t> data;
   std::vector<std::uint8_t> stored_locations;
+  std::vector<std::uint32_t> slots;  // of the default block, by location
   // Read once: the device's offset alignment does not change.
   unsigned alignment;
 };

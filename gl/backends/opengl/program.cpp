@@ -108,6 +108,8 @@ OpenGLProgram::OpenGLProgram(OpenGLProgram &&other) noexcept:
 }
 
 OpenGLProgram::~OpenGLProgram() {
+  if (!Device::find_current())
+    return;
   for (std::uint32_t shader : stage_shaders)
     if (shader)
       glDeleteShader(shader);
@@ -400,6 +402,8 @@ void OpenGLProgram::query_uniform_blocks(const std::vector<ProgramReflection::Un
          [](ProgramReflection::UniformInfo &u, GLint v) { u.array_stride = static_cast<std::uint32_t>(v); });
     read(GL_UNIFORM_MATRIX_STRIDE, [](const ProgramReflection::UniformInfo &u) { return is_matrix(u.type); },
          [](ProgramReflection::UniformInfo &u, GLint v) { u.matrix_stride = static_cast<std::uint32_t>(v); });
+    read(GL_UNIFORM_IS_ROW_MAJOR, [](const ProgramReflection::UniformInfo &u) { return is_matrix(u.type); },
+         [](ProgramReflection::UniformInfo &u, GLint v) { u.row_major = v != 0; });
     block.sort_uniforms();
     block.update_layout_hash();
   }
@@ -483,24 +487,24 @@ void OpenGLProgram::finalize_uniforms() {
                             [](const ProgramReflection::UniformBlockInfo &b) { return b.bind_point == -1; });
   if (found == blocks.end())
     return;
-  const ProgramReflection::UniformInfo *last = nullptr;
+  std::uint32_t slot_count = 0;
+  const std::vector<std::uint32_t> slots = found->default_slots(slot_count);
   for (const ProgramReflection::UniformInfo *u : found->uniforms) {
     if (u->location < 0)
       continue;
-    last = u;
+    const auto location = static_cast<std::uint32_t>(u->location);
     if (Setter setter = get_uniform_setter(u->type))
-      uniform_calls.push_back({static_cast<std::uint32_t>(u->location), u->array_size, setter});
+      uniform_calls.push_back({location, slots[location], u->array_size, setter});
   }
   // Uniforms without a location take no room; with none left the block is empty.
-  if (found->data_size == 0 && last)
-    found->data_size = 16 * static_cast<std::uint32_t>(last->location) + type_size(last->type) * last->array_size;
+  found->data_size = std::max(found->data_size, 16 * slot_count);
 }
 
 void OpenGLProgram::upload_uniforms(const void *data, const std::uint8_t *stored) const {
   const auto *bytes = static_cast<const unsigned char *>(data);
   for (const UniformCall &call : uniform_calls)
-    if (!stored || stored[call.location])
-      call.setter(call.location, call.count, bytes + 16 * call.location);
+    if (!stored || stored[call.slot])
+      call.setter(call.location, call.count, bytes + 16 * call.slot);
 }
 
 }  // namespace Qel::GL

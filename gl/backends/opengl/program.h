@@ -23,6 +23,7 @@ public:
   // One upload of the default block: setter(location, count, bytes at 16 × location).
   struct UniformCall {
     std::uint32_t location = 0;
+    std::uint32_t slot = 0;  // the first 16-byte slot of its data in the default block
     std::uint32_t count = 0;
     void (*setter)(std::uint32_t location, std::uint32_t count, const void *data) = nullptr;
   };
@@ -39,7 +40,7 @@ public:
   const std::vector<UniformCall> &get_uniform_calls() const { return uniform_calls; }
 
   // Runs the upload calls over the default block's bytes.
-  // With stored, only the locations marked there; without, every uniform.
+  // With stored, only the uniforms whose first slot is marked there; without, every one.
   void upload_uniforms(const void *data, const std::uint8_t *stored = nullptr) const;
 
   // The setter of a uniform type; null for the types that get no upload call (booleans,

@@ -77,6 +77,43 @@ TEST_F(PipelineProgram, ANamedBlockIsBoundAtItsBindingPoint) {
   EXPECT_EQ(GL::Device::get_current().bound_uniform_blocks[at], 0u);
 }
 
+// Values come column by column; a row-major member must reach the shader as the same
+// matrix, not its transpose.
+TEST_F(PipelineProgram, ARowMajorMatrixOfANamedBlockReadsAsGiven) {
+  auto program = QelTest::program_from(
+    "#version 330\n"
+    "#pragma QEL stage(vertex)\n"
+    "void main() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0); }\n"
+    "#pragma QEL stage(fragment)\n"
+    "layout(std140) uniform Transform { layout(row_major) mat4 m; };\n"
+    "out vec4 color;\n"
+    "void main() { color = m * vec4(1.0, 2.0, 2.0, 1.0); }\n");
+  const std::int32_t binding = program->get_uniform_block_binding(GL::Tag("Transform"));
+  ASSERT_GE(binding, 0);
+  const GL::ProgramReflection::UniformInfo &m = program->get_uniform_info(GL::Tag("m"));
+  EXPECT_TRUE(m.row_major);
+  GL::UniformBlock block(*m.block);
+  // Columns (0.2, 0, 0, 0), (0, 0.2, 0, 0), (0, 0, 0.2, 0), (0.2, 0.4, 0, 1).
+  const float values[16] = {0.2f, 0, 0, 0, 0, 0.2f, 0, 0, 0, 0, 0.2f, 0, 0.2f, 0.4f, 0, 1};
+  block.store(m, 1, values);
+  GL::Buffer buffer;
+  buffer.storage(256, GL::STATIC);
+  block.use_buffer(&buffer);
+  block.refresh(0);
+
+  QelTest::Target target(8, 8);
+  QelTest::TriangleSetup triangle;
+  GL::PipelineState state;
+  state.set_framebuffer(&target.framebuffer);
+  state.set_vertex_setup(&triangle.setup);
+  state.set_shader_program(program.get());
+  state.set_uniform_block(binding, &block);
+  commands.use_pipeline(&state);
+  commands.draw(triangle.batch);
+  // m × (1, 2, 2, 1) = (0.4, 0.8, 0.4, 1); the transpose would give (0.2, 0.4, 0.4, 1).
+  EXPECT_EQ(QelTest::read_pixel(4, 4), (Pixel{102, 204, 102, 255}));
+}
+
 std::string clipping_program(unsigned highest) {
   return "#version 330\n#pragma QEL stage(vertex)\n"
          "void main() { gl_Position = vec4(0.0); gl_ClipDistance[" + std::to_string(highest) + "] = 1.0; }\n"
