@@ -14,8 +14,10 @@ namespace {
 constexpr unsigned short_restart = 0xFFFF;
 constexpr unsigned int_restart = 0xFFFFFFFF;
 
+// Patches are lists of fixed size: they need no separator, and some drivers cannot
+// restart them (GL_PRIMITIVE_RESTART_FOR_PATCHES_SUPPORTED).
 bool is_strip(PrimitiveType t) {
-  return t == LINE_STRIP || t == TRIANGLE_STRIP || t == TRIANGLE_FAN || t == PATCHES;
+  return t == LINE_STRIP || t == TRIANGLE_STRIP || t == TRIANGLE_FAN;
 }
 
 bool needs_restart(PrimitiveType t) {

@@ -95,6 +95,17 @@ TEST_F(BatchTest, JoinsListsAndRefusesOtherTypes) {
   EXPECT_FALSE(a.is_dirty());
 }
 
+// Lists, patches included, join by plain concatenation: no marker between them.
+TEST_F(BatchTest, ListsAndPatchesJoinWithoutSeparator) {
+  for (GL::PrimitiveType type: {GL::POINTS, GL::LINES, GL::TRIANGLES, GL::PATCHES}) {
+    GL::Batch a(type), b(type);
+    a.append({0, 1, 2});
+    b.append({3, 4, 5});
+    a.append(b);
+    EXPECT_EQ(indices_of(a), (std::vector<unsigned>{0, 1, 2, 3, 4, 5})) << type;
+  }
+}
+
 TEST_F(BatchTest, PatchSizeOnlyForPatches) {
   GL::Batch triangles(GL::TRIANGLES), patches(GL::PATCHES);
   EXPECT_THROW(triangles.set_patch_size(4), GL::invalid_operation);
