@@ -1,5 +1,6 @@
 #include "gl/core/texture.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,15 @@ namespace Qel::GL {
 Texture::Texture(std::uint32_t t):
   OpenGLTexture(t)
 { }
+
+std::uint64_t Texture::get_data_size() const {
+  if (!get_id())
+    return 0;
+  std::uint64_t total = 0;
+  for (unsigned level = 0; level < levels; ++level)
+    total += get_level_data_size(level);
+  return total;
+}
 
 unsigned Texture::count_levels(unsigned size) {
   return static_cast<unsigned>(std::bit_width(size));
@@ -58,17 +68,25 @@ void Texture::load_image(const std::string &file_name, unsigned l) {
 void Texture::generate_mipmap() {
   if (sampled_levels)
     set_sampled_levels(levels);
+  filled_levels = levels < 32 ? (1U << levels) - 1 : ~0U;
   OpenGLTexture::generate_mipmap();
 }
 
 void Texture::sample_first_level_only() {
-  if (levels > 1)
+  if (levels > 1 && get_sampled_levels() != 1)
     set_sampled_levels(1);
 }
 
 void Texture::level_uploaded(unsigned level) {
-  if (sampled_levels && level == sampled_levels)
-    set_sampled_levels(level + 1);
+  if (level < 32)
+    filled_levels |= 1U << level;
+  sample_filled_levels();
+}
+
+void Texture::sample_filled_levels() {
+  const unsigned count = std::max(static_cast<unsigned>(std::countr_one(filled_levels)), 1U);
+  if (count != get_sampled_levels())
+    set_sampled_levels(count);
 }
 
 void Texture::set_sampled_levels(unsigned count) {

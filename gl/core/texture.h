@@ -26,7 +26,8 @@ public:
 
   // Kinds without asynchronous loading give no loader.
   AsyncLoader *load(IO::Seekable &, const Resources *) override { return nullptr; }
-  std::uint64_t get_data_size() const override { return 0; }
+  // Each level at its own size, as stored; 0 before storage.
+  std::uint64_t get_data_size() const override;
   void unload() override { }
 
   // Uploads one whole level, in the requested format's layout with tightly packed rows.
@@ -70,13 +71,18 @@ protected:
   // The full count, or a smaller nonzero request.
   static unsigned choose_levels(unsigned largest_size, unsigned requested);
 
-  // After storage is allocated: every level is sampled.
-  void reset_sampled_levels() { sampled_levels = 0; }
+  // After storage is allocated: every level is sampled, and none counts as filled.
+  void reset_sampled_levels() {
+    sampled_levels = 0;
+    filled_levels = 0;
+  }
   // Only level 0 holds data: sampling stops there.
   void sample_first_level_only();
-  // A whole level was uploaded: when it is the next after the sampled ones, sampling
-  // reaches it too.
+  // A whole level was uploaded: sampling reaches the levels filled from level 0 on
+  // without a gap, and level 0 at least.
   void level_uploaded(unsigned level);
+  // The same after a part of a level was uploaded, which fills no level.
+  void sample_filled_levels();
 
   // The image's pixel rows tightly packed: the image's own buffer when its rows are, else
   // a packed copy in `scratch`.
@@ -94,6 +100,8 @@ private:
 
   // The levels sampling reaches; 0 for all.
   unsigned sampled_levels = 0;
+  // A bit per level wholly uploaded or generated.
+  std::uint32_t filled_levels = 0;
 };
 
 // Fills a texture from raw-data containers, image files, inline images and inline pixel

@@ -1,5 +1,6 @@
 #include "gl/core/texture_2d_array.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 #include "datafile/loader_actions.h"
@@ -12,6 +13,14 @@ void Texture2DArray::layer_image(unsigned level, unsigned layer, const void *dat
     throw std::out_of_range("Texture2DArray::layer_image");
   LevelSize3D size = get_level_size(level);
   sub_image(level, 0, 0, layer, size.width, size.height, 1, data);
+  const unsigned layers = get_depth();
+  filled_layers.resize(std::size_t{levels} * layers);
+  auto first = filled_layers.begin() + static_cast<std::ptrdiff_t>(std::size_t{level} * layers);
+  first[layer] = 1;
+  if (std::all_of(first, first + layers, [](std::uint8_t f) { return f != 0; }))
+    level_uploaded(level);
+  else
+    sample_filled_levels();
 }
 
 void Texture2DArray::layer_image(unsigned level, unsigned layer, const Graphics::Image &img) {

@@ -57,6 +57,12 @@ void TextureCube::sub_image(TextureCubeFace face, unsigned level, unsigned x, un
 void TextureCube::image(TextureCubeFace face, unsigned level, const void *data) {
   unsigned s = get_level_size(level);
   sub_image(face, level, 0, 0, s, s, data);
+  filled_faces.resize(levels);
+  filled_faces[level] |= static_cast<std::uint8_t>(1U << (face & 7));
+  if (filled_faces[level] == 0x3F)
+    level_uploaded(level);
+  else
+    sample_filled_levels();
 }
 
 void TextureCube::image(TextureCubeFace face, unsigned level, const void *data, std::uint64_t bytes) {
@@ -71,7 +77,6 @@ void TextureCube::image(unsigned level, const void *data) {
   std::uint64_t face_bytes = s * s * get_pixel_size(storage_format);
   for (unsigned face = 0; face < 6; ++face)
     image(static_cast<TextureCubeFace>(face), level, static_cast<const char *>(data) + face * face_bytes);
-  level_uploaded(level);
 }
 
 void TextureCube::image(TextureCubeFace face, const Graphics::Image &img) {

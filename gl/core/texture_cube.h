@@ -2,6 +2,7 @@
 #define QEL_GL_CORE_TEXTURE_CUBE_H
 
 #include <cstdint>
+#include <vector>
 #include "gl/backends/opengl/texture_cube.h"
 #include "math/vector.h"
 #include "strings/lexical.h"
@@ -67,6 +68,7 @@ public:
 
 private:
   unsigned size = 0;
+  std::vector<std::uint8_t> filled_faces;  // per level, a bit per face wholly uploaded
 };
 
 // "storage" with a format, a face size and optionally a level count, and per-face forms

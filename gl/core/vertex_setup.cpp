@@ -9,9 +9,9 @@ namespace Qel::GL {
 
 namespace {
 
-// Read from the device once, on the first check.
+// The limit of the current device, which need not be the one of an earlier check.
 bool is_valid(const VertexFormat &format) {
-  static const unsigned max_attributes = Device::get_current().get_info().limits.max_vertex_attributes;
+  const unsigned max_attributes = Device::get_current().get_info().limits.max_vertex_attributes;
   if (format.empty())
     return false;
   for (VertexAttribute a: format) {

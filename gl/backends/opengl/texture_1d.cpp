@@ -57,14 +57,4 @@ void OpenGLTexture1D::sub_image(unsigned level, unsigned x, unsigned w, const vo
   }
 }
 
-std::uint64_t OpenGLTexture1D::get_data_size() const {
-  if (!id)
-    return 0;
-  std::uint64_t level_size = std::uint64_t{front(*this).get_width()} * get_pixel_size(storage_format);
-  std::uint64_t total = 0;
-  for (unsigned level = 0; level < levels; ++level, level_size >>= 2)
-    total += level_size;
-  return total;
-}
-
 }  // namespace Qel::GL

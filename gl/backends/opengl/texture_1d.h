@@ -7,9 +7,6 @@ namespace Qel::GL {
 
 // The GL half of a Texture1D.
 class OpenGLTexture1D: public Texture {
-public:
-  std::uint64_t get_data_size() const override;
-
 protected:
   // Requires GL_QEL_texture1D.
   OpenGLTexture1D();

@@ -63,17 +63,6 @@ void OpenGLTexture2D::sub_image(unsigned level, unsigned x, unsigned y, unsigned
   }
 }
 
-std::uint64_t OpenGLTexture2D::get_data_size() const {
-  if (!id)
-    return 0;
-  const Texture2D &self = front(*this);
-  std::uint64_t level_size = std::uint64_t{self.get_width()} * self.get_height() * get_pixel_size(storage_format);
-  std::uint64_t total = 0;
-  for (unsigned level = 0; level < levels; ++level, level_size >>= 2)
-    total += level_size;
-  return total;
-}
-
 void OpenGLTexture2D::unload() {
   delete_object();
 }

@@ -16,7 +16,6 @@ class OpenGLTexture2D: public Texture {
 public:
   class AsyncTransfer;
 
-  std::uint64_t get_data_size() const override;
   // Deletes the GL object; the recorded sizes and formats stay.
   void unload() override;
 

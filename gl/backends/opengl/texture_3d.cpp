@@ -74,18 +74,4 @@ void OpenGLTexture3D::sub_image(unsigned level, unsigned x, unsigned y, unsigned
   }
 }
 
-std::uint64_t OpenGLTexture3D::get_data_size() const {
-  if (!id)
-    return 0;
-  const Texture3D &self = front(*this);
-  // The levels of one layer of an array, times its layers; of a 3D texture, its whole box.
-  std::uint64_t level_size = std::uint64_t{self.get_width()} * self.get_height() * get_pixel_size(storage_format);
-  if (!is_array())
-    level_size *= self.get_depth();
-  std::uint64_t total = 0;
-  for (unsigned level = 0; level < levels; ++level, level_size >>= 2)
-    total += level_size;
-  return is_array() ? total * self.get_depth() : total;
-}
-
 }  // namespace Qel::GL

@@ -9,7 +9,6 @@ namespace Qel::GL {
 // are allocated and uploaded as boxes.
 class OpenGLTexture3D: public Texture {
 public:
-  std::uint64_t get_data_size() const override;
   // Layers of an array keep their count from level to level.
   bool is_array() const;
 

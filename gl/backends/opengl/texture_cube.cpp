@@ -69,15 +69,4 @@ void OpenGLTextureCube::sub_image(unsigned face, unsigned level, unsigned x, uns
   }
 }
 
-std::uint64_t OpenGLTextureCube::get_data_size() const {
-  if (!id)
-    return 0;
-  auto size = std::uint64_t{front(*this).get_size()};
-  std::uint64_t level_size = size * size * get_pixel_size(storage_format);
-  std::uint64_t total = 0;
-  for (unsigned level = 0; level < levels; ++level, level_size >>= 2)
-    total += level_size;
-  return total * 6;
-}
-
 }  // namespace Qel::GL

@@ -9,7 +9,6 @@ namespace Qel::GL {
 class OpenGLTextureCube: public Texture {
 public:
   // All six faces.
-  std::uint64_t get_data_size() const override;
 
 protected:
   // Requires GL_ARB_texture_cube_map; the first cube enables seamless filtering across

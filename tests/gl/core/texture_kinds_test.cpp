@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "gl/backends/opengl/extensions.h"
 #include "gl/core/texture_1d.h"
 #include "gl/core/texture_2d.h"
 #include "gl/core/texture_2d_array.h"
@@ -155,4 +157,112 @@ TEST_F(TextureKindsTest, Multisample) {
   EXPECT_THROW(b.load_image(texture_fixture("missing.png"), 0), std::runtime_error);
   EXPECT_EQ(error_text([&] { b.load_image(texture_fixture("rgb-32x32.png"), 0); }), "Texture2DMultisample::image");
   EXPECT_THROW(b.load_image(texture_fixture("rgb-32x32.png"), 0), GL::invalid_operation);
+}
+
+// Every level at its own size, each dimension halved and at least 1; RGBA8 pixels of 4
+// bytes, summed by hand.
+struct DataSizeCase {
+  const char *what;
+  std::function<std::unique_ptr<GL::Texture>()> make;
+  std::uint64_t want;
+};
+
+template<typename Kind, typename... Args>
+std::function<std::unique_ptr<GL::Texture>()> stored(Args... args) {
+  return [=] {
+    auto texture = std::make_unique<Kind>();
+    texture->storage(GL::RGBA8, args...);
+    return std::unique_ptr<GL::Texture>(std::move(texture));
+  };
+}
+
+TEST_F(TextureKindsTest, DataSizeCountsEachLevel) {
+  const DataSizeCase cases[] = {
+    {"1D 4, 3 levels", stored<GL::Texture1D>(4u, 3u), 16 + 8 + 4},
+    {"2D 4x1, 3 levels", stored<GL::Texture2D>(4u, 1u, 3u), 16 + 8 + 4},
+    {"2D 8x8, 4 levels", stored<GL::Texture2D>(8u, 8u, 4u), 256 + 64 + 16 + 4},
+    {"3D 4x4x4, 3 levels", stored<GL::Texture3D>(4u, 4u, 4u, 3u), 256 + 32 + 4},
+    {"2D array 4x4, 3 layers, 3 levels", stored<GL::Texture2DArray>(4u, 4u, 3u, 3u), 3 * (64 + 16 + 4)},
+    {"cube 4, 3 levels", stored<GL::TextureCube>(4u, 3u), 6 * (64 + 16 + 4)},
+  };
+  for (const DataSizeCase &c: cases)
+    EXPECT_EQ(c.make()->get_data_size(), c.want) << c.what;
+}
+
+// Sampling stops at the levels filled from level 0 on: of 3 levels, whatever path filled
+// some, GL_TEXTURE_MAX_LEVEL is the last filled one (0 when only level 0 or a part of it
+// holds data).
+struct SampledLevelsCase {
+  const char *what;
+  std::function<std::unique_ptr<GL::Texture>()> fill;
+  GLint want;
+};
+
+template<typename Kind>
+std::unique_ptr<GL::Texture> with_storage(std::function<void(Kind &)> storage, std::function<void(Kind &)> fill) {
+  auto texture = std::make_unique<Kind>();
+  storage(*texture);
+  fill(*texture);
+  return texture;
+}
+
+TEST_F(TextureKindsTest, SamplingStopsAtTheFilledLevels) {
+  const Bytes pixels(4 * 4 * 4 * 4);
+  const void *data = pixels.data();
+  auto array_2x3 = [](GL::Texture2DArray &t) { t.storage(GL::RGBA8, 4, 4, 2, 3); };
+  auto cube_3 = [](GL::TextureCube &t) { t.storage(GL::RGBA8, 4, 3); };
+  const SampledLevelsCase cases[] = {
+    {"1D, level 0", [&] {
+       return with_storage<GL::Texture1D>([](auto &t) { t.storage(GL::RGBA8, 4, 3); },
+                                          [&](auto &t) { t.image(0, data); });
+     }, 0},
+    {"2D, level 0", [&] {
+       return with_storage<GL::Texture2D>([](auto &t) { t.storage(GL::RGBA8, 4, 4, 3); },
+                                          [&](auto &t) { t.image(0, data); });
+     }, 0},
+    {"2D, levels 0 and 1", [&] {
+       return with_storage<GL::Texture2D>([](auto &t) { t.storage(GL::RGBA8, 4, 4, 3); }, [&](auto &t) {
+         t.image(0, data);
+         t.image(1, data);
+       });
+     }, 1},
+    {"3D, level 0", [&] {
+       return with_storage<GL::Texture3D>([](auto &t) { t.storage(GL::RGBA8, 4, 4, 4, 3); },
+                                          [&](auto &t) { t.image(0, data); });
+     }, 0},
+    {"2D array, both layers of level 0", [&] {
+       return with_storage<GL::Texture2DArray>(array_2x3, [&](auto &t) {
+         t.layer_image(0, 0, data);
+         t.layer_image(0, 1, data);
+       });
+     }, 0},
+    {"2D array, one layer of level 0", [&] {
+       return with_storage<GL::Texture2DArray>(array_2x3, [&](auto &t) { t.layer_image(0, 0, data); });
+     }, 0},
+    {"2D array, both layers of levels 0 and 1", [&] {
+       return with_storage<GL::Texture2DArray>(array_2x3, [&](auto &t) {
+         for (unsigned level: {0u, 1u})
+           for (unsigned layer: {0u, 1u})
+             t.layer_image(level, layer, data);
+       });
+     }, 1},
+    {"cube, every face of level 0", [&] {
+       return with_storage<GL::TextureCube>(cube_3, [&](auto &t) {
+         for (unsigned face = 0; face < 6; ++face)
+           t.image(static_cast<GL::TextureCubeFace>(face), 0, data);
+       });
+     }, 0},
+    {"cube, level 0 whole and one face of level 1", [&] {
+       return with_storage<GL::TextureCube>(cube_3, [&](auto &t) {
+         t.image(0, Bytes(6 * 4 * 4 * 4).data());
+         t.image(GL::POSITIVE_X, 1, data);
+       });
+     }, 0},
+  };
+  for (const SampledLevelsCase &c: cases) {
+    auto texture = c.fill();
+    GLint max_level = -1;
+    GL::glGetTextureParameteriv(texture->get_id(), GL_TEXTURE_MAX_LEVEL, &max_level);
+    EXPECT_EQ(max_level, c.want) << c.what;
+  }
 }

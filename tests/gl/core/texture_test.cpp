@@ -166,7 +166,7 @@ TEST_F(TextureTest, DataSize) {
   EXPECT_EQ(cube.get_data_size(), 384u);  // six faces of 64
   GL::Texture3D volume;
   volume.storage(GL::R8, 4, 4, 4, 2);
-  EXPECT_EQ(volume.get_data_size(), 80u);  // 64 + 16
+  EXPECT_EQ(volume.get_data_size(), 72u);  // 64 + 8: depth halves too
 }
 
 TEST_F(TextureTest, MultisampleSamplesWithinTheDevice) {
