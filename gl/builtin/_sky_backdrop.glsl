@@ -19,5 +19,7 @@ layout(location=0) out vec4 frag_color;
 void main()
 {
   vec3 n = normalize(view_dir.xyz);
-  frag_color = texture(distant, vec2(atan(n.y, n.x)/(2.0*PI), n.z*0.5+0.5))*light_color;
+  // The sky is opaque: what the panorama's alpha holds is no coverage.
+  vec3 sky = texture(distant, vec2(atan(n.y, n.x)/(2.0*PI), n.z*0.5+0.5)).rgb*light_color.rgb;
+  frag_color = vec4(sky, 1.0);
 }

@@ -140,12 +140,14 @@ void Sequence::postprocess(Renderer &renderer, const RenderTarget &steps_target,
   renderer.set_stencil_test(nullptr);
   renderer.set_blend(nullptr);
   const RenderTarget *source = &steps_target;
+  // Only the steps draw depth: every post-processor reads theirs, the colour of the one
+  // before.
+  const Texture2D &depth = steps_target.get_target_texture(DEPTH_ATTACHMENT);
   const std::size_t n = postprocessors.size();
   for (std::size_t i = 0; i < n; ++i) {
     const RenderTarget *destination = i + 1 == n ? nullptr : target[i % 2 == 0 ? 1 : 0].get();
     renderer.set_framebuffer(destination ? &destination->get_framebuffer() : output);
-    postprocessors[i]->render(renderer, source->get_target_texture(COLOR_ATTACHMENT),
-                              source->get_target_texture(DEPTH_ATTACHMENT));
+    postprocessors[i]->render(renderer, source->get_target_texture(COLOR_ATTACHMENT), depth);
     source = destination;
   }
 }

@@ -58,6 +58,12 @@ TEST_F(SkyEffect, TheTopRowsOfTheFrameAreBlueSky) {
     }
 }
 
+TEST_F(SkyEffect, TheSkyIsOpaque) {
+  HorizonFrame frame{GL::Tag()};
+  for (const Pixel &p : frame.target.read_color())
+    ASSERT_EQ(p[3], 255);
+}
+
 TEST_F(SkyEffect, AnotherTagDrawsOnlyTheContent) {
   HorizonFrame frame{GL::Tag("shadow")};
   EXPECT_EQ(frame.content.rendered, std::vector<GL::Tag>{GL::Tag("shadow")});

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "gl/backends/opengl/extensions.h"
 #include "gl/except.h"
 #include "gl/materials/directional_light.h"
 #include "gl/materials/lighting.h"
@@ -274,7 +275,8 @@ TEST_F(SequenceTest, PostProcessorsAlternateBetweenTheTargetsAndTheLastWritesThe
       // target 1, target 0, output; reads from target 0, target 1, target 0.
       EXPECT_EQ(writes[1], steps);
       EXPECT_EQ(chain[0].colors[0], steps->get_attachment(0u));
-      EXPECT_EQ(chain[0].depths[0], steps->get_attachment(1u));
+      for (const RecordingPostProcessor &p: chain)
+        EXPECT_EQ(p.depths[0], steps->get_attachment(1u));
     } else {
       // The steps drew into a third, multisampled target, read through its resolve
       // textures.
@@ -283,11 +285,42 @@ TEST_F(SequenceTest, PostProcessorsAlternateBetweenTheTargetsAndTheLastWritesThe
       EXPECT_NE(writes[1], writes[0]);
       EXPECT_EQ(writes[1]->get_format().get_samples(), 1u);
       EXPECT_EQ(chain[0].colors[0], steps->get_resolve_attachment(0u));
-      EXPECT_EQ(chain[0].depths[0], steps->get_resolve_attachment(1u));
+      for (const RecordingPostProcessor &p: chain)
+        EXPECT_EQ(p.depths[0], steps->get_resolve_attachment(1u));
     }
     EXPECT_EQ(chain[1].colors[0], writes[0]->get_attachment(0u));
-    EXPECT_EQ(chain[1].depths[0], writes[0]->get_attachment(1u));
     EXPECT_EQ(chain[2].colors[0], writes[1]->get_attachment(0u));
+  }
+}
+
+// Reads back, when it runs, the depth it is given: the middle texel of a 4 x 4 target.
+struct DepthReadingPostProcessor: GL::PostProcessor {
+  void render(GL::Renderer &, const GL::Texture &, const GL::Texture &depth) override {
+    std::vector<float> texels(16, -1.0f);
+    GL::glGetTextureImage(depth.get_id(), 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                          static_cast<GLsizei>(texels.size() * sizeof(float)), texels.data());
+    seen.push_back(texels[5]);
+  }
+
+  std::vector<float> seen;
+};
+
+// Only the steps draw depth; a post-processor after the first reads theirs too, not the
+// empty depth of the target the one before it wrote.
+TEST_F(SequenceTest, EveryPostProcessorReadsTheDepthTheStepsDrew) {
+  for (unsigned samples: {1u, 4u}) {
+    SCOPED_TRACE(samples);
+    GL::RenderTarget output(4, 4, color_and_depth);
+    DepthReadingPostProcessor chain[3];
+    GL::Sequence sequence(4, 4, with_samples(color_and_depth, samples));
+    sequence.set_clear_depth(0.2f);
+    for (DepthReadingPostProcessor &p: chain)
+      sequence.add_postprocessor(p);
+    render(sequence, &output.get_framebuffer());
+    for (const DepthReadingPostProcessor &p: chain) {
+      ASSERT_EQ(p.seen.size(), 1u);
+      EXPECT_NEAR(p.seen[0], 0.2f, 1e-5f);
+    }
   }
 }
 
