@@ -135,8 +135,8 @@ void OpenGLPipelineState::apply() const {
     apply_program(dev);
   if (changes & CHANGED_RESOURCES)
     apply_resources(dev);
-  else
-    refresh_samplers();
+  // Also for the records apply_resources passed over as unchanged.
+  refresh_samplers();
   if (changes & CHANGED_VERTEX_SETUP)
     apply_vertex_setup(dev);
   else

@@ -288,6 +288,13 @@ TEST_F(PipelineApply, AnEditedSamplerReachesGLAtTheNextApply) {
   GLint filter = 0;
   GL::glGetSamplerParameteriv(sampler.get_id(), GL_TEXTURE_MIN_FILTER, &filter);
   EXPECT_EQ(filter, GL_LINEAR);
+  // Also while another record changes and this one does not.
+  GL::Sampler other;
+  sampler.set_filter(GL::NEAREST);
+  state.set_texture(1, &texture, &other);
+  state.apply();
+  GL::glGetSamplerParameteriv(sampler.get_id(), GL_TEXTURE_MIN_FILTER, &filter);
+  EXPECT_EQ(filter, GL_NEAREST);
   commands.use_pipeline(nullptr);
 }
 
