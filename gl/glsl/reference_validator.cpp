@@ -1,5 +1,7 @@
 #include "gl/glsl/reference_validator.h"
 
+#include <algorithm>
+
 #include "strings/format.h"
 #include "strings/utils.h"
 
@@ -24,7 +26,16 @@ void ReferenceValidator::visit(VariableDeclaration &variable) {
 void ReferenceValidator::visit(FunctionDeclaration &function) {
   if (!function.return_type_declaration)
     error(function, format("Use of undeclared type '%s'", function.return_type));
+  FunctionDeclaration *outer = current_function;
+  current_function = &function;
   TraversingVisitor::visit(function);
+  current_function = outer;
+}
+
+bool ReferenceValidator::is_parameter(const VariableDeclaration &declaration) const {
+  return current_function && std::ranges::any_of(current_function->parameters, [&](const auto &parameter) {
+           return parameter.get() == &declaration;
+         });
 }
 
 void ReferenceValidator::visit(VariableReference &reference) {
@@ -32,7 +43,7 @@ void ReferenceValidator::visit(VariableReference &reference) {
   if (!declaration) {
     error(reference, format("Use of undeclared variable '%s'", reference.name));
   } else if (stage->type != Stage::VERTEX && reference.name.compare(0, 3, "gl_") != 0 &&
-             declaration->interface == "in" && !declaration->linked_declaration) {
+             declaration->interface == "in" && !declaration->linked_declaration && !is_parameter(*declaration)) {
     error(reference, format("Use of unlinked input %s '%s'", declaration->block_declaration ? "block" : "variable",
                             reference.name));
   }

@@ -18,6 +18,11 @@ private:
   void visit(VariableReference &reference) override;
   void visit(MemberAccess &access) override;
   void visit(FunctionCall &call) override;
+
+  // A parameter's "in" is its direction, not a stage input.
+  bool is_parameter(const VariableDeclaration &declaration) const;
+
+  FunctionDeclaration *current_function = nullptr;
 };
 
 }  // namespace Qel::GL::SL

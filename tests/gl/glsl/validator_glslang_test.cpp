@@ -134,6 +134,16 @@ const char *const valid_sources[] = {
     "  float value = i < data.count ? data.values[i] : 0.0;\n"
     "  imageStore(target, ivec2(gl_GlobalInvocationID.xy), vec4(value));\n"
     "}\n",
+
+    // Parameters written with their direction in stages that have inputs.
+    "#pragma QEL stage(vertex)\n"
+    "out float depth;\n"
+    "void main() { depth = 0.5; gl_Position = vec4(0.0); }\n"
+    "#pragma QEL stage(fragment)\n"
+    "in float depth;\n"
+    "out vec4 color;\n"
+    "float ramp(in float a, inout float b) { b = a * 2.0; return a + b; }\n"
+    "void main() { float b; color = vec4(ramp(depth, b), b, 0.0, 1.0); }\n",
 };
 
 TEST(ValidatorsAgainstGlslang, AcceptWhatGlslangAccepts) {
