@@ -34,26 +34,29 @@ void PrecisionConverter::visit(VariableDeclaration &variable) {
     return;
   }
   std::string precision = stage->type == Stage::FRAGMENT ? "mediump" : "highp";
-  const TypeDeclaration *selected = nullptr;
-  for (const TypeDeclaration *type = variable.type_declaration; type && !selected;) {
+  std::string selected;
+  for (const TypeDeclaration *type = variable.type_declaration; type && selected.empty();) {
     if (auto image = dynamic_cast<const ImageTypeDeclaration *>(type)) {
       // A format-specific image type is written under the name it was made from.
-      selected = image->base_image ? image->base_image : type;
+      selected = image->base_image ? image->base_image->name : type->name;
       precision = "lowp";
     } else if (auto basic = dynamic_cast<const BasicTypeDeclaration *>(type)) {
-      if (basic->kind == BasicTypeDeclaration::INT || basic->kind == BasicTypeDeclaration::FLOAT)
-        selected = type;
+      if (basic->kind == BasicTypeDeclaration::INT)
+        // GLSL ES has no precision statement for uint; the one for int covers it.
+        selected = "int";
+      else if (basic->kind == BasicTypeDeclaration::FLOAT)
+        selected = type->name;
       else
         type = basic->base_type;
     } else {
       break;
     }
   }
-  if (!selected || !precision_types.insert(selected->name).second)
+  if (selected.empty() || !precision_types.insert(selected).second)
     return;
   RefPtr<Precision> statement(new Precision);
   statement->precision = precision;
-  statement->type = selected->name;
+  statement->type = selected;
   stage->content.body.insert(insertion_point, statement);
 }
 

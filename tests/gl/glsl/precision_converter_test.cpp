@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "gl/glsl/compiler.h"
 #include "gl/glsl/precision_converter.h"
 #include "tests/gl/glsl/pass_helpers.h"
 
@@ -35,6 +36,10 @@ const PrecisionCase precision_cases[] = {
      "precision mediump float;\n#line 2 1\nin vec2 uv;\nprecision highp float;"},
     {"inside a function", Stage::FRAGMENT, ES, "void f()\n{\n  int i = 0;\n}",
      "precision mediump int;\n#line 2 1\nvoid f()\n{\n  int i = 0;\n}"},
+    {"uint takes the statement for int", Stage::VERTEX, ES, "in uint id;\nin uvec2 pair;",
+     "precision highp int;\n#line 2 1\nin uint id;\nin uvec2 pair;"},
+    {"uint after a statement for int", Stage::FRAGMENT, ES, "precision highp int;\nflat in uint id;",
+     "#line 2 1\nprecision highp int;\nflat in uint id;"},
     {"bool and struct", Stage::FRAGMENT, ES, "uniform bool b;\nstruct S\n{\n  bool c;\n};\nuniform S s;",
      "#line 2 1\nuniform bool b;\nstruct S\n{\n  bool c;\n};\nuniform S s;"},
     {"desktop", Stage::FRAGMENT, GL, "precision highp float;\nuniform highp vec2 uv;",
@@ -50,6 +55,27 @@ TEST(PrecisionConverter, GivesOpenGlEsItsDefaultPrecisionsAndRemovesThemElsewher
     stage.required_features.glsl_version = c.api == ES ? Qel::GL::Version(3, 0) : Qel::GL::Version(3, 30);
     PrecisionConverter().apply(stage);
     EXPECT_EQ(glsl_body(stage), c.want) << c.name;
+  }
+}
+
+// Unsigned integers in every place ES lets them stand: glslang accepts what comes out.
+TEST(PrecisionConverter, EsOutputWithUnsignedIntegersPassesGlslang) {
+  Compiler compiler(Features::from_api_version(ES, {3, 0}));
+  compiler.set_source("#pragma QEL stage(vertex)\n"
+                      "layout(location=0) in uvec2 packed_id;\n"
+                      "flat out uint id;\n"
+                      "void main() { id = packed_id.x + packed_id.y; gl_Position = vec4(0.0); }\n"
+                      "#pragma QEL stage(fragment)\n"
+                      "uniform highp usampler2D table;\n"
+                      "flat in uint id;\n"
+                      "layout(location=0) out uvec4 color;\n"
+                      "void main() { color = texelFetch(table, ivec2(int(id), 0), 0) + uvec4(id); }\n",
+                      "uint.glsl");
+  compiler.compile(Compiler::PROGRAM);
+  for (Stage::Type type : {Stage::VERTEX, Stage::FRAGMENT}) {
+    std::string text = compiler.get_stage_glsl(type);
+    GlslangResult result = run_glslang(text, type);
+    EXPECT_EQ(result.exit_code, 0) << text << "\n" << result.log;
   }
 }
 
