@@ -86,7 +86,8 @@ void Compiler::compile(Mode mode) {
   if (!valid)
     throw invalid_shader_source(get_diagnostics());
 
-  if (specialized)
+  // GLSL for OpenGL knows no specialization constants: without values they keep their defaults.
+  if (mode == PROGRAM)
     for (Stage &stage : module->stages)
       ConstantSpecializer().apply(stage, spec_values);
   if (mode == PROGRAM)

@@ -14,6 +14,7 @@
 #include "gl/glsl/compiler.h"
 #include "gl/glsl/except.h"
 #include "io/memory.h"
+#include "tests/gl/glsl/pass_helpers.h"
 
 using namespace Qel::GL::SL;
 
@@ -308,6 +309,35 @@ TEST(Compiler, SubstitutesSpecializationValues) {
     compiler.compile(Compiler::PROGRAM);
     std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
     EXPECT_EQ(glsl.find("0.25") != std::string::npos, c.guarded_code) << glsl;
+  }
+}
+
+// OpenGL's GLSL has no specialization constants: unspecialized ones take their defaults.
+TEST(Compiler, WritesSpecializationConstantsAsTheirDefaultsWithoutValues) {
+  const struct {
+    const char *declaration;
+    const char *guarded_value;
+    bool guarded_code;
+  } cases[] = {
+      {"layout(constant_id = auto) const bool on = true;", "on", true},
+      {"layout(constant_id = auto) const bool on = false;", "on", false},
+      {"layout(constant_id = 7) const int count = 3;", "count > 2", true},
+      {"layout(constant_id = 7) const int count = 2;", "count > 2", false},
+  };
+  for (const auto &c : cases) {
+    Compiler compiler(Features::latest(Qel::GL::OPENGL));
+    compiler.set_source(std::string("#pragma QEL stage(fragment)\n") + c.declaration +
+                            "\n"
+                            "layout(location = 0) out vec4 color;\n"
+                            "void main() { color = vec4(1.0); if (" +
+                            c.guarded_value + ") color.rgb *= 0.25; }\n",
+                        "main");
+    compiler.compile(Compiler::PROGRAM);
+    std::string glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+    EXPECT_EQ(glsl.find("constant_id"), std::string::npos) << glsl;
+    EXPECT_EQ(glsl.find("0.25") != std::string::npos, c.guarded_code) << glsl;
+    QelTest::GlslangResult result = QelTest::run_glslang(glsl, Stage::FRAGMENT);
+    EXPECT_EQ(result.exit_code, 0) << glsl << "\n" << result.log;
   }
 }
 
