@@ -206,6 +206,9 @@ std::string DeclarationValidator::check_qualifier(const Layout::Qualifier &quali
     // Storage blocks take these too: std430 is made for them.
     return iface_block && !variable && (uniform_block || iface_block->interface == "buffer") ? "" : refused;
   if (name == "column_major" || name == "row_major") {
+    // On a block it is the majority of every matrix member that does not give its own.
+    if (iface_block && !variable)
+      return uniform_block || iface_block->interface == "buffer" ? "" : refused;
     if (!variable || scope_type != INTERFACE_BLOCK)
       return refused;
     return is_matrix(variable->type_declaration) ? "" : "non-matrix variable";

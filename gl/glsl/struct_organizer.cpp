@@ -11,11 +11,29 @@ void StructOrganizer::apply(Stage &stage) {
   stage.content.visit(*this);
 }
 
+namespace {
+
+// The majority a block's layout gives its matrices; column_major when it gives none.
+const char *block_majority(const StructDeclaration &strct) {
+  const VariableDeclaration *instance = strct.block_declaration;
+  const char *majority = "column_major";
+  if (instance && instance->layout)
+    for (const Layout::Qualifier &qualifier : instance->layout->qualifiers)
+      if (qualifier.name == "column_major" || qualifier.name == "row_major")
+        majority = qualifier.name == "row_major" ? "row_major" : "column_major";
+  return majority;
+}
+
+}  // namespace
+
 void StructOrganizer::visit(StructDeclaration &strct) {
   std::int32_t saved = offset;
+  const char *saved_majority = majority;
   offset = 0;
+  majority = block_majority(strct);
   TraversingVisitor::visit(strct);
   offset = saved;
+  majority = saved_majority;
 }
 
 void StructOrganizer::visit(VariableDeclaration &variable) {
@@ -50,7 +68,7 @@ void StructOrganizer::visit(VariableDeclaration &variable) {
       basic = dynamic_cast<BasicTypeDeclaration *>(type);
     }
     if (basic && basic->kind == BasicTypeDeclaration::MATRIX)
-      add_layout_qualifier(variable.layout, {"column_major", false, 0});
+      add_layout_qualifier(variable.layout, {majority, false, 0});
   }
   offset += static_cast<std::int32_t>(memory.size);
 }

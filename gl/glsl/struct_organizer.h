@@ -11,7 +11,7 @@ namespace Qel::GL::SL {
 // Gives every member of every struct and interface block an explicit "offset", in
 // declaration order from the members' sizes and alignments (an "offset" already there
 // moves the member forward, never back), and every matrix member without a majority
-// "column_major": SPIR-V knows no implicit layout.
+// the majority of its block, else "column_major": SPIR-V knows no implicit layout.
 class StructOrganizer : private TraversingVisitor {
 public:
   void apply(Stage &stage);
@@ -23,6 +23,8 @@ private:
 
   // The offset of the next member; -1 outside a struct.
   std::int32_t offset = -1;
+  // For matrix members that give none.
+  const char *majority = "column_major";
 };
 
 }  // namespace Qel::GL::SL

@@ -38,6 +38,12 @@ const OrganizerCase organizer_cases[] = {
     {"layout(std140) uniform B { float first; mat4 m; layout(row_major) mat4 r; float last; } b;\n",
      {"layout(offset=16, column_major) mat4 m;", "layout(row_major, offset=80) mat4 r;",
       "layout(offset=144) float last;"}},
+    // The block's majority for the matrices that give none.
+    {"layout(std140, row_major) uniform B { float first; mat4 m; layout(column_major) mat4 c; mat4 n[2]; float last; } b;\n",
+     {"layout(offset=16, row_major) mat4 m;", "layout(column_major, offset=80) mat4 c;",
+      "layout(offset=144, row_major) mat4 n[2];", "layout(offset=272) float last;"}},
+    {"layout(std430, column_major) buffer B { float first; mat4 m; float last; } b;\n",
+     {"layout(offset=16, column_major) mat4 m;", "layout(offset=80) float last;"}},
 };
 
 TEST(StructOrganizer, GivesMembersOffsetsAndMatricesAMajority) {

@@ -135,6 +135,12 @@ const char *const valid_sources[] = {
     "  imageStore(target, ivec2(gl_GlobalInvocationID.xy), vec4(value));\n"
     "}\n",
 
+    // A majority on the block for its matrices, which one member overrides.
+    "#pragma QEL stage(vertex)\n"
+    "layout(std140, row_major, binding=0) uniform Camera { mat4 view; layout(column_major) mat4 model; } camera;\n"
+    "layout(std430, column_major, binding=1) buffer Bones { mat3x4 bones[]; } skin;\n"
+    "void main() { gl_Position = camera.view * camera.model * vec4(skin.bones[0][0].xyz, 1.0); }\n",
+
     // Parameters written with their direction in stages that have inputs.
     "#pragma QEL stage(vertex)\n"
     "out float depth;\n"
