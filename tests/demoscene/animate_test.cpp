@@ -12,6 +12,7 @@
 #include "gl/render/placeable.h"
 #include "gl/render/view.h"
 #include "tests/support/data_file_text.h"
+#include "tests/demoscene/demo_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,8 @@ using Qel::DemoScene::Demo;
 using Qel::DemoScene::Sequencer;
 using Qel::Time::Instant;
 
+using QelTest::IdleView;
 namespace {
-
-class IdleView : public Qel::GL::View {
-public:
-  const Qel::GL::Framebuffer &get_target() const override { throw std::logic_error("IdleView::get_target"); }
-};
 
 // Two seconds from x = 0 to x = 2; the looping one takes eight seconds to x = 8.
 const char walk[] = "keyframe { position 0 0 0; }; interval 2; keyframe { position 2 0 0; };";

@@ -7,6 +7,7 @@
 #include "gl/render/view.h"
 #include "tests/demoscene/recording_action.h"
 #include "tests/support/data_file_text.h"
+#include "tests/demoscene/demo_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -26,23 +27,9 @@ using Qel::Time::Duration;
 using Qel::Time::Instant;
 using QelTest::RecordingAction;
 
+using QelTest::IdleView;
+using QelTest::expect_error;
 namespace {
-
-template <typename E, typename F>
-void expect_error(F f, const std::string &message) {
-  try {
-    f();
-    ADD_FAILURE() << "no error, expected " << message;
-  } catch (const E &e) {
-    EXPECT_EQ(e.what(), message);
-  }
-}
-
-// A view that is never rendered: these tests need no GL.
-class IdleView : public Qel::GL::View {
-public:
-  const Qel::GL::Framebuffer &get_target() const override { throw std::logic_error("IdleView::get_target"); }
-};
 
 // A demo on a clock the test sets, with one recorded entry so that the schedule lasts.
 struct DemoFixture : ::testing::Test {
@@ -170,7 +157,7 @@ TEST_F(DemoFixture, HandsOutThingsOnlyAsTheirOwnType) {
                                    "expected: Qel::DemoScene::Stage*\nactual: Qel::GL::View*");
   // Not even as the derived class it really is.
   expect_error<Qel::type_mismatch>([&] { demo.get_thing<IdleView>("window"); },
-                                   "expected: (anonymous namespace)::IdleView*\nactual: Qel::GL::View*");
+                                   "expected: QelTest::IdleView*\nactual: Qel::GL::View*");
   expect_error<Qel::key_error>([&] { demo.get_thing<Qel::GL::View>("main_stage"); }, "\"main_stage\"");
 }
 

@@ -22,19 +22,16 @@
 #include <string>
 #include <thread>
 #include "build_paths.h"
+#include "tests/demoscene/demo_helpers.h"
 
 using Qel::AL::Source;
 using Qel::DemoScene::Demo;
 using Qel::DemoScene::Sequencer;
 
+using QelTest::IdleView;
 namespace {
 
 const std::string sounds = std::string(QEL_BINARY_DIR) + "/tests/fixtures/sounds";
-
-class IdleView : public Qel::GL::View {
-public:
-  const Qel::GL::Framebuffer &get_target() const override { throw std::logic_error("IdleView::get_target"); }
-};
 
 // A demo that shows its music to the test.
 class MusicDemo : public Demo {

@@ -2,6 +2,7 @@
 #include "core/except.h"
 #include "demoscene/sequencer.h"
 #include "tests/demoscene/recording_action.h"
+#include "tests/demoscene/demo_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,8 @@ using Qel::DemoScene::Action;
 using Qel::DemoScene::Sequencer;
 using QelTest::RecordingAction;
 
+using QelTest::expect_error;
 namespace {
-
-template <typename E, typename F>
-void expect_error(F f, const std::string &message) {
-  try {
-    f();
-    ADD_FAILURE() << "no error, expected " << message;
-  } catch (const E &e) {
-    EXPECT_EQ(e.what(), message);
-  }
-}
 
 struct Entry {
   const char *action;

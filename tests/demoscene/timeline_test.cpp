@@ -8,6 +8,7 @@
 #include "gl/render/view.h"
 #include "tests/demoscene/recording_action.h"
 #include "tests/support/data_file_text.h"
+#include "tests/demoscene/demo_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ using Qel::DemoScene::Demo;
 using Qel::DemoScene::Sequencer;
 using QelTest::beat_text;
 
+using QelTest::IdleView;
 namespace {
 
 // What the probes of the running test write: "name start end" at each end, "start name"
@@ -58,11 +60,6 @@ struct Probe : Action {
     void set_name(const std::string &name) { obj.name = name; }
     void set_broken() { obj.broken = true; }
   };
-};
-
-class IdleView : public Qel::GL::View {
-public:
-  const Qel::GL::Framebuffer &get_target() const override { throw std::logic_error("IdleView::get_target"); }
 };
 
 struct TimelineFixture : ::testing::Test {
