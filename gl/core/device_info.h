@@ -17,6 +17,8 @@ struct DeviceLimits {
   std::uint32_t max_color_attachments = 8;
   std::uint32_t max_samples = 4;
   std::uint32_t max_uniform_bindings = 24;
+  // Bytes; OpenGL guarantees 16384.
+  std::uint32_t max_uniform_block_size = 16384;
   std::uint32_t uniform_buffer_alignment = 256;
   float max_anisotropy = 1.0f;
 };

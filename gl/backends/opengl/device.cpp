@@ -52,6 +52,7 @@ void OpenGLDevice::fill_info(DeviceInfo &info) {
   if (ARB_uniform_buffer_object) {
     limits.max_uniform_bindings = get_limit(GL_MAX_UNIFORM_BUFFER_BINDINGS);
     limits.uniform_buffer_alignment = get_limit(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT);
+    limits.max_uniform_block_size = get_limit(GL_MAX_UNIFORM_BLOCK_SIZE);
   }
   if (EXT_texture_filter_anisotropic)
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &limits.max_anisotropy);
