@@ -7,7 +7,6 @@
 #include "gl/materials/point_light.h"
 #include "gl/render/camera.h"
 #include "gl/render/renderer.h"
-#include "gl/render/sequence.h"
 #include "gl/resources/resources.h"
 #include "strings/format.h"
 
@@ -32,7 +31,7 @@ constexpr float point_aspect = 0.57735026f;
 constexpr float point_axis_y = 0.6666666f;
 // The tetrahedral angle, which tilts face 0's direction onto each of the others.
 constexpr float face_tilt = 1.9106333f;
-// 1 / sqrt(6): the point bias's scale from texels of the square to a face's depth.
+// 1 / sqrt(6): the point bias's scale from texels of a face's viewport to its depth.
 constexpr float point_texel_scale = 0.4082483f;
 
 }  // namespace
@@ -73,7 +72,8 @@ void ShadowMap::add_light(const PointLight &light, unsigned size, Renderable &ca
 
 void ShadowMap::add_light(const Light &light, unsigned size, Renderable &caster, LightType type) {
   const int index = find_index(light);
-  if (size == 0)
+  // A point light's faces take a quarter of the square each.
+  if (size < (type == POINT ? 2u : 1u))
     throw std::invalid_argument("ShadowMap::add_light");
   const Rect region = place(size);
 
@@ -142,9 +142,20 @@ Rect ShadowMap::place(unsigned size) const {
 }
 
 void ShadowMap::add_views(unsigned light_index, LightType type) {
+  const Rect &region = lights[light_index].region;
   const int faces = type == POINT ? 4 : 1;
+  // Each face of a point light gets its own quarter: drawn into one square, the faces'
+  // frusta overlapped and each overwrote the others' depths with its own.
+  const unsigned side = type == POINT ? region.width / 2 : region.width;
   for (int k = 0; k < faces; ++k) {
-    ShadowView view{light_index, k, std::make_unique<Camera>(), Matrix()};
+    const int column = type == POINT ? k % 2 : 0;
+    const int row = type == POINT ? k / 2 : 0;
+    const Rect viewport{region.x + column * static_cast<int>(side), region.y + row * static_cast<int>(side), side, side};
+    const float scale = 0.5f * side / region.width;
+    Matrix to_region;
+    to_region.translate(Vector3((column + 0.5f) * side / region.width, (row + 0.5f) * side / region.width, 0.0f))
+        .scale(Vector3(scale, scale, 1.0f));
+    ShadowView view{light_index, k, std::make_unique<Camera>(), Matrix(), viewport, to_region};
     if (type == POINT) {
       if (k > 0) {
         view.face_matrix.rotate(Matrix::Angle::of_turns((k - 0.5f) / 3), Vector3(0.0f, 0.0f, 1.0f));
@@ -192,9 +203,7 @@ void ShadowMap::setup_effect(Renderer &renderer) {
   for (const ShadowView &view : views) {
     update_camera(view);
     const Camera &camera = *view.camera;
-    Matrix to_texture;
-    to_texture.translate(Vector3(0.5f, 0.5f, 0.0f)).scale(Vector3(0.5f, 0.5f, 1.0f));
-    shadow_matrices.push_back(to_texture * camera.get_projection_matrix() * camera.get_view_matrix());
+    shadow_matrices.push_back(view.to_region * camera.get_projection_matrix() * camera.get_view_matrix());
   }
   if (!shadow_matrices.empty())
     shdata.uniform_matrix4_array(shd_world_matrix_tag, static_cast<unsigned>(shadow_matrices.size()),
@@ -204,15 +213,15 @@ void ShadowMap::setup_effect(Renderer &renderer) {
     const ShadowedLight &l = lights[view.light];
     Renderer::Push push(renderer);
     renderer.set_framebuffer(&fbo);
-    renderer.set_viewport(&l.region);
-    renderer.set_scissor(&l.region);
+    renderer.set_viewport(&view.viewport);
+    renderer.set_scissor(&view.viewport);
     renderer.set_camera(view.camera.get());
-    l.caster->render(renderer, view.face == 0 ? Tag() : Sequence::noclear_tag);
+    l.caster->render(renderer, Tag());
   }
 }
 
 void ShadowMap::update_bias(const ShadowedLight &l) {
-  const float size = static_cast<float>(l.region.width);
+  const float size = static_cast<float>(views[l.view_index].viewport.width);
   if (l.type == DIRECTIONAL) {
     shdata.uniform(l.bias_tag, depth_bias / size, 0.0f);
     return;

@@ -30,7 +30,7 @@ class Sampler;
 // the "shadow" module reads: "shadows[i]" for the light at index i of the lighting, and
 // the world-to-shadow matrices "shd_world_matrix". A directional light gets one
 // orthographic view of the box set by set_target; a point light four perspective views in
-// tetrahedral directions, sharing its square.
+// tetrahedral directions, each drawn into its own quarter of the light's square.
 class ShadowMap : public Effect {
 public:
   using Vector3 = LinAl::Vector<float, 3>;
@@ -44,7 +44,7 @@ public:
 
   // Places a square of side size in the atlas and publishes the light. Checked before
   // anything changes: std::invalid_argument "ShadowMap::add_light" for a light the
-  // lighting does not hold or a size of 0, too_many_uniforms for a light past the shadow
+  // lighting does not hold, a size of 0 or, for a point light, 1, too_many_uniforms for a light past the shadow
   // module's six, invalid_operation "ShadowMap::add_light" for a second light without a
   // lighting or no room left. The light and the caster must outlive the shadow map.
   void add_light(const DirectionalLight &light, unsigned size, Renderable &caster);
@@ -52,7 +52,7 @@ public:
 
   // The box of side 2 × radius around target that directional shadows cover.
   void set_target(const Vector3 &target, float radius);
-  // In texels of a light's square; std::invalid_argument "ShadowMap::set_depth_bias" below 0.
+  // In texels of a light's square (of a face's quarter for a point light); std::invalid_argument "ShadowMap::set_depth_bias" below 0.
   void set_depth_bias(float bias);
   // How much of a light a shadow takes away; std::invalid_argument "ShadowMap::set_darkness"
   // outside 0 to 1.
@@ -88,6 +88,11 @@ private:
     int face;
     std::unique_ptr<Camera> camera;
     Matrix face_matrix;
+    // Where the view draws in the depth texture: the light's square, or for a point light
+    // one quarter of it per face, since a face's frustum covers its whole viewport.
+    Rect viewport;
+    // From the view's clip space to the texture coordinates of the light's square.
+    Matrix to_region;
   };
 
   ShadowMap(unsigned width, unsigned height, Renderable &content, const Lighting *lighting);

@@ -9,6 +9,8 @@
 #include "gl/core/texture_2d.h"
 #include "gl/effects/shadow_map.h"
 #include "gl/materials/directional_light.h"
+#include "gl/materials/lighting.h"
+#include "gl/materials/point_light.h"
 #include "gl/render/camera.h"
 #include "gl/render/renderer.h"
 #include "gl/render/sequence.h"
@@ -18,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -155,6 +159,74 @@ TEST_F(ShadowMapDraw, TheGroundUnderTheBoxIsDarkerByTheDarkness) {
       EXPECT_NEAR(pixels[p[1] * size + p[0]][0], shaded, 1) << p[0] << "," << p[1];
     for (const auto &p : lit_probes)
       EXPECT_EQ(pixels[p[1] * size + p[0]][0], 255) << p[0] << "," << p[1];
+  }
+}
+
+// Whether the segment from the light to a point of the ground passes through the box
+// (slab test against [-0.5, 0.5] x [0.5, 1.5] x [-0.5, 0.5]).
+bool box_blocks(const std::array<float, 3> &light, const std::array<float, 3> &ground) {
+  const float low[3] = {-0.5f, 0.5f, -0.5f};
+  const float high[3] = {0.5f, 1.5f, 0.5f};
+  float enter = 0, leave = 1;
+  for (int a = 0; a < 3; ++a) {
+    const float d = ground[a] - light[a];
+    if (std::fabs(d) < 1e-9f) {
+      if (light[a] < low[a] || light[a] > high[a])
+        return false;
+      continue;
+    }
+    float t0 = (low[a] - light[a]) / d, t1 = (high[a] - light[a]) / d;
+    if (t0 > t1)
+      std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+  }
+  return enter < leave;
+}
+
+// The ground point under a place of the read-back top view: 16 pixels a unit, x to the
+// right, -z up the picture, row 0 at the bottom.
+std::array<float, 3> ground_point(int x, int y, float dx = 0, float dy = 0) {
+  return {(x + 0.5f + dx) / 16 - 2, 0.0f, 2 - (y + 0.5f + dy) / 16};
+}
+
+// A point light's four tetrahedral views share the light's square: the ground that nothing
+// hides from the light stays lit wherever it lies around the light, and the box's shadow
+// falls where the geometry puts it.
+TEST_F(ShadowMapDraw, APointLightShadowsOnlyWhatTheBoxHides) {
+  const std::array<std::array<float, 3>, 3> lights = {{{0.3f, 2.5f, 0.2f}, {1.2f, 2.0f, -0.9f}, {-0.4f, 1.8f, 1.1f}}};
+  for (const auto &at : lights) {
+    SCOPED_TRACE(testing::Message() << at[0] << " " << at[1] << " " << at[2]);
+    GL::PointLight lamp;
+    lamp.set_position(GL::PointLight::Vector3(at[0], at[1], at[2]));
+    GL::Lighting lighting;
+    lighting.attach(lamp);
+    GL::ShadowMap shadow(512, 512, ground, lighting);
+    shadow.add_light(lamp, 512, casters);
+    shadow.set_target(GL::ShadowMap::Vector3(0.0f, 0.0f, 0.0f), 8.0f);
+    const std::vector<Pixel> pixels = draw(shadow);
+    int lit = 0, shadowed = 0;
+    for (int y = 0; y < static_cast<int>(size); ++y)
+      for (int x = 0; x < static_cast<int>(size); ++x) {
+        // Only pixels whose whole neighbourhood agrees: filtering softens the edges.
+        bool all_blocked = true, none_blocked = true;
+        for (float dx : {-1.5f, 0.0f, 1.5f})
+          for (float dy : {-1.5f, 0.0f, 1.5f}) {
+            const bool blocked = box_blocks(at, ground_point(x, y, dx, dy));
+            all_blocked = all_blocked && blocked;
+            none_blocked = none_blocked && !blocked;
+          }
+        const int value = pixels[y * size + x][0];
+        if (none_blocked) {
+          ++lit;
+          EXPECT_GE(value, 253) << x << "," << y;
+        } else if (all_blocked) {
+          ++shadowed;
+          EXPECT_LE(value, 2) << x << "," << y;
+        }
+      }
+    EXPECT_GT(lit, 2000);
+    EXPECT_GT(shadowed, 50);
   }
 }
 

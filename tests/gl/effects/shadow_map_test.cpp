@@ -7,7 +7,6 @@
 #include "gl/materials/lighting.h"
 #include "gl/materials/point_light.h"
 #include "gl/render/renderer.h"
-#include "gl/render/sequence.h"
 #include "tests/gl/effects/shadow_map_helpers.h"
 #include "tests/gl/support/expect_exception.h"
 
@@ -151,6 +150,8 @@ TEST_F(ShadowMapTest, APointLightHasFourViewsInOneSquare) {
   GL::ShadowMap shadow(2048, 2048, content, lighting);
   ShadowProbe sun_caster;
   shadow.add_light(sun, 1024, sun_caster);
+  // Too small to give each face a quarter.
+  expect_exception<std::invalid_argument>([&] { shadow.add_light(lamp, 1, caster); }, "ShadowMap::add_light");
   shadow.add_light(lamp, 512, caster);
 
   EXPECT_EQ(shadow_entry(shadow, 1, "type"), std::vector<float>{2});
@@ -160,15 +161,15 @@ TEST_F(ShadowMapTest, APointLightHasFourViewsInOneSquare) {
 
   frame(shadow);
   EXPECT_EQ(sun_caster.rendered, std::vector<GL::Tag>{GL::Tag()});
-  const std::vector<GL::Tag> faces = {GL::Tag(), GL::Sequence::noclear_tag, GL::Sequence::noclear_tag,
-                                      GL::Sequence::noclear_tag};
-  EXPECT_EQ(caster.rendered, faces);
+  // Each face clears its own quarter of the square.
+  EXPECT_EQ(caster.rendered, std::vector<GL::Tag>(4, GL::Tag()));
   EXPECT_EQ(uniform_values(shadow.get_shader_data(), "shd_world_matrix").size(), 5u * 16);
 }
 
 // The point bias's x is element 10 of the first face's projection before the frame updates
 // it: -far / (far - near), with the camera's default clip 0.1 to 10 in the first frame and
-// radius / 1000 to radius (1) afterwards. Its y is 1 - 2 * 4 / (1024 * 0.4082483).
+// radius / 1000 to radius (1) afterwards. Its y is 1 - 2 * 4 / (512 * 0.4082483), a face
+// drawing into a quarter of the square.
 TEST_F(ShadowMapTest, ThePointBiasFollowsTheRadiusAFrameLate) {
   GL::Lighting lighting;
   GL::PointLight lamp;
@@ -179,7 +180,7 @@ TEST_F(ShadowMapTest, ThePointBiasFollowsTheRadiusAFrameLate) {
   std::vector<float> bias = shadow_entry(shadow, 0, "bias");
   ASSERT_EQ(bias.size(), 2u);
   EXPECT_NEAR(bias[0], -1.0101010, 1e-6);
-  EXPECT_NEAR(bias[1], 0.98086336, 1e-6);
+  EXPECT_NEAR(bias[1], 0.96172673, 1e-6);
   frame(shadow);
   bias = shadow_entry(shadow, 0, "bias");
   EXPECT_NEAR(bias[0], -1.0010010, 1e-6);
