@@ -19,12 +19,14 @@ using namespace Qel::GL;
 namespace {
 
 // The drawing needs every cell in one uniform block, which OpenGL guarantees only up to
-// 16384 bytes.
-void check_uniform_block_size(std::uint64_t needed) {
+// 16384 bytes; checked before anything is loaded.
+const Object &screen_object(Qel::DataFile::Collection &resources) {
+  const std::uint64_t needed = ScreenState::cell_count * sizeof(ScreenState::Cell);
   const std::uint32_t limit = Device::get_current().get_info().limits.max_uniform_block_size;
   if (needed > limit)
-    throw std::runtime_error(Qel::format("Screen: the %d-byte \"CharacterData\" exceeds GL_MAX_UNIFORM_BLOCK_SIZE %d",
+    throw std::runtime_error(Qel::format("Screen::Screen: \"CharacterData\" needs %d bytes, GL_MAX_UNIFORM_BLOCK_SIZE is %d",
                                          static_cast<int>(needed), static_cast<int>(limit)));
+  return resources.get<Object>("Screen.object");
 }
 
 struct Corner {
@@ -39,7 +41,7 @@ const unsigned quad_elements[] = {0, 1, 2, 2, 1, 3};
 }  // namespace
 
 Screen::Screen(Qel::DataFile::Collection &resources)
-    : ObjectInstance(resources.get<Object>("Screen.object")),
+    : ObjectInstance(screen_object(resources)),
       mesh((VertexFormat(VERTEX2), BYTE, TEXCOORD2, BYTE, GROUP1, UNSIGNED_SHORT)),
       object(&mesh, &resources.get<Technique>("screen_chars.tech")),
       target(1920, 1080, (FrameFormat(COLOR_ATTACHMENT), RGBA8, DEPTH_ATTACHMENT, DEPTH_COMPONENT32F)),
@@ -48,9 +50,7 @@ Screen::Screen(Qel::DataFile::Collection &resources)
       sampler(&resources.get<Sampler>("linear_clamp.samp")),
       depth_test(LEQUAL, true),
       background(&resources.get<Object>("screen_bg.object")) {
-  const std::uint64_t cell_bytes = cells.size() * sizeof(Cell);
-  check_uniform_block_size(cell_bytes);
-  cell_buffer.storage(cell_bytes, DYNAMIC);
+  cell_buffer.storage(cells.size() * sizeof(Cell), DYNAMIC);
   build_mesh();
 }
 

@@ -3,6 +3,7 @@
 #include "production/content_action.h"
 #include "production/screen.h"
 #include "tests/demoscene/demo_helpers.h"
+#include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/gl_test.h"
 #include "tests/production/screen_helpers.h"
 #include "tests/support/data_file_text.h"
@@ -173,6 +174,60 @@ TEST_F(ScreenTest, TheTimelinesActionsFindItByName) {
   ScreenState::ContentAction<Qel::DemoScene::Action>::Loader filler_loader(filler, demo);
   QelTest::load_text(filler_loader, "screen \"main_stage.screen\";");
   EXPECT_EQ(filler.screen, &screen);
+}
+
+}  // namespace
+
+namespace {
+
+// One frame of the screen under apitrace, for ScreenCalls.
+class ScreenTraced : public ScreenTest {
+protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    if (!QelTest::is_rerun())
+      GTEST_SKIP() << "runs in ScreenCalls under apitrace";
+  }
+};
+
+TEST_F(ScreenTraced, Frame) {
+  Screen screen(resources->resources);
+  GL::Renderer renderer;
+  renderer.begin();
+  QelTest::mark_trace("frame");
+  screen.setup_frame(renderer);
+  QelTest::mark_trace("done");
+  renderer.end();
+}
+
+TEST(ScreenCalls, OneUploadAndOneDrawForAllTheCells) {
+  const std::vector<std::string> calls = QelTest::trace_tests("ScreenTraced.Frame", QelTest::gl_paths[0]);
+  const std::vector<std::string> frame = QelTest::calls_after(calls, "frame");
+  // The background's quad and the cells' 6000 indices.
+  EXPECT_EQ(QelTest::count_calls(frame, "glDrawElements("), 2);
+  EXPECT_EQ(QelTest::count_calls(frame, "count = 6000"), 1);
+  EXPECT_EQ(QelTest::count_calls(frame, "size = 32000"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Without uniform buffer objects the device assumes the 16384 bytes OpenGL guarantees,
+// too few for the cells.
+const QelTest::GLPath small_blocks{"16384-byte uniform blocks", "GL_ARB_uniform_buffer_object"};
+
+TEST_F(ScreenTest, RefusesADriverWhoseUniformBlocksCannotHoldTheCells) {
+  if (!QelTest::is_rerun()) {
+    QelTest::rerun_tests("ScreenTest.RefusesADriverWhoseUniformBlocksCannotHoldTheCells", small_blocks);
+    return;
+  }
+  EXPECT_EQ(QelTest::error_of([] { Screen screen(resources->resources); }),
+            "Screen::Screen: \"CharacterData\" needs 32000 bytes, GL_MAX_UNIFORM_BLOCK_SIZE is 16384");
+}
+
+TEST_F(ScreenTest, TheDriversUniformBlocksHoldTheCells) {
+  EXPECT_GE(GL::Device::get_current().get_info().limits.max_uniform_block_size, 32000u);
 }
 
 }  // namespace
