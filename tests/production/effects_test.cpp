@@ -372,3 +372,21 @@ TEST(Effects, NeverWriteANonFiniteValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// The vortex takes both from sincosf: it must give exactly what sinf and cosf give.
+TEST(Vortex, SincosfIsSinfAndCosf) {
+  std::mt19937 random(5489);
+  std::uniform_real_distribution<float> angle(-100, 100);
+  for (int i = 0; i < 100000; ++i) {
+    const float x = angle(random);
+    float s;
+    float c;
+    ::sincosf(x, &s, &c);
+    ASSERT_EQ(s, std::sin(x)) << x;
+    ASSERT_EQ(c, std::cos(x)) << x;
+  }
+}
+
+}  // namespace
