@@ -56,6 +56,19 @@ public:
   std::vector<std::string> seen;
 };
 
+// The interpolating form as the timeline makes it.
+class Sweep : public ScreenState::ContentAction<InterpolationAction> {
+public:
+  class Loader;
+
+  Sweep() : ContentAction(nullptr, ScreenState::LAYER_PHASES, InterpolationAction::LINEAR) {}
+};
+
+class Sweep::Loader : public Qel::DataFile::DerivedObjectLoader<Sweep, ContentAction<InterpolationAction>::Loader> {
+public:
+  Loader(Sweep &sweep, Qel::DemoScene::Demo &demo) : DerivedObjectLoader(sweep, demo) {}
+};
+
 // A sequencer whose permanent action is the screen's tick, as in the production.
 struct Timeline {
   ScreenState screen;
@@ -149,6 +162,7 @@ struct LoaderFixture : ::testing::Test {
 
   LoaderFixture() {
     demo.get_sequencer().register_action_type<Counter>("counter");
+    demo.get_sequencer().register_action_type<Sweep>("sweep");
     demo.get_sequencer().register_action_type<ScreenState::BorderFade>("screen_border");
   }
   std::string load(const std::string &text) {
@@ -167,6 +181,7 @@ struct LoadErrorCase {
 TEST_F(LoaderFixture, NeedsAScreen) {
   const LoadErrorCase cases[] = {
       {"segment 0 1 {\n counter;\n};", "test.demo:2: std::logic_error (null screen)"},
+      {"segment 0 1 {\n sweep { };\n};", "test.demo:2: std::logic_error (null screen)"},
       {"segment 0 1 {\n screen_border { gradient 0.2 1; };\n};", "test.demo:2: std::logic_error (null screen)"},
       {"segment 0 1 {\n counter { screen \"nowhere\"; };\n};", "test.demo:2: Qel::key_error (\"nowhere\")"},
   };
@@ -175,7 +190,7 @@ TEST_F(LoaderFixture, NeedsAScreen) {
 }
 
 TEST_F(LoaderFixture, RefusesAThingThatIsNoScreen) {
-  for (const char *keyword : {"counter", "screen_border"}) {
+  for (const char *keyword : {"counter", "sweep", "screen_border"}) {
     const std::string error =
         load(std::string("segment 0 1 {\n ") + keyword + " { screen \"window\"; };\n};");
     EXPECT_NE(error.find("test.demo:2"), std::string::npos) << error;
