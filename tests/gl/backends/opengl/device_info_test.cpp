@@ -44,6 +44,7 @@ const std::pair<const char *, const char *> limit_names[] = {
   {"max_samples", "GL_MAX_SAMPLES"},
   {"max_uniform_bindings", "GL_MAX_UNIFORM_BUFFER_BINDINGS"},
   {"uniform_buffer_alignment", "GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT"},
+  {"max_uniform_block_size", "GL_MAX_UNIFORM_BLOCK_SIZE"},
   {"max_anisotropy", "GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT"},
 };
 
@@ -98,6 +99,7 @@ TEST(DeviceInfo, WithoutUniformBuffersTheirDefaultsStay) {
                        "GL_ARB_uniform_buffer_object");
   EXPECT_EQ(out["max_uniform_bindings"], "24");
   EXPECT_EQ(out["uniform_buffer_alignment"], "256");
+  EXPECT_EQ(out["max_uniform_block_size"], "16384");
   EXPECT_EQ(out["flags"].substr(7, 1), "0");
   EXPECT_EQ(out["bound_uniform_blocks"], "24");
   EXPECT_EQ(out["ranges"].substr(0, 14), "2147483648 24 ");

@@ -56,6 +56,7 @@ void print_limits(const GL::DeviceLimits &l) {
   print("max_samples", std::to_string(l.max_samples));
   print("max_uniform_bindings", std::to_string(l.max_uniform_bindings));
   print("uniform_buffer_alignment", std::to_string(l.uniform_buffer_alignment));
+  print("max_uniform_block_size", std::to_string(l.max_uniform_block_size));
   print("max_anisotropy", std::to_string(l.max_anisotropy));
 }
 
