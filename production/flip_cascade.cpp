@@ -24,6 +24,10 @@ float FlipCascade::get_unclamped_phase(std::size_t i) const {
 }
 
 float FlipCascade::get_phase(std::size_t i) const {
+  // The last entry's formula reaches 1 only in exact arithmetic; left just below it, its
+  // cell would never finish the flip and would take every later next code at once.
+  if (value >= 1)
+    return 1;
   return std::clamp(get_unclamped_phase(i), 0.0f, 1.0f);
 }
 
