@@ -44,8 +44,8 @@ private:
 // 1 ("overlap out of range") are refused when read: they would name other cells or stop
 // the flips.
 class FlipCascade::Loader
-    : public Qel::DataFile::DerivedObjectLoader<FlipCascade,
-                                                ScreenState::ContentAction<Qel::DemoScene::InterpolationAction>::Loader> {
+    : public Qel::DataFile::DerivedObjectLoader<
+          FlipCascade, ScreenState::ContentAction<Qel::DemoScene::InterpolationAction>::Loader> {
 public:
   Loader(FlipCascade &cascade, Qel::DemoScene::Demo &demo);
 
