@@ -53,7 +53,7 @@ struct Copy: GL::PostProcessor {
 
 struct Scene {
   QelBench::GLContext &context = QelBench::gl_context();
-  GL::Resources resources;
+  GL::Resources resources{true};
   GL::Texture2D source;
   GL::Texture2D depth;
   std::unique_ptr<GL::RenderTarget> target;
@@ -64,7 +64,6 @@ struct Scene {
 
   Scene() {
     resources.add("_placeholder.png", new GL::Texture2D);
-    GL::Resources::set_global(&resources);
     source.storage(GL::RGBA16F, width, height, 1);
     fill_lit_picture();
     depth.storage(GL::DEPTH_COMPONENT32F, width, height, 1);

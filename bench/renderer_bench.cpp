@@ -59,7 +59,7 @@ GL::Matrix model_matrix(int i) {
 // What both sides draw with: a one-pixel target, a texture and the quad mesh.
 struct Scene {
   QelBench::GLContext &context = QelBench::gl_context();
-  GL::Resources resources;
+  GL::Resources resources{true};
   GL::Texture2D colour;
   GL::Framebuffer framebuffer{GL::COLOR_ATTACHMENT};
   GL::Texture2D texture;
@@ -73,7 +73,6 @@ struct Scene {
     texture.storage(GL::RGBA8, 1, 1, 1);
     resources.add("_placeholder.png", new GL::Texture2D);
     resources.add("_linear_clamp.samp", new GL::Sampler);
-    GL::Resources::set_global(&resources);
     GL::GlslModule module;
     module.set_source(module_text);
     program = std::make_unique<GL::Program>(module, GL::Program::SpecializationValues{});

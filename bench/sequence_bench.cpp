@@ -126,7 +126,7 @@ const char *const template_text = "clear { color 0 0 0 1; };\n"
 
 struct Scene {
   QelBench::GLContext &context = QelBench::gl_context();
-  GL::Resources resources;
+  GL::Resources resources{true};
   GL::Texture2D colour;
   GL::Framebuffer framebuffer{GL::COLOR_ATTACHMENT};
   std::unique_ptr<GL::Program> flat = program_for("void main() { color = vec4(0.2, 0.4, 0.6, 1.0); }\n");
@@ -148,7 +148,6 @@ struct Scene {
     framebuffer.attach(GL::COLOR_ATTACHMENT, colour);
     resources.add("_placeholder.png", new GL::Texture2D);
     resources.add("_linear_clamp.samp", new GL::Sampler);
-    GL::Resources::set_global(&resources);
     renderer = std::make_unique<GL::Renderer>();
     Copy::Template::program = copy.get();
     Copy::Template::mesh = quad.get();

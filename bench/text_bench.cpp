@@ -125,7 +125,7 @@ BENCHMARK(BM_SetText_DirectQuads)->Arg(1000)->Arg(10000);
 // samples the font texture.
 struct Drawing {
   QelBench::GLContext &context = QelBench::gl_context();
-  GL::Resources resources;
+  GL::Resources resources{true};
   GL::Texture2D sheet;
   GL::Font sheet_font;
   std::unique_ptr<GL::Program> program;
@@ -138,7 +138,6 @@ struct Drawing {
   Drawing() {
     resources.add("_placeholder.png", new GL::Texture2D);
     resources.add("_linear_clamp.samp", new GL::Sampler);
-    GL::Resources::set_global(&resources);
     sheet.storage(GL::RGBA8, 26, 1, 1);
     sheet_font = font();
     sheet_font.set_texture(&sheet);

@@ -41,7 +41,7 @@ public:
 // Members spread in depth from 2 to 900 ahead of the camera, all in view.
 struct Frame {
   QelBench::GLContext &context = QelBench::gl_context();
-  GL::Resources resources;
+  GL::Resources resources{true};
   GL::Camera camera;
   std::vector<Member> things{members};
   unsigned frame = 0;
@@ -50,7 +50,6 @@ struct Frame {
   Frame() {
     resources.add("_placeholder.png", new GL::Texture2D);
     resources.add("_linear_clamp.samp", new GL::Sampler);
-    GL::Resources::set_global(&resources);
     renderer = std::make_unique<GL::Renderer>();
     camera.set_depth_clip(0.1f, 1000);
     for (unsigned i = 0; i < members; ++i) {

@@ -1,5 +1,7 @@
 #include "gl/resources/resources.h"
 
+#include "gl/resources/generic_resource_loader.h"
+
 #include "datafile/builtin_source.h"
 #include "datafile/loader_actions.h"
 #include "datafile/parser.h"
@@ -7,7 +9,11 @@
 #include "gl/core/module.h"
 #include "gl/core/program.h"
 #include "gl/core/sampler.h"
+#include "gl/core/texture_1d.h"
 #include "gl/core/texture_2d.h"
+#include "gl/core/texture_2d_array.h"
+#include "gl/core/texture_3d.h"
+#include "gl/core/texture_cube.h"
 #include "gl/except.h"
 #include "gl/materials/basic_material.h"
 #include "gl/materials/directional_light.h"
@@ -15,6 +21,7 @@
 #include "gl/materials/pbr_material.h"
 #include "gl/materials/point_light.h"
 #include "gl/materials/splat_material.h"
+#include "gl/materials/technique.h"
 #include "gl/materials/unlit_material.h"
 #include "gl/render/font.h"
 #include "gl/render/object.h"
@@ -50,7 +57,7 @@ void add_scene_type(DataFile::Collection &collection, const Read &read) {
 
 }  // namespace
 
-Resources::Resources() {
+Resources::Resources(bool global) {
   // The keyword also gives the suffix: ".font", ".object".
   add_type<Font>().keyword("font");
   add_type<Object>().keyword("object");
@@ -79,6 +86,10 @@ Resources::Resources() {
         while (!loader->process()) { }
         return texture.release();
       });
+  add_type<Texture1D>().suffix(".tex").base<Texture>();
+  add_type<Texture3D>().suffix(".tex").base<Texture>();
+  add_type<TextureCube>().suffix(".tex").base<Texture>();
+  add_type<Texture2DArray>().suffix(".tex").base<Texture>();
   add_type<Sampler>().suffix(".samp");
   add_type<Mesh>().suffix(".mesh");
   // A material file names its class; the item is stored as that class.
@@ -131,17 +142,34 @@ Resources::Resources() {
   add_scene_type<ZSortedScene>(*this, read_scene);
   add_scene_type<OrderedScene>(*this, read_scene);
   add_scene_type<OccludedScene>(*this, read_scene);
+  add_type<Technique>().suffix(".tech").keyword("technique");
   add_source(get_builtins());
+  if (global && !global_resources)
+    global_resources = this;
 }
 
-Resources::Loader::Loader(Resources &resources) : Collection::Loader(resources) {
-  add_keyword("scene", new DataFile::LoaderFunc1<Loader, const std::string &>(&Loader::scene));
+Resources::Loader::Loader(Resources &r) : Collection::Loader(r), resources(r) {
+  using Action = DataFile::LoaderFunc1<Loader, const std::string &>;
+  add_keyword("light", new Action(&Loader::light));
+  add_keyword("material", new Action(&Loader::material));
+  add_keyword("scene", new Action(&Loader::scene));
+  add_keyword("texture", new Action(&Loader::texture));
 }
 
-void Resources::Loader::scene(const std::string &name) {
-  Scene::GenericLoader loader(get_collection());
+template <typename L>
+void Resources::Loader::load_kind(L &&loader, const std::string &name) {
   load_sub(loader);
-  loader.store_object(get_collection(), name);
+  loader.store_object(resources, name);
+}
+
+void Resources::Loader::light(const std::string &name) { load_kind(Light::GenericLoader(resources), name); }
+
+void Resources::Loader::material(const std::string &name) { load_kind(Material::GenericLoader(resources), name); }
+
+void Resources::Loader::scene(const std::string &name) { load_kind(Scene::GenericLoader(resources), name); }
+
+void Resources::Loader::texture(const std::string &name) {
+  load_kind(GenericResourceLoader<Texture>(resources), name);
 }
 
 Resources::~Resources() {
@@ -153,10 +181,6 @@ Resources &Resources::get_global() {
   if (!global_resources)
     throw invalid_operation("no global resources");
   return *global_resources;
-}
-
-void Resources::set_global(Resources *resources) {
-  global_resources = resources;
 }
 
 }  // namespace Qel::GL

@@ -12,8 +12,9 @@ namespace Qel::GL {
 
 class ResourceManager;
 
-// The renderer's resource collection: modules, programs, textures and samplers by name,
-// with the renderer's built-in texts as its last source.
+// The renderer's resource collection: every resource class of the graphics libraries by
+// name, with the renderer's built-in texts as its first source, so that they win over
+// data files of the same name.
 class Resources: public virtual DataFile::Collection {
 public:
   class Loader;
@@ -22,8 +23,9 @@ public:
   template <typename T>
   class GenericResourceLoader;
 
-  Resources();
-  // A global collection that goes stops being the global one.
+  // With `global`, becomes the global collection unless another one already is.
+  explicit Resources(bool global = false);
+  // A global collection that goes stops being the global one; none takes its place.
   ~Resources() override;
 
   // The renderer's built-in texts, such as the shading language's built-in module
@@ -34,10 +36,8 @@ public:
 
   // The collection that holds what the renderer's objects share: material program
   // variants, default textures and samplers. invalid_operation "no global resources"
-  // when none is set.
+  // when there is none.
   static Resources &get_global();
-  // Null unsets it; the caller keeps ownership.
-  static void set_global(Resources *resources);
 
   // The manager that textures and meshes made from here on are handed to; null for none.
   // The caller keeps ownership, and the manager must outlive the items handed to it.
@@ -48,16 +48,24 @@ private:
   ResourceManager *resource_manager = nullptr;
 };
 
-// Reads a collection file: the keywords of the registered types, and "scene" with a name
-// and a block that names the scene's kind with "type" before its content; the scene is
-// stored under the name as its kind. std::logic_error "no store function" for a block
-// without "type".
+// Reads a collection file: the keywords of the registered types, and "light", "material",
+// "scene" and "texture" with a name and a block that names the item's kind with "type"
+// before its content; the item is stored under the name as its kind. std::logic_error
+// "no store function" for a block without "type". An inline texture goes to the
+// collection's resource manager whatever its name.
 class Resources::Loader: public DataFile::Collection::Loader {
 public:
   explicit Loader(Resources &resources);
 
 private:
+  template <typename L>
+  void load_kind(L &&loader, const std::string &name);
+  void light(const std::string &name);
+  void material(const std::string &name);
   void scene(const std::string &name);
+  void texture(const std::string &name);
+
+  Resources &resources;
 };
 
 }  // namespace Qel::GL

@@ -15,9 +15,6 @@ EffectsTest::EffectsTest() {
   const std::uint8_t magenta[4] = {255, 0, 255, 255};
   placeholder->image(0, magenta);
   resources.add("_placeholder.png", placeholder.release());
-  GL::Resources::set_global(&resources);
 }
-
-EffectsTest::~EffectsTest() { GL::Resources::set_global(nullptr); }
 
 }  // namespace QelTest

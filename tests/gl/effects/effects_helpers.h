@@ -12,9 +12,8 @@ namespace QelTest {
 class EffectsTest: public GLTest {
 protected:
   EffectsTest();
-  ~EffectsTest() override;
 
-  Qel::GL::Resources resources;
+  Qel::GL::Resources resources{true};
 };
 
 }  // namespace QelTest

@@ -75,8 +75,7 @@ TEST_F(MaterialDraw, UnlitColourReachesTheScreen) {
   for (const Extension *needed : {&ARB_vertex_array_object, &ARB_vertex_buffer_object, &ARB_vertex_shader,
                                   &ARB_uniform_buffer_object, &ARB_program_interface_query, &EXT_framebuffer_object})
     needed->require();
-  Resources resources;
-  Resources::set_global(&resources);
+  Resources resources(true);
   UnlitMaterial material;
   material.set_color(Color(0.25f, 0.5f, 0.75f, 1.0f));
   const Program &program = *material.create_compatible_shader({});
@@ -122,7 +121,6 @@ TEST_F(MaterialDraw, UnlitColourReachesTheScreen) {
   glBindVertexArray(0);
   glDeleteBuffers(1, &vertices);
   glDeleteVertexArrays(1, &vertex_array);
-  Resources::set_global(nullptr);
 
   // 0.25, 0.5, 0.75 and 1 of 255.
   const int expected[4] = {64, 128, 191, 255};

@@ -199,12 +199,7 @@ TEST(MaterialShader, WithoutGlobalResourcesFails) {
 
 class MaterialShaderGL: public QelTest::GLTest {
 protected:
-  void SetUp() override {
-    GLTest::SetUp();
-    Resources::set_global(&resources);
-  }
-
-  Resources resources;
+  Resources resources{true};
 };
 
 TEST_F(MaterialShaderGL, AddsOneProgramPerVariant) {

@@ -64,11 +64,6 @@ protected:
     resources.add_source(files);
     resources.add("white.png", new Texture2D);
     resources.add("clamp.samp", new Sampler);
-    Resources::set_global(&resources);
-  }
-  void TearDown() override {
-    Resources::set_global(nullptr);
-    GLTest::TearDown();
   }
 
   Texture2D *store_stand_in_lookup() {
@@ -86,8 +81,10 @@ protected:
 
   Qel::DataFile::BuiltinSource files;
   std::vector<std::unique_ptr<std::string>> texts;
-  Resources resources;
+  Resources resources{true};
 };
+
+class PbrWithoutFixture: public QelTest::GLTest { };
 
 std::vector<std::uint8_t> read_rg8(const Texture2D &texture) {
   std::vector<std::uint8_t> texels(128 * 128 * 2);
@@ -264,13 +261,11 @@ TEST_F(PbrTest, TheLookupTexelsMatchTheIntegral) {
 }
 
 // What a program's own collection holds: the library and nothing added.
-TEST_F(PbrTest, TheLookupIsRenderedFromTheBuiltInLibraryAlone) {
-  Resources bare;
-  Resources::set_global(&bare);
+TEST_F(PbrWithoutFixture, TheLookupIsRenderedFromTheBuiltInLibraryAlone) {
+  Resources bare(true);
   const Texture2D *lookup = PbrMaterial::get_or_create_fresnel_lookup();
   EXPECT_EQ(bare.find<Texture2D>(lookup_name), lookup);
   EXPECT_NE(lookup, nullptr);
-  Resources::set_global(&resources);
 }
 
 TEST_F(PbrTest, MaterialsShareOneLookup) {
@@ -290,8 +285,7 @@ TEST_F(PbrTest, AFailedRenderStoresNothingAndFailsAgain) {
   EXPECT_EQ(QelTest::error_of([] { PbrMaterial material; }), "Program::add_stages");
 }
 
-TEST_F(PbrTest, WithoutGlobalResourcesMaterialsCannotBeMade) {
-  Resources::set_global(nullptr);
+TEST_F(PbrWithoutFixture, WithoutGlobalResourcesMaterialsCannotBeMade) {
   EXPECT_EQ(QelTest::error_of([] { PbrMaterial material; }), "no global resources");
 }
 

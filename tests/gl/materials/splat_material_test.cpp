@@ -82,18 +82,12 @@ protected:
     GLTest::SetUp();
     resources.add_source(files);
     resources.add("_pbr_fresnel_lookup.tex", new Texture2D);
-    Resources::set_global(&resources);
     // One 2x2 RGBA8 layer each.
     add_file("red.raw", raw_container(std::string("\xFF\x00\x00\xFF", 4) + std::string("\xFF\x00\x00\xFF", 4) +
                                       std::string("\xFF\x00\x00\xFF", 4) + std::string("\xFF\x00\x00\xFF", 4)));
     add_file("short.raw", raw_container(std::string(12, '\x10')));
     add_file("long.raw", raw_container(std::string(20, '\x10')));
   }
-  void TearDown() override {
-    Resources::set_global(nullptr);
-    GLTest::TearDown();
-  }
-
   void add_file(const std::string &name, const std::string &bytes) {
     texts.push_back(std::make_unique<std::string>(bytes));
     files.add_file(name, texts.back()->data(), texts.back()->size());
@@ -109,7 +103,7 @@ protected:
 
   Qel::DataFile::BuiltinSource files;
   std::vector<std::unique_ptr<std::string>> texts;
-  Resources resources;
+  Resources resources{true};
 };
 
 const std::string plain_sub = "sub { };\n";

@@ -21,7 +21,6 @@ const char *const tint_module =
     "void main() { frag_color = color * tint * texture(color_tex, vec2(0.5)); }\n";
 
 TechniqueResources::TechniqueResources() {
-  resources.add_type<Technique>().suffix(".tech").keyword("technique");
   resources.add_source(files);
   add_file("tint.glsl", tint_module);
   for (const char *name : {"a.tex", "b.tex", "c.tex", "d.tex", "_placeholder.png"})
@@ -30,10 +29,7 @@ TechniqueResources::TechniqueResources() {
     resources.add<Sampler>(name, new Sampler);
   add_unlit("plain.mat");
   add_unlit("textured.mat").set_texture(texture("a.tex"));
-  Resources::set_global(&resources);
 }
-
-TechniqueResources::~TechniqueResources() { Resources::set_global(nullptr); }
 
 UnlitMaterial &TechniqueResources::add_unlit(const std::string &name) {
   auto *material = new UnlitMaterial;

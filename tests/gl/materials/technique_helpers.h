@@ -25,11 +25,10 @@ extern const char *const tint_module;
 // Textures a.tex to d.tex, samplers s.samp and t.samp, and the unlit materials plain.mat
 // (no texture) and textured.mat (a.tex) are there from the start.
 struct TechniqueResources {
-  Qel::GL::Resources resources;
+  Qel::GL::Resources resources{true};
   Qel::DataFile::BuiltinSource files;
 
   TechniqueResources();
-  ~TechniqueResources();
 
   // The text must outlive the collection (a literal).
   void add_file(const std::string &name, const char *text) { files.add_file(name, text); }

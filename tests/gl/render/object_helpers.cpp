@@ -34,7 +34,6 @@ const char *const instanced_module = "import qel_interface;\n"
                                      "void main() { frag_color = vec4(1.0); }\n";
 
 ObjectTest::ObjectTest() {
-  resources.add_type<GL::Technique>().suffix(".tech").keyword("technique");
   resources.add_source(files);
   add_file("placed.glsl", placed_module.c_str());
 }

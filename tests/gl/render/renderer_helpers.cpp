@@ -23,10 +23,7 @@ RendererTest::RendererTest() {
   sampler->set_filter(GL::LINEAR);
   sampler->set_wrap(GL::CLAMP_TO_EDGE);
   resources.add("_linear_clamp.samp", sampler.release());
-  GL::Resources::set_global(&resources);
 }
-
-RendererTest::~RendererTest() { GL::Resources::set_global(nullptr); }
 
 Target::Target(unsigned w, unsigned h, bool with_depth):
   framebuffer(with_depth ? (GL::FrameFormat(GL::COLOR_ATTACHMENT), GL::DEPTH_ATTACHMENT)

@@ -32,9 +32,8 @@ std::unique_ptr<Qel::GL::Texture2D> one_color_texture(const Pixel &color);
 class RendererTest: public GLTest {
 protected:
   RendererTest();
-  ~RendererTest() override;
 
-  Qel::GL::Resources resources;
+  Qel::GL::Resources resources{true};
 };
 
 // An RGBA8 colour target of the given size, with a DEPTH_COMPONENT32F depth attachment

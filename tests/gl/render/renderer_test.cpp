@@ -18,6 +18,7 @@ using QelTest::Target;
 namespace {
 
 class RendererFrame: public QelTest::RendererTest { };
+class RendererWithoutResources: public QelTest::GLTest { };
 
 // Each case runs in a frame begun for it, except where it ends the frame itself.
 struct FrameErrorCase {
@@ -61,8 +62,7 @@ TEST_F(RendererFrame, EndRightAfterBeginSucceedsAndAFrameFollows) {
   renderer.end();
 }
 
-TEST_F(RendererFrame, WithoutGlobalResourcesThereIsNoRenderer) {
-  GL::Resources::set_global(nullptr);
+TEST_F(RendererWithoutResources, ThereIsNoRenderer) {
   QelTest::expect_exception<GL::invalid_operation>([] { GL::Renderer renderer; }, "no global resources");
 }
 

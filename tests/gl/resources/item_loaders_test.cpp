@@ -129,10 +129,7 @@ class DispatchingLoaders: public QelTest::GLTest {
 protected:
   // Materials and occluded scenes take what they share from the global collection when
   // they are made.
-  DispatchingLoaders() { Resources::set_global(&global); }
-  ~DispatchingLoaders() override { Resources::set_global(nullptr); }
-
-  Resources global;
+  Resources global{true};
   const std::vector<DispatchCase> cases = {
       {"Texture::GenericLoader",
        read_kind<Texture::GenericLoader>,

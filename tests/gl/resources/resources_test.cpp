@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,32 +42,35 @@ class ResourcesGLTest: public QelTest::GLTest { };
 
 }  // namespace
 
-TEST(ResourcesGlobal, IsUnsetUntilSet) {
+TEST(ResourcesGlobal, IsUnsetWithoutAFlaggedCollection) {
+  expect_no_global();
+  Resources unflagged;
   expect_no_global();
 }
 
-TEST(ResourcesGlobal, IsTheCollectionSetUntilUnset) {
-  Resources resources;
-  Resources::set_global(&resources);
+TEST(ResourcesGlobal, IsTheCollectionMadeWithTheFlag) {
+  Resources resources(true);
   EXPECT_EQ(&Resources::get_global(), &resources);
-  Resources::set_global(nullptr);
-  expect_no_global();
 }
 
 TEST(ResourcesGlobal, EndsWithTheCollection) {
-  {
-    Resources resources;
-    Resources::set_global(&resources);
-  }
+  { Resources resources(true); }
   expect_no_global();
 }
 
 TEST(ResourcesGlobal, StaysWhenAnotherCollectionEnds) {
-  Resources global;
-  Resources::set_global(&global);
+  Resources global(true);
   { Resources other; }
+  { Resources flagged(true); }
   EXPECT_EQ(&Resources::get_global(), &global);
-  Resources::set_global(nullptr);
+}
+
+TEST(ResourcesGlobal, ASecondFlaggedCollectionNeverTakesOver) {
+  auto first = std::make_unique<Resources>(true);
+  Resources second(true);
+  EXPECT_EQ(&Resources::get_global(), first.get());
+  first.reset();
+  expect_no_global();
 }
 
 TEST_F(ResourcesGLTest, HandsOutAddedTexturesAsTexturesAndSamplers) {
