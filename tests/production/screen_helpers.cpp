@@ -109,7 +109,6 @@ void add(Qel::DataFile::BuiltinSource &files, const char *name, const char (&tex
 }  // namespace
 
 ScreenResources::ScreenResources() {
-  resources.add_type<GL::Technique>().suffix(".tech").keyword("technique");
   resources.add_type<GL::Camera>().suffix(".camera");
   add(files, "screen_chars.glsl", screen_chars_glsl);
   add(files, "screen_bg.glsl", screen_bg_glsl);
@@ -120,10 +119,7 @@ ScreenResources::ScreenResources() {
   add(files, "screen.camera", screen_camera);
   add(files, "linear_clamp.samp", linear_clamp_samp);
   resources.add_source(files);
-  GL::Resources::set_global(&resources);
 }
-
-ScreenResources::~ScreenResources() { GL::Resources::set_global(nullptr); }
 
 std::vector<Pixel> read_pixels(const GL::Texture2D &texture, unsigned width, unsigned height) {
   std::vector<Pixel> pixels(std::size_t(width) * height);

@@ -23,11 +23,10 @@ namespace QelTest {
 //   coordinates, with the red of the "fresnel_lookup" texel (64, 64) as alpha;
 // - "screen.camera" and "linear_clamp.samp".
 struct ScreenResources {
-  Qel::GL::Resources resources;
+  Qel::GL::Resources resources{true};
   Qel::DataFile::BuiltinSource files;
 
   ScreenResources();
-  ~ScreenResources();
 };
 
 using Pixel = std::array<std::uint8_t, 4>;
