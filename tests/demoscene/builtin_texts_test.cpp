@@ -232,8 +232,7 @@ const FadeCase fade_cases[] = {
 
 TEST_F(BuiltinInstance, FadeMixesThePictureTowardsTheColourByItsAlpha) {
   // The renderer takes its fallbacks from the global collection.
-  Resources demo;
-  GL::Resources::set_global(&demo);
+  GL::Resources global(true);
   for (const FadeCase &c : fade_cases) {
     const std::vector<Pixel> got = fade(fade_picture, c.color);
     for (std::size_t i = 0; i < got.size(); ++i)
