@@ -46,7 +46,7 @@ void Resources::init_sources(const std::string &pack_name) {
     dir_source.add_directory(data_directory, true);
     add_source(dir_source);
     for (const std::string &name : FS::list_directory(data_directory, "\\.qdc$"))
-      load_collection_file((FS::Path(data_directory) / name).str());
+      load_collection_file(std::string(data_directory) + "/" + name);
   } else {
     pack_source.add_pack_file(pack_name);
     add_source(pack_source);
