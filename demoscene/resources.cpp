@@ -31,7 +31,7 @@ std::unique_ptr<Resources> &instance() {
 
 }  // namespace
 
-Resources::Resources() {
+Resources::Resources() : GL::Resources(true) {
   add_source(get_builtins());
 }
 

@@ -19,8 +19,8 @@ namespace Qel::DemoScene {
 // of the working directory when there is one, else from a pack file. Built-in names win
 // over data of the same name. It also keeps the font and technique of on-screen text.
 //
-// A private instance that holds only the built-in texts gives the framework's post effects
-// their shaders and samplers.
+// The first demo collection made becomes the global one. A private instance that holds
+// only the built-in texts gives the framework's post effects their shaders and samplers.
 class Resources : public GL::Resources {
 public:
   // Built-in texts only; nothing is read from the disk.

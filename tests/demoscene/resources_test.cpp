@@ -155,4 +155,15 @@ TEST_F(DemoResources, UiAssetsAreMissingUntilSet) {
   QelTest::expect_error<std::runtime_error>([&] { resources.get_ui_font(); }, "no ui font");
 }
 
+TEST_F(DemoResources, TheFirstDemoCollectionIsGlobalAndTheBuiltinInstanceMadeAfterIsNot) {
+  Resources::release_instance();
+  Resources resources;
+  EXPECT_EQ(&GL::Resources::get_global(), &resources);
+  Resources &builtin = Resources::get_instance();
+  EXPECT_NE(&builtin, &resources);
+  EXPECT_EQ(&GL::Resources::get_global(), &resources);
+  Resources::release_instance();
+  EXPECT_EQ(&GL::Resources::get_global(), &resources);
+}
+
 }  // namespace
