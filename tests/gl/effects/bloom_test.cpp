@@ -1,13 +1,16 @@
 // Bloom: its kernel and setters, its template's sizes, and the pictures it draws, against
 // bloom_reference.py.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "gl/core/program.h"
 #include "gl/core/texture_2d.h"
+#include "gl/materials/program_data.h"
 #include "gl/effects/bloom.h"
 #include "tests/gl/effects/post_processor_helpers.h"
 #include "tests/gl/support/expect_exception.h"
@@ -154,6 +157,82 @@ TEST_F(BloomTest, AtFullStrengthDrawsTheSeparableGaussianBlur) {
 TEST_F(BloomTest, AtStrengthZeroDrawsTheInputUnchanged) {
   const Reference ref = reference_blur("2");
   EXPECT_EQ(run_bloom(ref.input, 2.0f, 0.0f), ref.input);
+}
+
+// The passes alone through their programs, with factors no radius gives.
+struct PassPicture {
+  static constexpr unsigned w = 32;
+  static constexpr unsigned h = 4;
+  std::vector<float> rgba = std::vector<float>(w * h * 4, 0.0f);
+
+  float *at(unsigned x, unsigned y) { return &rgba[(y * w + x) * 4]; }
+};
+
+// Every member of the blocks, as the passes need them whole.
+GL::ProgramData bloom_data(const std::vector<float> &factors, int size, float strength) {
+  GL::ProgramData data;
+  data.uniform1_array("factors", 19, factors.data());
+  data.uniform("size", size);
+  data.uniform("strength", strength);
+  data.uniform("delta", 1.0f / PassPicture::w, 0.0f);
+  return data;
+}
+
+std::vector<float> draw_bloom_pass(const char *program, const GL::ProgramData &data, const QelTest::PassTextures &textures) {
+  return QelTest::draw_pass(GL::Resources::get_global().get<GL::Program>(program), data, textures, PassPicture::w,
+                            PassPicture::h, 4);
+}
+
+// Distinct factors (k + 1) / 32 along x over one lit texel at x 16: the pixel at x takes
+// the light through the tap 16 - x + 9 and nothing else, so the row reads the 19 factors
+// back in reverse.
+TEST_F(BloomTest, TheBlurPassAtSizeNineReadsAllNineteenFactorsInOrder) {
+  PassPicture picture;
+  std::fill_n(picture.at(16, 1), 4, 1.0f);
+  const auto source = QelTest::float_picture(PassPicture::w, PassPicture::h, picture.rgba);
+  std::vector<float> factors(19);
+  for (unsigned k = 0; k < 19; ++k)
+    factors[k] = static_cast<float>(k + 1) / 32.0f;
+  const GL::ProgramData data = bloom_data(factors, 9, 1.0f);
+  const std::vector<float> out = draw_bloom_pass("_bloom_blur.glsl.shader", data, {{"source", source.get()}});
+  for (unsigned x = 0; x < PassPicture::w; ++x) {
+    const float want = x >= 7 && x <= 25 ? factors[25 - x] : 0.0f;
+    for (unsigned c = 0; c < 4; ++c)
+      EXPECT_FLOAT_EQ(out[(1 * PassPicture::w + x) * 4 + c], want) << "x " << x << " component " << c;
+  }
+  for (unsigned x = 0; x < PassPicture::w; ++x)
+    EXPECT_EQ(out[(2 * PassPicture::w + x) * 4], 0.0f) << "row 2, x " << x;
+}
+
+// At size 0 the single tap is the source itself, scaled by the first factor; the other
+// factors, read by nothing, would add the neighbours.
+TEST_F(BloomTest, TheBlurPassAtSizeZeroScalesTheSourceByTheFirstFactor) {
+  PassPicture picture;
+  for (std::size_t i = 0; i < picture.rgba.size(); ++i)
+    picture.rgba[i] = static_cast<float>(i % 29) / 8.0f;
+  const auto source = QelTest::float_picture(PassPicture::w, PassPicture::h, picture.rgba);
+  std::vector<float> factors(19, 0.5f);
+  factors[0] = 0.75f;
+  const GL::ProgramData data = bloom_data(factors, 0, 1.0f);
+  const std::vector<float> out = draw_bloom_pass("_bloom_blur.glsl.shader", data, {{"source", source.get()}});
+  for (std::size_t i = 0; i < out.size(); ++i)
+    ASSERT_FLOAT_EQ(out[i], picture.rgba[i] * 0.75f) << i;
+}
+
+// A quarter of the way from the source to the blurred picture, alpha included.
+TEST_F(BloomTest, TheCombinePassMixesByTheStrength) {
+  PassPicture a, b;
+  for (std::size_t i = 0; i < a.rgba.size(); ++i) {
+    a.rgba[i] = static_cast<float>(i % 13) / 4.0f;
+    b.rgba[i] = static_cast<float>(i % 7) / 2.0f;
+  }
+  const auto source = QelTest::float_picture(PassPicture::w, PassPicture::h, a.rgba);
+  const auto blurred = QelTest::float_picture(PassPicture::w, PassPicture::h, b.rgba);
+  const GL::ProgramData data = bloom_data(std::vector<float>(19, 1.0f), 9, 0.25f);
+  const std::vector<float> out =
+      draw_bloom_pass("_bloom_combine.glsl.shader", data, {{"source", source.get()}, {"blurred", blurred.get()}});
+  for (std::size_t i = 0; i < out.size(); ++i)
+    ASSERT_NEAR(out[i], a.rgba[i] * 0.75f + b.rgba[i] * 0.25f, 1e-5f) << i;
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include <cstring>
 #include "gl/backends/opengl/extensions.h"
 #include "gl/core/frame_format.h"
+#include "gl/core/framebuffer.h"
+#include "gl/core/mesh.h"
+#include "gl/core/sampler.h"
+#include "gl/resources/resources.h"
 #include "gl/render/camera.h"
 #include "tests/support/subprocess.h"
 #include "build_paths.h"
@@ -64,6 +68,32 @@ std::vector<Pixel> run(GL::PostProcessor &post, const GL::Texture2D &color, cons
   std::vector<Pixel> pixels(bytes.size() / 4);
   std::memcpy(pixels.data(), bytes.data(), bytes.size());
   return pixels;
+}
+
+std::vector<float> draw_pass(const GL::Program &program, const GL::ProgramData &data, const PassTextures &textures,
+                             unsigned w, unsigned h, unsigned components) {
+  GL::Resources &resources = GL::Resources::get_global();
+  GL::Texture2D texture;
+  const GL::PixelFormat format = components == 2 ? GL::RG32F : GL::RGBA32F;
+  texture.storage(format, w, h, 1);
+  const GL::FrameAttachment attachment = GL::make_typed_attachment(GL::COLOR_ATTACHMENT, format);
+  GL::Framebuffer framebuffer(attachment);
+  framebuffer.attach(attachment, texture, 0);
+  const GL::Sampler &sampler = resources.get<GL::Sampler>("_nearest_clamp.samp");
+  {
+    GL::Renderer renderer;
+    renderer.begin();
+    renderer.set_framebuffer(&framebuffer);
+    renderer.set_shader_program(&program, &data);
+    for (const auto &[name, input]: textures)
+      renderer.set_texture(name.c_str(), input, &sampler);
+    resources.get<GL::Mesh>("_fullscreen_quad.mesh").draw(renderer);
+    renderer.end();
+  }
+  std::vector<float> values(std::size_t{w} * h * components);
+  GL::glGetTextureImage(texture.get_id(), 0, components == 2 ? GL_RG : GL_RGBA, GL_FLOAT,
+                        static_cast<GLsizei>(values.size() * sizeof(float)), values.data());
+  return values;
 }
 
 int worst_difference(const std::vector<Pixel> &got, const std::vector<Pixel> &want) {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+#include "gl/core/program.h"
 #include "gl/core/texture_2d.h"
 #include "gl/materials/program_data.h"
 #include "gl/render/post_processor.h"
@@ -38,6 +40,15 @@ std::unique_ptr<Qel::GL::RenderTarget> rgba8_target(unsigned w, unsigned h);
 // it was before. Returns the target's pixels, row by row from the bottom.
 std::vector<Pixel> run(Qel::GL::PostProcessor &post, const Qel::GL::Texture2D &color, const Qel::GL::Texture2D &depth,
                        Qel::GL::RenderTarget &target, const Qel::GL::Camera *camera = nullptr);
+
+// The textures a pass samples, by name, each through "_nearest_clamp.samp".
+using PassTextures = std::vector<std::pair<std::string, const Qel::GL::Texture *>>;
+
+// One full-screen pass of a program over "_fullscreen_quad.mesh" into a float target of
+// w x h (RG32F for 2 components, RGBA32F for 4). Returns its values row by row from the
+// bottom.
+std::vector<float> draw_pass(const Qel::GL::Program &program, const Qel::GL::ProgramData &data,
+                             const PassTextures &textures, unsigned w, unsigned h, unsigned components);
 
 // The largest difference of any component between two pictures of the same size.
 int worst_difference(const std::vector<Pixel> &got, const std::vector<Pixel> &want);
