@@ -7,10 +7,18 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "datafile/parser.h"
+#include "gl/core/mesh.h"
+#include "gl/core/module.h"
+#include "gl/core/program.h"
 #include "gl/core/texture_2d.h"
 #include "gl/except.h"
 #include "gl/render/camera.h"
 #include "gl/effects/ambient_occlusion.h"
+#include "gl/effects/bloom.h"
+#include "gl/render/renderable.h"
+#include "gl/render/sequence.h"
+#include "io/memory.h"
 #include "tests/gl/effects/post_processor_helpers.h"
 #include "tests/gl/support/expect_exception.h"
 #include "tests/support/data_file_text.h"
@@ -204,6 +212,77 @@ TEST_F(AmbientOcclusionTest, WithoutACameraItRefusesToRender) {
                                                    "AmbientOcclusion::render");
   EXPECT_EQ(renderer.get_state().shader_program, nullptr);
   renderer.end();
+}
+
+// The room's two walls drawn through the camera, in the room's colour: the left wall from
+// x = -3 (z = -2, beyond the view's edge) to the corner at x = 0, z = -5, the right one
+// mirrored, both high enough to fill the view.
+struct RoomWalls: GL::Renderable {
+  std::unique_ptr<GL::Mesh> mesh = std::make_unique<GL::Mesh>();
+  GL::GlslModule module;
+  std::unique_ptr<GL::Program> program;
+
+  explicit RoomWalls(GL::Resources &resources) {
+    const std::string mesh_text = "vertices VERTEX3 {\n"
+                                  "  vertex -3 -6 -2; vertex -3 6 -2; vertex 0 -6 -5; vertex 0 6 -5;\n"
+                                  "  vertex 3 -6 -2; vertex 3 6 -2;\n};\n"
+                                  "batch TRIANGLES { indices 0 2 1 1 2 3 2 4 3 3 4 5; };\n";
+    Qel::IO::Memory mesh_io(mesh_text.data(), mesh_text.size());
+    Qel::DataFile::Parser parser(mesh_io, "walls.mesh");
+    GL::Mesh::Loader(*mesh).load(parser);
+    const std::string text = "layout(set=0) uniform CameraTransform\n"
+                             "{ mat4 eye_world_matrix; mat4 world_eye_matrix; mat4 clip_eye_matrix; mat4 eye_clip_matrix; };\n"
+                             "#pragma QEL stage(vertex)\n"
+                             "layout(location=0) in vec4 vertex;\n"
+                             "void main() { gl_Position = clip_eye_matrix*eye_world_matrix*vertex; }\n"
+                             "#pragma QEL stage(fragment)\n"
+                             "layout(location=0) out vec4 frag_color;\n"
+                             "void main() { frag_color = vec4(200.0, 160.0, 120.0, 77.0)/255.0; }\n";
+    Qel::IO::Memory io(text.data(), text.size());
+    module.load_source(io, &resources, "walls.glsl");
+    program = std::make_unique<GL::Program>(module, GL::Program::SpecializationValues{});
+  }
+
+  void render(GL::Renderer &renderer, GL::Tag) const override {
+    GL::Renderer::Push push(renderer);
+    renderer.set_shader_program(program.get());
+    mesh->draw(renderer);
+  }
+};
+
+// Only the steps draw depth: ambient occlusion after another post-processor must still
+// read theirs, and darken the corner as it does first in the chain.
+TEST_F(AmbientOcclusionTest, InASequenceTheCornerDarkensWhetherOcclusionComesFirstOrSecond) {
+  Room room;
+  RoomWalls walls(resources);
+  const GL::DepthTest depth_test(GL::LESS, true);
+  for (bool second: {false, true}) {
+    SCOPED_TRACE(second ? "second" : "first");
+    GL::Bloom unchanged(room_size, room_size);
+    unchanged.set_strength(0.0f);
+    GL::AmbientOcclusion ao(room_size, room_size);
+    ao.set_occlusion_radius(1.5f);
+    GL::Sequence sequence(room_size, room_size, (GL::FrameFormat(GL::COLOR_ATTACHMENT), GL::DEPTH_ATTACHMENT));
+    sequence.set_clear_colors({GL::Color(0, 0, 0, 0)});
+    sequence.add_step(GL::Tag(), &walls).set_depth_test(depth_test);
+    if (second)
+      sequence.add_postprocessor(unchanged);
+    sequence.add_postprocessor(ao);
+    if (!second)
+      sequence.add_postprocessor(unchanged);
+    GL::Renderer renderer;
+    renderer.begin();
+    renderer.set_framebuffer(&room.target->get_framebuffer());
+    renderer.set_camera(&room.camera);
+    sequence.render(renderer, GL::Tag());
+    renderer.end();
+    const std::vector<std::uint8_t> out = QelTest::read_bytes(room.target->get_target_texture(0), room_size * room_size, 4);
+    const unsigned row = room_size / 2 * room_size;
+    const int open = out[(row + 5) * 4];
+    const int corner = out[(row + room_size / 2) * 4];
+    EXPECT_GE(open, 198) << "open wall";
+    EXPECT_LE(corner + 10, open) << "corner " << corner;
+  }
 }
 
 }  // namespace
