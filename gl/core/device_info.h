@@ -16,6 +16,8 @@ struct DeviceLimits {
   std::uint32_t max_storage_buffer_bindings = 8;
   std::uint32_t max_color_attachments = 8;
   std::uint32_t max_samples = 4;
+  std::uint32_t max_texture_size = 1024;
+  std::uint32_t max_array_texture_layers = 256;
   std::uint32_t max_uniform_bindings = 24;
   // Bytes; OpenGL guarantees 16384.
   std::uint32_t max_uniform_block_size = 16384;

@@ -37,6 +37,9 @@ void OpenGLDevice::fill_info(DeviceInfo &info) {
 
   DeviceLimits &limits = info.limits;
   limits.max_clip_planes = get_limit(GL_MAX_CLIP_DISTANCES);
+  limits.max_texture_size = get_limit(GL_MAX_TEXTURE_SIZE);
+  if (EXT_texture_array)
+    limits.max_array_texture_layers = get_limit(GL_MAX_ARRAY_TEXTURE_LAYERS);
   if (ARB_vertex_shader) {
     limits.max_vertex_attributes = get_limit(GL_MAX_VERTEX_ATTRIBS);
     limits.max_texture_bindings = get_limit(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);

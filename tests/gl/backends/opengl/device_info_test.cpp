@@ -42,6 +42,8 @@ const std::pair<const char *, const char *> limit_names[] = {
   {"max_storage_buffer_bindings", "GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS"},
   {"max_color_attachments", "GL_MAX_COLOR_ATTACHMENTS"},
   {"max_samples", "GL_MAX_SAMPLES"},
+  {"max_texture_size", "GL_MAX_TEXTURE_SIZE"},
+  {"max_array_texture_layers", "GL_MAX_ARRAY_TEXTURE_LAYERS"},
   {"max_uniform_bindings", "GL_MAX_UNIFORM_BUFFER_BINDINGS"},
   {"uniform_buffer_alignment", "GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT"},
   {"max_uniform_block_size", "GL_MAX_UNIFORM_BLOCK_SIZE"},

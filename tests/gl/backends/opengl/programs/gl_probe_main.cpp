@@ -54,6 +54,8 @@ void print_limits(const GL::DeviceLimits &l) {
   print("max_storage_buffer_bindings", std::to_string(l.max_storage_buffer_bindings));
   print("max_color_attachments", std::to_string(l.max_color_attachments));
   print("max_samples", std::to_string(l.max_samples));
+  print("max_texture_size", std::to_string(l.max_texture_size));
+  print("max_array_texture_layers", std::to_string(l.max_array_texture_layers));
   print("max_uniform_bindings", std::to_string(l.max_uniform_bindings));
   print("uniform_buffer_alignment", std::to_string(l.uniform_buffer_alignment));
   print("max_uniform_block_size", std::to_string(l.max_uniform_block_size));
