@@ -73,8 +73,9 @@ Texture2D &AmbientOcclusion::get_or_create_rotate_texture() {
 }
 
 void AmbientOcclusion::render(Renderer &renderer, const Texture &color, const Texture &depth) {
-  // Without a camera nothing would feed the shaders' camera block.
-  if (!renderer.get_state().camera)
+  // Without a camera nothing would feed the shaders' camera block; a sequence without
+  // depth hands over its placeholder, a colour image, in place of the depth.
+  if (!renderer.get_state().camera || get_components(depth.get_format()) != DEPTH_COMPONENT)
     throw invalid_operation("AmbientOcclusion::render");
   const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(this);
   const Framebuffer *destination = renderer.get_state().framebuffer;

@@ -31,7 +31,8 @@ public:
   ~AmbientOcclusion() override;
 
   // Qel::GL::invalid_operation "AmbientOcclusion::render" when the renderer has no camera,
-  // whose matrices the passes need.
+  // whose matrices the passes need, or depth is not of a depth format (a sequence without
+  // depth passes a placeholder image).
   void render(Renderer &renderer, const Texture &color, const Texture &depth) override;
 
   // std::out_of_range "AmbientOcclusion::set_n_samples" unless 1 <= count <= max_samples.

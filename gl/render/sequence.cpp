@@ -8,6 +8,7 @@
 #include "gl/render/post_processor.h"
 #include "gl/render/render_target.h"
 #include "gl/render/renderer.h"
+#include "gl/resources/resources.h"
 
 namespace Qel::GL {
 
@@ -141,8 +142,11 @@ void Sequence::postprocess(Renderer &renderer, const RenderTarget &steps_target,
   renderer.set_blend(nullptr);
   const RenderTarget *source = &steps_target;
   // Only the steps draw depth: every post-processor reads theirs, the colour of the one
-  // before.
-  const Texture2D &depth = steps_target.get_target_texture(DEPTH_ATTACHMENT);
+  // before. Without depth the passes get the placeholder image, so that those that never
+  // read it run, and one that needs it can tell by its pixel format.
+  const Texture &depth = target_format.index(DEPTH_ATTACHMENT) >= 0
+                             ? static_cast<const Texture &>(steps_target.get_target_texture(DEPTH_ATTACHMENT))
+                             : Resources::get_global().get<Texture2D>("_placeholder.png");
   const std::size_t n = postprocessors.size();
   for (std::size_t i = 0; i < n; ++i) {
     const RenderTarget *destination = i + 1 == n ? nullptr : target[i % 2 == 0 ? 1 : 0].get();

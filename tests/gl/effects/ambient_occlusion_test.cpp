@@ -285,4 +285,18 @@ TEST_F(AmbientOcclusionTest, InASequenceTheCornerDarkensWhetherOcclusionComesFir
   }
 }
 
+// A sequence without depth passes a colour image as depth.
+TEST_F(AmbientOcclusionTest, ADepthThatIsNoDepthFormatIsRefused) {
+  Room room;
+  GL::AmbientOcclusion ao(room_size, room_size);
+  GL::Renderer renderer;
+  renderer.begin();
+  renderer.set_framebuffer(&room.target->get_framebuffer());
+  renderer.set_camera(&room.camera);
+  QelTest::expect_exception<GL::invalid_operation>([&] { ao.render(renderer, *room.color, *room.color); },
+                                                   "AmbientOcclusion::render");
+  EXPECT_EQ(renderer.get_state().shader_program, nullptr);
+  renderer.end();
+}
+
 }  // namespace

@@ -324,6 +324,31 @@ TEST_F(SequenceTest, EveryPostProcessorReadsTheDepthTheStepsDrew) {
   }
 }
 
+// The post-processors of a format without depth get the global collection's placeholder
+// image in its place, multisampled or not; a pass that does not read depth runs as with it.
+TEST_F(SequenceTest, WithoutDepthThePostProcessorsGetThePlaceholder) {
+  const GL::Texture2D &placeholder = resources.get<GL::Texture2D>("_placeholder.png");
+  for (unsigned samples: {1u, 4u}) {
+    SCOPED_TRACE(samples);
+    GL::RenderTarget output(4, 4, GL::FrameFormat(GL::COLOR_ATTACHMENT));
+    const GL::FrameFormat format = with_samples(GL::FrameFormat(GL::COLOR_ATTACHMENT), samples);
+    RecordingPostProcessor recorder;
+    GL::Sequence recording(4, 4, format);
+    recording.add_postprocessor(recorder);
+    render(recording, &output.get_framebuffer());
+    ASSERT_EQ(recorder.depths.size(), 1u);
+    EXPECT_EQ(recorder.depths[0], &placeholder);
+    QelTest::InvertingPostProcessor inverter;
+    GL::Sequence sequence(4, 4, format);
+    sequence.set_clear_colors({GL::Color(1.0f, 0.0f, 0.2f, 1.0f)});
+    sequence.add_postprocessor(inverter);
+    render(sequence, &output.get_framebuffer());
+    // 1 - (1, 0, 0.2) in bytes: 0, 255, 204.
+    for (const Pixel &p: read_pixels(output.get_target_texture(0u)))
+      ASSERT_EQ(p, (Pixel{0, 255, 204, 255}));
+  }
+}
+
 TEST_F(SequenceTest, AChainLeavesTheRenderersStateAsItWas) {
   GL::RenderTarget output(4, 4, color_and_depth);
   RecordingPostProcessor chain[2];
