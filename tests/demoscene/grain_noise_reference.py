@@ -54,16 +54,20 @@ def layer_texels(s, h, size):
     return bytes(v for row in out for v in row)
 
 
-def main():
-    size, layers = int(sys.argv[1]), int(sys.argv[2])
+def grain_layers(size, layers):
+    """The layers in order, each as bytes of size x size texels."""
     h = size // 2
     state = 1
+    result = []
     for _ in range(layers):
         s = []
         for _ in range(h * h):
             state = state * 48271 % 2147483647
             s.append(state & 0xFF)
-        print(layer_texels(s, h, size).hex())
+        result.append(layer_texels(s, h, size))
+    return result
 
 
-main()
+if __name__ == "__main__":
+    for layer in grain_layers(int(sys.argv[1]), int(sys.argv[2])):
+        print(layer.hex())
