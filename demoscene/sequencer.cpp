@@ -2,6 +2,7 @@
 
 #include "core/maputils.h"
 #include "demoscene/animate.h"
+#include "demoscene/fade_overlay.h"
 #include "demoscene/stage.h"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ void Sequencer::ActionDefLoader::action_loaded() {}
 Sequencer::Sequencer(float beats_per_minute) {
   set_beats_per_minute(beats_per_minute);
   register_action_type<Animate>("animate");
+  register_action_type<FadeOverlay::Fade>("fade");
   register_action_type<Stage::UseInView>("use_stage");
   register_action_type<Stage::SetCamera>("set_camera");
 }
