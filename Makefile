@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 WARN_AS_ERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: deps test release bench fuzz clean
+.PHONY: deps test release run bench fuzz clean
 
 deps:
 	tools/install-deps
@@ -22,6 +22,14 @@ test: deps
 release: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_WERROR=$(WARN_AS_ERROR) -DQEL_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
+
+# Plays the production from the run directory the build assembles (its data and pack).
+# Without a display it plays under Xvfb, where there is no sound card either: OpenAL's
+# null output then stands in unless ALSOFT_DRIVERS says otherwise. RUN_ARGS go to the
+# program, for example RUN_ARGS=--windowed.
+run: release
+	cd build/release/run && if [ -n "$$DISPLAY" ]; then ../halvorin $(RUN_ARGS); \
+	else ALSOFT_DRIVERS=$${ALSOFT_DRIVERS:-null} xvfb-run -a -s "-screen 0 1920x1080x24" ../halvorin $(RUN_ARGS); fi
 
 bench: release
 	for b in build/release/bench/*_bench; do echo "== $$b"; xvfb-run -a -s "-screen 0 1280x1024x24" $$b || exit 1; done
