@@ -203,6 +203,17 @@ void SpirVGenerator::generate_builtin_call(FunctionCall &call, const std::vector
     throw internal_error("unknown builtin function " + call.name);
 
   std::uint32_t type_id = get_type_id(call.type);
+  std::vector<std::uint32_t> operands = arguments;
+  // The extended instructions want every operand of the result's type where GLSL lets a
+  // scalar stand for a vector (mix, clamp, min, max, step, smoothstep); refract's ratio is
+  // a scalar in both.
+  const auto *result = dynamic_cast<const BasicTypeDeclaration *>(call.type);
+  if (info->extinst[0] && call.name != "refract" && result && result->kind == BasicTypeDeclaration::VECTOR)
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+      const auto *argument = dynamic_cast<const BasicTypeDeclaration *>(call.arguments[i]->type);
+      if (argument && (argument->kind == BasicTypeDeclaration::FLOAT || argument->kind == BasicTypeDeclaration::INT))
+        operands[i] = write_construct(type_id, std::vector<std::uint32_t>(result->size, arguments[i]));
+    }
   std::uint32_t id;
   if (info->extinst[0]) {
     std::uint32_t set = import_extended_instructions(info->extinst);
@@ -215,7 +226,7 @@ void SpirVGenerator::generate_builtin_call(FunctionCall &call, const std::vector
     std::uint32_t k = i < 4 ? info->arg_order[i] : 0;
     if (!k || k > arguments.size())
       throw internal_error("invalid builtin function info");
-    writer.write(arguments[k - 1]);
+    writer.write(operands[k - 1]);
   }
   end_expression(info->extinst[0] ? OP_EXT_INST : info->opcode);
   result_id = id;

@@ -238,3 +238,18 @@ TEST(SpirVGenerator, IsReachedThroughTheCompilerOnlyAfterACompile) {
 }
 
 }  // namespace
+
+// Where GLSL lets a scalar stand for a vector, the extended instruction gets the scalar
+// widened to the result's type; refract's ratio stays a scalar.
+TEST(SpirVGenerator, ScalarArgumentsOfVectorBuiltinsAreWidened) {
+  for (const char *call : {"mix(a, b, t)", "clamp(a, t, 1.0)", "min(a, t)", "max(a, t)", "step(t, a)",
+                           "smoothstep(0.0, t, a)", "refract(a, b, t)", "vec4(clamp(ivec4(a), 0, 3))"}) {
+    SCOPED_TRACE(call);
+    const std::string source = std::string("layout(push_constant) uniform Values { vec4 a; vec4 b; float t; };\n"
+                                           "#pragma QEL stage(fragment)\n"
+                                           "layout(location=0) out vec4 color;\n"
+                                           "void main() { color = ") +
+                               call + "; }\n";
+    EXPECT_EQ(validate_spirv(spirv_of(source)).text, "");
+  }
+}
