@@ -151,3 +151,19 @@ TEST_F(MaterialModules, TetrahedralOccluderClipsToTheFaceWedge) {
   EXPECT_NE(vertex.find(", vec3(0.5, -0.288675, -0.816497));", first), std::string::npos) << vertex;
   EXPECT_NE(vertex.find(", vec3(-0.5, -0.288675, -0.816497));", second), std::string::npos) << vertex;
 }
+
+// The renderer's effect modules with a main function; the cube-map passes have a geometry
+// stage.
+TEST_F(MaterialModules, EveryEffectModuleBuilds) {
+  const struct {
+    const char *name;
+    std::size_t stages;
+  } modules[] = {{"_pbr_fresnel_lookup.glsl", 2},       {"_envmap_irradiance.glsl", 3},
+                 {"_envmap_specular.glsl", 3},          {"_sky_transmittance.glsl", 2},
+                 {"_sky_distant.glsl", 2},              {"_sky_backdrop.glsl", 2},
+                 {"_colorcurve.glsl", 2},               {"_bloom_blur.glsl", 2},
+                 {"_bloom_combine.glsl", 2},            {"_ambientocclusion_occlude.glsl", 2},
+                 {"_ambientocclusion_combine.glsl", 2}};
+  for (const auto &module : modules)
+    check_variants(module.name, {Flags()}, module.stages);
+}
