@@ -44,6 +44,7 @@ def picture():
     rgba[0, 1] = [1, 1, 1, 1]             # grey at full brightness
     rgba[0, 2] = [8, 8, 8, 1]             # grey far above 1
     rgba[0, 3] = [8, 0.5, 0, 1]           # a bright hue that desaturates
+    rgba[0, 4] = [0.25, 0.25, 0.25, 1]    # grey below 1
     return rgba
 
 

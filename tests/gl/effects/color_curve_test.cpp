@@ -234,6 +234,12 @@ TEST_F(ColorCurveTest, ToneMapsAFloatPictureAsTheReferenceDoes) {
     // The black pixel goes through curve[0] and keeps its alpha.
     EXPECT_EQ(got[0][0], 0);
     EXPECT_NEAR(got[0][3], 128, 1);
+    // Greys below, at and far above 1 stay grey: nothing to whiten, no 0 / 0.
+    for (unsigned grey: {1u, 2u, 4u}) {
+      EXPECT_EQ(got[grey][1], got[grey][0]) << grey;
+      EXPECT_EQ(got[grey][2], got[grey][0]) << grey;
+      EXPECT_GT(got[grey][0], 0) << grey;
+    }
   }
 }
 
