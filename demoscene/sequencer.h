@@ -147,6 +147,8 @@ public:
   void add_named_action(const std::string &name, Action &action);
   // key_error for an unknown name.
   Action &get_named_action(const std::string &name) const;
+  // Every scheduled entry, for checks of a timeline's plan.
+  const std::vector<ScheduledAction> &get_schedule() const { return scheduled_actions; }
 
   // Starts the permanent actions and replays the schedule up to the beat reached by an
   // earlier seek (0 without one), every event at its own beat. The first tick calls it.

@@ -6,12 +6,21 @@
 #include "gl/core/frame_format.h"
 #include "gl/core/module.h"
 #include "gl/glsl/compiler.h"
-#include "gl/materials/technique.h"
 #include "gl/render/camera.h"
 #include "gl/render/font.h"
 #include "gl/render/offscreen_view.h"
 #include "gl/render/render_target.h"
+#include "demoscene/animate.h"
+#include "demoscene/sequencer.h"
+#include "demoscene/stage.h"
+#include "production/ending.h"
+#include "production/flip_cascade.h"
+#include "production/greetings.h"
 #include "production/halvorin.h"
+#include "production/light_color.h"
+#include "production/parameter_actions.h"
+#include "production/show_image.h"
+#include "production/sphere.h"
 #include "tests/gl/support/gl_test.h"
 #include "tests/gl/support/glslang_config.h"
 #include "tests/production/screen_helpers.h"
@@ -22,7 +31,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <map>
+#include <regex>
+#include <set>
+#include <typeindex>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -43,26 +58,28 @@ protected:
     ASSERT_NE(getcwd(dir, sizeof(dir)), nullptr);
     saved_dir = dir;
     ASSERT_EQ(chdir(QEL_SOURCE_DIR), 0);
+    shared = new GL::Resources(true);
     resources = new Qel::DemoScene::Resources("hvr.qdp");
-    // The screen's technique and cameras, for a collection that does not know them yet.
-    if (!resources->get_item_type<GL::Technique>("screen_chars.tech"))
-      resources->add_type<GL::Technique>().suffix(".tech").keyword("technique");
+    // The cameras, for a collection that does not know them yet.
     if (!resources->get_item_type<GL::Camera>("screen.camera"))
       resources->add_type<GL::Camera>().suffix(".camera");
-    GL::Resources::set_global(resources);
   }
   static void TearDownTestSuite() {
-    GL::Resources::set_global(nullptr);
     delete resources;
     resources = nullptr;
+    delete shared;
+    shared = nullptr;
     Qel::DemoScene::Resources::release_instance();
     EXPECT_EQ(chdir(saved_dir.c_str()), 0);
   }
 
+  // What the renderer's objects share, such as the screen's Fresnel lookup.
+  static GL::Resources *shared;
   static Qel::DemoScene::Resources *resources;
   static std::string saved_dir;
 };
 
+GL::Resources *HalvorinData::shared = nullptr;
 Qel::DemoScene::Resources *HalvorinData::resources = nullptr;
 std::string HalvorinData::saved_dir;
 
@@ -157,6 +174,170 @@ TEST_F(HalvorinData, TheFontHasEveryCodeAsAUnitSquareOnTheBaseline) {
   for (unsigned code : {0u, 32u, 65u, 126u, 255u}) {
     SCOPED_TRACE(code);
     EXPECT_FLOAT_EQ(font.get_glyph_advance(code, 0), 1.0f);
+  }
+}
+
+// The timeline's keyword of each action class.
+const std::map<std::type_index, std::string> keywords = {
+    {typeid(Qel::DemoScene::Stage::UseInView), "use_stage"},
+    {typeid(Qel::DemoScene::Stage::SetCamera), "set_camera"},
+    {typeid(Qel::DemoScene::Animate), "animate"},
+    {typeid(Screen::BorderFade), "screen_border"},
+    {typeid(LightColor), "light_color"},
+    {typeid(ShowImage), "show_image"},
+    {typeid(FlipCascade), "flip_cascade"},
+    {typeid(VortexGather), "vortex_gather"},
+    {typeid(VortexSpeed), "vortex_speed"},
+    {typeid(VortexDepth), "vortex_depth"},
+    {typeid(VortexTravel), "vortex_travel"},
+    {typeid(VortexCurve), "vortex_curve"},
+    {typeid(SphereRadius), "sphere_radius"},
+    {typeid(SphereRotate), "sphere_rotate"},
+    {typeid(SphereMove), "sphere_move"},
+    {typeid(Sphere::Pulse), "sphere_pulse"},
+    {typeid(BarsRoll), "bars_roll"},
+    {typeid(BarsTwist), "bars_twist"},
+    {typeid(BarsWobble), "bars_wobble"},
+    {typeid(Greetings::GreetAction), "greet"},
+    {typeid(Ending), "ending"},
+};
+
+const char *const effect_names[] = {"main_stage.twisterbars", "main_stage.sphere", "main_stage.vortex",
+                                    "main_stage.greetings"};
+
+struct Entry {
+  std::string kind;  // the keyword, or the name of a stage's effect applied
+  const Qel::DemoScene::Action *action;
+  float start, end;
+};
+
+bool overlap(const Entry &a, const Entry &b) { return a.start < b.end && b.start < a.end; }
+bool within(const Entry &inner, const Entry &outer) { return outer.start <= inner.start && inner.end <= outer.end; }
+std::string describe(const Entry &e) {
+  return e.kind + " [" + std::to_string(e.start) + ", " + std::to_string(e.end) + "]";
+}
+
+class HalvorinTimeline : public HalvorinData {
+protected:
+  void SetUp() override {
+    demo = std::make_unique<Halvorin>(view, *resources);
+    Qel::DemoScene::Sequencer &sequencer = demo->get_sequencer();
+    std::map<const Qel::DemoScene::Action *, std::string> effects;
+    for (const char *name : effect_names)
+      effects[&sequencer.get_named_action(name)] = name;
+    for (const auto &scheduled : sequencer.get_schedule()) {
+      Entry entry{"", scheduled.action, scheduled.start_beat, scheduled.end_beat};
+      if (effects.count(scheduled.action))
+        entry.kind = effects[scheduled.action];
+      else if (keywords.count(typeid(*scheduled.action)))
+        entry.kind = keywords.at(typeid(*scheduled.action));
+      else
+        entry.kind = typeid(*scheduled.action).name();
+      schedule.push_back(entry);
+    }
+  }
+
+  std::vector<Entry> of_kind(const std::string &kind) const {
+    std::vector<Entry> found;
+    std::copy_if(schedule.begin(), schedule.end(), std::back_inserter(found),
+                 [&](const Entry &e) { return e.kind == kind; });
+    return found;
+  }
+  static bool is_content(const Entry &e) {
+    return e.kind == "flip_cascade" || e.kind == "ending" || e.kind == "show_image" || e.kind.rfind("main_stage.", 0) == 0;
+  }
+
+  GL::OffscreenView view{64, 36, (GL::FrameFormat(GL::COLOR_ATTACHMENT), GL::DEPTH_ATTACHMENT)};
+  std::unique_ptr<Halvorin> demo;
+  std::vector<Entry> schedule;
+};
+
+// The music: 92 bars of 4 beats at 125 beats per minute (tools/make-music.sh).
+const float music_beats = 92 * 4;
+
+TEST_F(HalvorinTimeline, PlaysAboutThreeMinutesToTheMusicsTempoAndEnd) {
+  Qel::DemoScene::Sequencer &sequencer = demo->get_sequencer();
+  EXPECT_EQ(sequencer.get_music(), "halvorin.ogg");
+  EXPECT_EQ(sequencer.get_beat_duration(), 480000);  // 60 s / 125
+  float last_end = 0;
+  for (const Entry &e : schedule)
+    last_end = std::max(last_end, e.end);
+  EXPECT_LE(std::abs(last_end - music_beats), 4.0f);
+  EXPECT_NEAR(last_end * 0.48f, 180.0f, 15.0f) << "seconds";
+}
+
+TEST_F(HalvorinTimeline, ShowsTheStageThroughItsCameraFromBeatZero) {
+  for (const char *kind : {"use_stage", "set_camera"}) {
+    const std::vector<Entry> found = of_kind(kind);
+    ASSERT_EQ(found.size(), 1u) << kind;
+    EXPECT_EQ(found[0].start, 0.0f) << kind;
+  }
+}
+
+TEST_F(HalvorinTimeline, UsesEveryProductionKeywordAndEveryEffectButNoFadeOrAnimate) {
+  std::set<std::string> used;
+  for (const Entry &e : schedule)
+    used.insert(e.kind);
+  for (const auto &[type, keyword] : keywords)
+    if (keyword != "animate") {
+      EXPECT_TRUE(used.count(keyword)) << keyword;
+    }
+  for (const char *name : effect_names)
+    EXPECT_TRUE(used.count(name)) << name;
+  EXPECT_FALSE(used.count("animate"));
+  for (const std::string &kind : used)
+    EXPECT_TRUE(kind.rfind("main_stage.", 0) == 0 || std::any_of(keywords.begin(), keywords.end(), [&](const auto &k) {
+                  return k.second == kind;
+                })) << "an action of no known keyword: " << kind;
+  // Nothing registers "fade" for the production, and nothing it needs is published.
+  const std::string text = QelTest::read_bytes(data_dir + "/halvorin.demo");
+  EXPECT_FALSE(std::regex_search(text, std::regex("(^|[^a-z_])(fade|animate)\\s*\\{")));
+}
+
+TEST_F(HalvorinTimeline, GreetsOnlyWhileTheGreetingsRun) {
+  const std::vector<Entry> greetings = of_kind("main_stage.greetings");
+  ASSERT_FALSE(greetings.empty());
+  for (const Entry &greet : of_kind("greet"))
+    EXPECT_TRUE(std::any_of(greetings.begin(), greetings.end(), [&](const Entry &g) { return within(greet, g); }))
+        << describe(greet);
+}
+
+TEST_F(HalvorinTimeline, ShowsImagesOnlyUnderACascadeOrTheEnding) {
+  std::vector<Entry> turning = of_kind("flip_cascade");
+  const std::vector<Entry> endings = of_kind("ending");
+  turning.insert(turning.end(), endings.begin(), endings.end());
+  for (const Entry &image : of_kind("show_image"))
+    EXPECT_TRUE(std::any_of(turning.begin(), turning.end(), [&](const Entry &t) { return within(image, t); }))
+        << describe(image);
+}
+
+TEST_F(HalvorinTimeline, ContentActionsTakeTurnsOnBarLines) {
+  std::vector<Entry> content;
+  std::copy_if(schedule.begin(), schedule.end(), std::back_inserter(content), is_content);
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    EXPECT_EQ(std::fmod(content[i].start, 4.0f), 0.0f) << describe(content[i]);
+    for (std::size_t j = i + 1; j < content.size(); ++j) {
+      // A picture turns in under its cascade; anything else has the screen to itself.
+      const bool pair = (content[i].kind == "show_image") != (content[j].kind == "show_image");
+      if (!pair) {
+        EXPECT_FALSE(overlap(content[i], content[j])) << describe(content[i]) << " and " << describe(content[j]);
+      }
+    }
+  }
+}
+
+TEST_F(HalvorinTimeline, ACascadeResetsThePositionsAfterEachPositionEffect) {
+  std::vector<Entry> content;
+  std::copy_if(schedule.begin(), schedule.end(), std::back_inserter(content), is_content);
+  std::sort(content.begin(), content.end(), [](const Entry &a, const Entry &b) { return a.start < b.start; });
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    if (content[i].kind.rfind("main_stage.", 0) != 0)
+      continue;
+    SCOPED_TRACE(describe(content[i]));
+    ASSERT_LT(i + 1, content.size());
+    const Entry &next = content[i + 1];
+    ASSERT_EQ(next.kind, "flip_cascade") << describe(next);
+    EXPECT_TRUE(static_cast<const FlipCascade *>(next.action)->reset_positions);
   }
 }
 
