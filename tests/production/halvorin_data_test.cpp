@@ -58,7 +58,6 @@ protected:
     ASSERT_NE(getcwd(dir, sizeof(dir)), nullptr);
     saved_dir = dir;
     ASSERT_EQ(chdir(QEL_SOURCE_DIR), 0);
-    shared = new GL::Resources(true);
     resources = new Qel::DemoScene::Resources("hvr.qdp");
     // The cameras, for a collection that does not know them yet.
     if (!resources->get_item_type<GL::Camera>("screen.camera"))
@@ -67,19 +66,14 @@ protected:
   static void TearDownTestSuite() {
     delete resources;
     resources = nullptr;
-    delete shared;
-    shared = nullptr;
     Qel::DemoScene::Resources::release_instance();
     EXPECT_EQ(chdir(saved_dir.c_str()), 0);
   }
 
-  // What the renderer's objects share, such as the screen's Fresnel lookup.
-  static GL::Resources *shared;
   static Qel::DemoScene::Resources *resources;
   static std::string saved_dir;
 };
 
-GL::Resources *HalvorinData::shared = nullptr;
 Qel::DemoScene::Resources *HalvorinData::resources = nullptr;
 std::string HalvorinData::saved_dir;
 
