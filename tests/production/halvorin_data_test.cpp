@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <set>
@@ -118,6 +119,19 @@ TEST_F(HalvorinData, TheScreenCameraFramesTheCellsAt16To9) {
   // Orthographic over 28 rows' height, so 49.78 columns' width: the 40 x 25 cells and a
   // border of 4.9 and 1.5 cells around them.
   EXPECT_NEAR(camera.get_aspect_ratio(), 16.0f / 9.0f, 1e-5f);
+  EXPECT_GT(camera.get_orthographic_height(), 25.0f);
+  EXPECT_GT(camera.get_orthographic_height() * camera.get_aspect_ratio(), 40.0f);
+  EXPECT_EQ(camera.get_position().x, 20.0f);
+  EXPECT_EQ(camera.get_position().y, 12.5f);
+  // Looking down -z, it sees z from position - far to position - near: every z the effects
+  // reach with the timeline's values, and the paper behind them at -190.
+  const QelTest::ProgramResult reach = run_python({QEL_SOURCE_DIR "/tests/production/depth_reach.py"});
+  ASSERT_EQ(reach.exit_code, 0) << reach.err;
+  float nearest = 0, farthest = 0;
+  ASSERT_EQ(std::sscanf(reach.out.c_str(), "%f %f", &farthest, &nearest), 2) << reach.out;
+  const float z = camera.get_position().z;
+  EXPECT_LT(z - camera.get_far_clip(), std::min(farthest, -190.0f));
+  EXPECT_GT(z - camera.get_near_clip(), nearest);
 }
 
 TEST_F(HalvorinData, EveryDataShaderPassesGlslang) {
@@ -161,6 +175,20 @@ TEST_F(HalvorinData, TheFontAndAtlasAreWhatTheirScriptMakes) {
   ASSERT_EQ(made.exit_code, 0) << made.err;
   for (const char *name : {"petscii.png", "petscii.font"})
     EXPECT_EQ(QelTest::read_bytes(scratch / name), QelTest::read_bytes(data_dir + "/" + name)) << name;
+}
+
+TEST_F(HalvorinData, TheFramesAreWhatTheirScriptMakes) {
+  QelTest::ScratchDir scratch;
+  const QelTest::ProgramResult made = run_python({QEL_SOURCE_DIR "/tools/make-frames.py", scratch / "made.frames"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string frames = QelTest::read_bytes(data_dir + "/halvorin.frames");
+  EXPECT_EQ(QelTest::read_bytes(scratch / "made.frames"), frames);
+  EXPECT_EQ(frames.find('\r'), std::string::npos) << "line feeds only";
+  // Five frames, each of 2 + 1000 + 1000 values, headers in upper-case hex.
+  const std::regex header("unsigned char frame([0-9A-F]+)\\[\\]=\\{");
+  EXPECT_EQ(std::distance(std::sregex_iterator(frames.begin(), frames.end(), header), std::sregex_iterator()), 5);
+  // Each value ends in a comma; the first line is a comment.
+  EXPECT_EQ(std::count(frames.begin() + frames.find('\n'), frames.end(), ','), 5 * 2002);
 }
 
 TEST_F(HalvorinData, TheFontHasEveryCodeAsAUnitSquareOnTheBaseline) {
