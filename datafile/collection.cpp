@@ -31,6 +31,8 @@ private:
 Collection::Collection() = default;
 Collection::~Collection() = default;
 
+std::unique_ptr<Collection::Loader> Collection::create_file_loader() { return std::make_unique<Loader>(*this); }
+
 void Collection::add_source(CollectionSource &source) { sources.push_back(&source); }
 
 void Collection::set_fallback(Collection *other) { fallback = other; }

@@ -46,6 +46,10 @@ public:
   Collection();
   ~Collection() override;
 
+  // The loader that reads this collection's collection files, as a pack source does; a
+  // collection whose files define more than its item types' keywords gives its own.
+  virtual std::unique_ptr<Loader> create_file_loader();
+
   // Appends a source; earlier sources win. The source must outlive its use here.
   void add_source(CollectionSource &source);
   // Another collection asked for items this one cannot provide; null for none.
@@ -71,6 +75,9 @@ public:
                   const CollectionItemTypeBase *type, bool include_sources);
   // Loads every item of the type that some source offers and that is not held yet.
   void load_items(const CollectionItemTypeBase *type);
+
+  // The registered item types, in registration order.
+  const std::vector<std::unique_ptr<CollectionItemTypeBase>> &get_types() const { return types; }
 
   // Registers an item type for T (a loadable one for a concrete class with a nested
   // Loader) and returns it for configuration: keyword, suffixes, bases, creator, notify.

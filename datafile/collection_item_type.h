@@ -47,6 +47,13 @@ public:
 
   // Also adds the suffix "." + keyword when no suffix was added yet.
   void set_keyword(const std::string &keyword);
+  // The keyword under which collection files define an item of this type or of others of
+  // its group, the item's block naming which; the collection's file loader reads those.
+  void set_group_keyword(const std::string &keyword) { group_keyword = keyword; }
+  // Whether a collection file's item of that keyword may be one of this type.
+  bool is_defined_by(std::string_view keyword) const {
+    return keyword == this->keyword || (!group_keyword.empty() && keyword == group_keyword);
+  }
   void add_suffix(const std::string &suffix);
   // Whether the name ends with one of the suffixes and is longer than it.
   bool match_name(std::string_view name) const;
@@ -82,6 +89,7 @@ protected:
 
 private:
   std::string keyword;
+  std::string group_keyword;
   std::vector<std::string> suffixes;
   std::vector<std::unique_ptr<ExtractorBase>> extractors;
 };
@@ -114,6 +122,10 @@ public:
   // Configuration, chained after Collection::add_type<T>.
   CollectionItemType &keyword(const std::string &keyword) {
     set_keyword(keyword);
+    return *this;
+  }
+  CollectionItemType &group_keyword(const std::string &keyword) {
+    set_group_keyword(keyword);
     return *this;
   }
   CollectionItemType &suffix(const std::string &suffix) {

@@ -204,13 +204,13 @@ bool PackSource::is_loadable(const CollectionItemTypeBase &type, const std::stri
   if (found == objects.end())
     return false;
   const std::string &keyword = found->second->keyword;
-  return keyword.empty() || keyword == type.get_keyword();
+  return keyword.empty() || type.is_defined_by(keyword);
 }
 
 std::list<std::string> PackSource::get_names(const CollectionItemTypeBase &type) const {
   std::list<std::string> names;
   for (const auto &[name, object] : objects)
-    if (object->keyword.empty() ? type.match_name(name) : object->keyword == type.get_keyword())
+    if (object->keyword.empty() ? type.match_name(name) : type.is_defined_by(object->keyword))
       names.push_back(name);
   return names;
 }
@@ -224,8 +224,7 @@ void PackSource::load(Collection &collection, const CollectionItemTypeBase &type
   Parser parser(*stream, file.get_full_name());
   if (file.collection) {
     // The file defines its items inline; they all come in, the one asked for among them.
-    Collection::Loader loader(collection);
-    loader.load(parser);
+    collection.create_file_loader()->load(parser);
   } else {
     type.load_item(collection, parser, name);
   }

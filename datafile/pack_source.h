@@ -25,7 +25,8 @@ namespace Qel::DataFile {
 //
 // and carries the packed files' bytes behind it. A file without "object" is an item under
 // its own name, of any type whose suffix it has; a file with objects is a collection file
-// that defines them, loaded whole when one of them is asked for. Packs added later win
+// that defines them, loaded whole by the collection's file loader when one of them is
+// asked for, as a type that the object's keyword defines. Packs added later win
 // for every name they register.
 class PackSource : public CollectionSource {
 public:

@@ -1,6 +1,7 @@
 #ifndef QEL_GL_RESOURCES_RESOURCES_H
 #define QEL_GL_RESOURCES_RESOURCES_H
 
+#include <memory>
 #include <string>
 #include "datafile/collection.h"
 
@@ -10,6 +11,9 @@ class BuiltinSource;
 
 namespace Qel::GL {
 
+class Mesh;
+class Module;
+class Program;
 class ResourceManager;
 
 // The renderer's resource collection: every resource class of the graphics libraries by
@@ -44,7 +48,25 @@ public:
   void set_resource_manager(ResourceManager *manager) { resource_manager = manager; }
   ResourceManager *get_resource_manager() const { return resource_manager; }
 
+  // A Resources::Loader: collection files also define lights, materials, scenes and
+  // textures.
+  std::unique_ptr<DataFile::Collection::Loader> create_file_loader() override;
+
 private:
+  // Reads the named file with the dispatching loader L and stores what its "type"
+  // statement made, as that class; nothing when no source has the file.
+  template <typename L>
+  void load_generic(const std::string &name);
+  // Stores the texture itself: a ".tex" file as the class it names, an image as a 2D
+  // texture, handed to the resource manager unless the name is a built-in one.
+  void create_texture(const std::string &name);
+  // With a manager, an empty mesh handed to it; otherwise none, and the sources read it.
+  Mesh *create_mesh(const std::string &name);
+  // A ".glsl" module compiled, a ".spv" one read or else compiled from its ".glsl" twin.
+  Module *create_module(const std::string &name);
+  // "<module>.shader": a program of the module's stages.
+  Program *create_program(const std::string &name);
+
   ResourceManager *resource_manager = nullptr;
 };
 

@@ -109,7 +109,6 @@ void add(Qel::DataFile::BuiltinSource &files, const char *name, const char (&tex
 }  // namespace
 
 ScreenResources::ScreenResources() {
-  resources.add_type<GL::Camera>().suffix(".camera");
   add(files, "screen_chars.glsl", screen_chars_glsl);
   add(files, "screen_bg.glsl", screen_bg_glsl);
   add(files, "screen_model.glsl", screen_model_glsl);
