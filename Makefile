@@ -23,13 +23,11 @@ release: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_WERROR=$(WARN_AS_ERROR) -DQEL_TESTS=OFF
 	cmake --build build/release -j $(JOBS)
 
-# Plays the production from the run directory the build assembles (its data and pack).
-# Without a display it plays under Xvfb, where there is no sound card either: OpenAL's
-# null output then stands in unless ALSOFT_DRIVERS says otherwise. RUN_ARGS go to the
-# program, for example RUN_ARGS=--windowed.
+# Plays the production from the run directory the build assembles (its data and pack),
+# through tools/run-production: under Xvfb without a display, with OpenAL's null output
+# without a sound card. ARGS go to the program, for example ARGS=--windowed.
 run: release
-	cd build/release/run && if [ -n "$$DISPLAY" ]; then ../halvorin $(RUN_ARGS); \
-	else ALSOFT_DRIVERS=$${ALSOFT_DRIVERS:-null} xvfb-run -a -s "-screen 0 1920x1080x24" ../halvorin $(RUN_ARGS); fi
+	tools/run-production build/release $(ARGS)
 
 bench: release
 	for b in build/release/bench/*_bench; do echo "== $$b"; xvfb-run -a -s "-screen 0 1280x1024x24" $$b || exit 1; done

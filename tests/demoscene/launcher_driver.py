@@ -149,7 +149,11 @@ def main():
             if verb == "mode":
                 continue
             if verb == "window":
-                window = wait_for(lambda: find_window(name), "window")
+                def shown():
+                    if app.poll() is not None:
+                        raise RuntimeError("the program ended before it showed a window")
+                    return find_window(name)
+                window = wait_for(shown, "window")
                 wait_for(lambda: is_viewable(window), "window mapped")
             elif verb == "demo":
                 wait_for(lambda: log_lines("demo"), "demo")

@@ -1,0 +1,102 @@
+// The program "halvorin" from its command line to its end: what it reads at start-up, its
+// name, and how it ends, run over copies of the run directory's data with short timelines.
+#include "build_paths.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/subprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+const std::string program = QEL_BINARY_DIR "/halvorin";
+
+class HalvorinApp : public ::testing::Test {
+protected:
+  QelTest::ScratchDir dir;
+  std::vector<std::string> env;
+
+  HalvorinApp() {
+    for (char **e = environ; *e; ++e)
+      env.emplace_back(*e);
+    // No sound card on a build machine; Mesa's shader cache would write into the home.
+    env.push_back("ALSOFT_DRIVERS=null");
+    env.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    // Mesa unloads its driver when the display closes, so the leak check would take its
+    // caches for leaks; production_run_test.cpp checks leaks through the capture harness,
+    // which keeps the driver loaded. Every other check of AddressSanitizer stays.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  }
+
+  // The run directory's data with the timeline given.
+  void copy_data(const std::string &timeline) {
+    QelTest::shell_output("cp -r '" QEL_BINARY_DIR "/run/data' '" + dir.str() + "/data'");
+    QelTest::write_bytes(dir / "data/halvorin.demo", timeline);
+  }
+
+  QelTest::ProgramResult run(const std::vector<std::string> &args, const std::string &path = program) {
+    std::vector<std::string> argv = {path};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return QelTest::run_program({path, argv, env, dir.str()});
+  }
+};
+
+TEST_F(HalvorinApp, ATimelineWithoutActionsEndsAtOnce) {
+  copy_data("bpm 120;\n");
+  // With "data" a pack beside it is never opened, whatever it holds.
+  QelTest::write_bytes(dir / "hvr.qdp", "not a pack");
+  const QelTest::ProgramResult result = run({"--windowed"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err.find("ERROR: AddressSanitizer"), std::string::npos) << result.err;
+}
+
+TEST_F(HalvorinApp, TheExportedDirectoryIsSearchedAndRequired) {
+  copy_data("bpm 120;\n");
+  QelTest::shell_output("mv '" + dir.str() + "/data/halvorin.demo' '" + dir.str() + "/data/exported/'");
+  QelTest::ProgramResult result = run({"--windowed"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+
+  QelTest::shell_output("rm -r '" + dir.str() + "/data/exported'");
+  result = run({"--windowed"});
+  EXPECT_EQ(result.exit_code, 124);
+  EXPECT_NE(result.err.find("An uncaught exception occurred."), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("opendir"), std::string::npos) << result.err;
+}
+
+TEST_F(HalvorinApp, WithoutDataOrPackItEndsWithTheFileError) {
+  const QelTest::ProgramResult result = run({"--windowed"});
+  EXPECT_EQ(result.exit_code, 124);
+  EXPECT_TRUE(result.err.starts_with("An uncaught exception occurred.\n")) << result.err;
+  EXPECT_NE(result.err.find("hvr.qdp"), std::string::npos) << result.err;
+}
+
+TEST_F(HalvorinApp, TheWindowIsNamedAfterTheProgramsFile) {
+  copy_data("segment 0 40 { flip_cascade { screen \"main_stage.screen\"; }; };\n");
+  // A file of its own: the start-up command is recorded with links resolved.
+  QelTest::shell_output("ln '" + program + "' '" + dir / "demo" + "' 2>/dev/null || cp '" + program + "' '" +
+                        dir / "demo" + "'");
+  QelTest::ProgramRun driver;
+  driver.program = "/usr/bin/python3";
+  driver.args = {"python3", QEL_SOURCE_DIR "/tests/demoscene/launcher_driver.py", dir / "demo", dir.str(), "window,close",
+                 "--", "--windowed"};
+  driver.env = env;
+  const QelTest::ProgramResult result = QelTest::run_program(driver);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  // The driver found the window by the name "demo" and closed it.
+  EXPECT_TRUE(result.out.starts_with("exit 0\n")) << result.out;
+  EXPECT_EQ(result.out.find("error "), std::string::npos) << result.out;
+}
+
+TEST_F(HalvorinApp, AShortShowPlaysToItsEnd) {
+  copy_data("segment 0 2 { flip_cascade { screen \"main_stage.screen\"; }; };\n"
+            "instant 0 { use_stage { stage \"main_stage\"; view \"window\"; }; };\n");
+  const QelTest::ProgramResult result = run({"--windowed", "--fps", "60"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err.find("ERROR: AddressSanitizer"), std::string::npos) << result.err;
+}
+
+}  // namespace
