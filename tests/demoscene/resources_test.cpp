@@ -3,14 +3,21 @@
 
 #include <memory>
 #include <stdexcept>
+#include <cstdio>
 #include <string>
 #include <unistd.h>
 
 #include "core/except.h"
 #include "datafile/except.h"
 #include "demoscene/resources.h"
+#include "gl/core/mesh.h"
 #include "gl/core/sampler.h"
+#include "gl/core/texture_cube.h"
 #include "gl/materials/lighting.h"
+#include "gl/materials/point_light.h"
+#include "gl/materials/unlit_material.h"
+#include "gl/render/object.h"
+#include "gl/render/simple_scene.h"
 #include "gl/materials/technique.h"
 #include "gl/render/font.h"
 #include "io/base.h"
@@ -164,6 +171,38 @@ TEST_F(DemoResources, TheFirstDemoCollectionIsGlobalAndTheBuiltinInstanceMadeAft
   EXPECT_EQ(&GL::Resources::get_global(), &resources);
   Resources::release_instance();
   EXPECT_EQ(&GL::Resources::get_global(), &resources);
+}
+
+// Every kind of block a collection file has.
+const char every_block[] = "light \"lamp.light\" { type point; color 1 0.5 0.25; };\n"
+                           "material \"paint.mat\" { type unlit; vertex_color true; };\n"
+                           "scene \"main.scene\" { type simple; };\n"
+                           "texture \"sky.tex\" { type cube; storage RGBA8 4; };\n"
+                           "object \"quad.object\" { mesh \"ui_quad.mesh\"; };\n";
+
+// The items of every_block, as a text to compare.
+std::string items_of(Resources &resources) {
+  const GL::Color &color = resources.get<GL::PointLight>("lamp.light").get_color();
+  resources.get<GL::UnlitMaterial>("paint.mat");
+  resources.get<GL::SimpleScene>("main.scene");
+  const GL::Object &object = resources.get<GL::Object>("quad.object");
+  return "lamp " + std::to_string(color.r) + " " + std::to_string(color.g) + " " + std::to_string(color.b) +
+         ", sky " + std::to_string(resources.get<GL::TextureCube>("sky.tex").get_size()) + ", quad " +
+         (object.get_mesh(0) == &resources.get<GL::Mesh>("ui_quad.mesh") ? "ui_quad.mesh" : "another mesh");
+}
+
+TEST_F(DemoResources, ACollectionFileGivesTheSameItemsFromDataAndFromAPack) {
+  const std::string want = "lamp 1.000000 0.500000 0.250000, sky 4, quad ui_quad.mesh";
+  make_directory("data");
+  write("data/items.qdc", every_block);
+  {
+    Resources resources("hvr.qdp");
+    EXPECT_EQ(items_of(resources), want);
+  }
+  ASSERT_EQ(rename((scratch / "data").c_str(), (scratch / "packed").c_str()), 0);
+  make_pack("--directory packed --scan .qdc hvr.qdp");
+  Resources resources("hvr.qdp");
+  EXPECT_EQ(items_of(resources), want);
 }
 
 }  // namespace
