@@ -40,19 +40,7 @@ struct ParameterFixture : ::testing::Test {
   Qel::DemoScene::Demo demo{view, resources};
 
   ParameterFixture() {
-    Qel::DemoScene::Sequencer &sequencer = demo.get_sequencer();
-    sequencer.register_action_type<VortexGather>("vortex_gather");
-    sequencer.register_action_type<VortexSpeed>("vortex_speed");
-    sequencer.register_action_type<VortexDepth>("vortex_depth");
-    sequencer.register_action_type<VortexTravel>("vortex_travel");
-    sequencer.register_action_type<VortexCurve>("vortex_curve");
-    sequencer.register_action_type<SphereRadius>("sphere_radius");
-    sequencer.register_action_type<SphereRotate>("sphere_rotate");
-    sequencer.register_action_type<SphereMove>("sphere_move");
-    sequencer.register_action_type<Sphere::Pulse>("sphere_pulse");
-    sequencer.register_action_type<BarsRoll>("bars_roll");
-    sequencer.register_action_type<BarsTwist>("bars_twist");
-    sequencer.register_action_type<BarsWobble>("bars_wobble");
+    register_effect_actions(demo.get_sequencer());
     demo.add_stage("main_stage", stage);
   }
   std::string load(const std::string &text) {
