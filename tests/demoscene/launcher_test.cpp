@@ -142,10 +142,12 @@ protected:
     return run;
   }
 
-  // The application's log: its start, the demo's creation and every frame.
+  // The application's log: its start, the demo's creation, the launcher's ticks before it
+  // and every frame.
   struct Log {
     long long start = 0;
     std::vector<long long> demos;
+    int ticks_before_demo = 0;
     std::vector<Frame> frames;
   };
 
@@ -160,6 +162,8 @@ protected:
         log.start = time;
       else if (event == "demo")
         log.demos.push_back(time);
+      else if (event == "tick")
+        log.ticks_before_demo += log.demos.empty();
       else
         log.frames.push_back({time, beat});
     }
@@ -226,6 +230,7 @@ TEST_F(LauncherRun, TheCountdownGoesFullScreenAndSettlesForASecond) {
   ASSERT_EQ(log.demos.size(), 1u);
   ASSERT_FALSE(log.frames.empty());
   EXPECT_GE(log.demos[0] - log.start, 5000000);
+  EXPECT_GT(log.ticks_before_demo, 0);
   EXPECT_GE(log.frames[0].time - log.demos[0], 1000000);
   expect_clean(run);
 }
@@ -260,6 +265,7 @@ TEST_F(LauncherRun, WindowedStartsAtOnceAndTheTimelinesEndExits) {
   EXPECT_EQ(run.sizes[0], std::make_pair(1280u, 720u));
   const Log log = read_log();
   ASSERT_EQ(log.demos.size(), 1u);
+  EXPECT_EQ(log.ticks_before_demo, 0);
   ASSERT_FALSE(log.frames.empty());
   EXPECT_LT(log.frames[0].time - log.demos[0], 1000000);
   EXPECT_GE(log.frames.back().beat, 1.0f);

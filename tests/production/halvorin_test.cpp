@@ -22,6 +22,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,17 @@ protected:
 
 QelTest::ScreenResources *HalvorinTest::resources = nullptr;
 TimelineSource *HalvorinTest::timeline = nullptr;
+
+// A view whose size cannot be read, so that building a pipeline for it fails.
+class UnmeasurableView : public GL::View {
+public:
+  unsigned get_width() const override { throw std::runtime_error("no size"); }
+  unsigned get_height() const override { throw std::runtime_error("no size"); }
+  const GL::Framebuffer &get_target() const override { return target.get_target(); }
+
+private:
+  GL::OffscreenView target{8, 8, GL::FrameFormat(GL::COLOR_ATTACHMENT)};
+};
 
 // Keeps a demo running for a while.
 const char *const quiet = "segment 0 100 { };\n";
@@ -188,6 +200,22 @@ TEST_F(HalvorinTest, ThePipelineIsBuiltOncePerView) {
   EXPECT_NE(second.get_content(), first);
   // The screen draws through the pipeline.
   EXPECT_NO_THROW(second.render());
+}
+
+TEST_F(HalvorinTest, AFailedBuildKeepsThePipelineBuiltBefore) {
+  std::unique_ptr<Halvorin> demo = make_demo(quiet);
+  Qel::DemoScene::Stage *stage = demo->get_thing<Qel::DemoScene::Stage>("main_stage");
+  Qel::DemoScene::Stage::UseInView here(view, *stage);
+  here.start(0, 1);
+  const GL::Renderable *first = view.get_content();
+  ASSERT_NE(first, nullptr);
+  UnmeasurableView broken;
+  Qel::DemoScene::Stage::UseInView there(broken, *stage);
+  EXPECT_THROW(there.start(1, 1), std::runtime_error);
+  EXPECT_EQ(broken.get_content(), nullptr);
+  here.start(2, 1);
+  EXPECT_EQ(view.get_content(), first);
+  EXPECT_NO_THROW(view.render());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "datafile/collection.h"
 #include "demoscene/demo.h"
 #include "demoscene/stage.h"
+#include "gl/materials/lighting.h"
 #include "gl/materials/point_light.h"
 #include "production/light_color.h"
 #include "tests/demoscene/demo_helpers.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace GL = Qel::GL;
@@ -90,6 +92,25 @@ TEST_F(LightColorTest, EveryUpdateChangesTheLight) {
   }
   // Of length 0, the target at once.
   expect_color(stage.lamp.get_color(), GL::Color(1, 1, 1, 1));
+}
+
+TEST_F(LightColorTest, TheNextLightingRefreshCarriesTheNewColour) {
+  GL::Lighting lighting;
+  lighting.attach(stage.lamp);
+  stage.lamp.set_color(GL::Color(1, 0.5f, 0, 1));
+  lighting.get_shader_data();
+  LightColor action = read("light \"main_stage.light\"; color 0 0 1;");
+  action.start(4, 2);
+  action.tick(5, 1);
+  const GL::ProgramData &data = lighting.get_shader_data();
+  const GL::ProgramData::TaggedUniform *color = data.find_uniform("light_sources[0].color");
+  ASSERT_NE(color, nullptr);
+  float rgb[3];
+  ASSERT_EQ(color->data_size, sizeof(rgb));
+  std::memcpy(rgb, data.get_data(*color), sizeof(rgb));
+  EXPECT_FLOAT_EQ(rgb[0], 0.5f);
+  EXPECT_FLOAT_EQ(rgb[1], 0.25f);
+  EXPECT_FLOAT_EQ(rgb[2], 0.5f);
 }
 
 TEST_F(LightColorTest, TheLoaderNeedsALight) {

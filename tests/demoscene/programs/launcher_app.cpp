@@ -2,8 +2,8 @@
 // directory, whose "ui.font" and "text.tech" draw the launch screen. The demo runs an
 // empty timeline of QEL_TEST_BEATS beats (default 10000) and, when QEL_TEST_LOG names a
 // file, logs there: "start" with the wall-clock microseconds when the application is made,
-// "demo" with them when the demo is created, and for every frame "frame", the wall clock and
-// the sequencer's beat.
+// "demo" with them when the demo is created, "tick" at the start of every tick of the
+// launcher, and for every frame "frame", the wall clock and the sequencer's beat.
 #include "core/time.h"
 #include "demoscene/action.h"
 #include "demoscene/demo.h"
@@ -82,6 +82,11 @@ public:
     Qel::DemoScene::Resources::release_instance();
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
       std::fprintf(stderr, "GL error 0x%04X after the release\n", error);
+  }
+
+  void tick() override {
+    log.line("tick");
+    Launcher::tick();
   }
 
   Qel::DemoScene::Resources &get_resources() override { return resources; }
