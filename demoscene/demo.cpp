@@ -35,13 +35,17 @@ void Demo::add_stage(const std::string &name, Stage &stage) {
   stage.define_actions(sequencer, prefix);
 }
 
-void Demo::set_fixed_fps(float fps) {
+bool Demo::is_fixed_step(float fps) {
   // 2^63 microseconds no longer fit a Duration.
   constexpr float longest = 9.223372e18f;
   const float interval = 1000000.0f / fps;
-  if (!(fps > 0) || !std::isfinite(fps) || !(interval >= 1) || !(interval < longest))
+  return fps > 0 && std::isfinite(fps) && interval >= 1 && interval < longest;
+}
+
+void Demo::set_fixed_fps(float fps) {
+  if (!is_fixed_step(fps))
     throw std::invalid_argument("Demo::set_fixed_fps");
-  frame_interval = static_cast<Time::Duration>(interval);
+  frame_interval = static_cast<Time::Duration>(1000000.0f / fps);
 }
 
 void Demo::enable_music() {

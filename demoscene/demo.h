@@ -88,8 +88,11 @@ public:
 
   // Advances every frame by exactly 1000000 / fps microseconds (single precision,
   // truncated) whatever the wall clock says. std::invalid_argument "Demo::set_fixed_fps"
-  // for a rate that is not positive and finite or whose frame would not last a microsecond.
+  // for a rate that is not a fixed step.
   void set_fixed_fps(float fps);
+  // Whether the rate is positive and finite and its frame lasts at least a microsecond and
+  // fits a Duration.
+  static bool is_fixed_step(float fps);
   void set_clock(Clock clock) { this->clock = std::move(clock); }
 
   // Takes the timeline's music unless a name is set, and makes the source and the streamer;

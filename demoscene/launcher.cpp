@@ -15,7 +15,6 @@
 #include "strings/lexical.h"
 #include "strings/regex.h"
 
-#include <cmath>
 #include <stdexcept>
 
 namespace Qel::DemoScene {
@@ -24,15 +23,6 @@ namespace {
 
 constexpr Time::Duration countdown_length = 5000000;
 constexpr Time::Duration settle_delay = 1000000;
-
-// A rate the demo cannot step by: none at all, or one whose frames would not last a whole
-// microsecond or would outlast a Duration.
-bool is_usable_fps(float fps) {
-  if (fps == 0)
-    return true;
-  const float interval = 1000000.0f / fps;
-  return fps > 0 && std::isfinite(fps) && interval >= 1 && interval < 9.223372e18f;
-}
 
 }  // namespace
 
@@ -52,7 +42,8 @@ LauncherBase::Options::Options(Graphics::Display &display, int argc, char **argv
   getopt.add_option(0, "fps", fps, GetOpt::REQUIRED_ARG).set_help("Run at NUM fps", "NUM");
   getopt.add_option(0, "no-vsync", no_vsync, GetOpt::NO_ARG).set_help("Disable vertical sync");
   getopt.process(argc, argv);
-  if (!is_usable_fps(fps))
+  // 0 runs in real time; any other rate must be a step the demo can take.
+  if (fps != 0 && !Demo::is_fixed_step(fps))
     throw usage_error("Invalid argument for --fps (out of range)",
                       "Usage: " + getopt.generate_usage(argc > 0 && argv[0] ? argv[0] : ""));
 
