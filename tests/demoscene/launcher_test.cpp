@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
 
 namespace {
 
@@ -95,13 +94,10 @@ protected:
   void SetUp() override {
     // "data" with the launch screen's font and technique.
     QelTest::shell_output("python3 '" QEL_SOURCE_DIR "/tests/fixtures/make-ui-font.py' '" + dir.str() + "'");
-    for (char **e = environ; *e; ++e)
-      env.emplace_back(*e);
-    set_env("QEL_TEST_LOG", dir / "log");
     // No sound card on a build machine: OpenAL's null output, unless a test chooses another.
-    set_env("ALSOFT_DRIVERS", "null");
     // Mesa's shader cache would write into the home directory from a thread of its own.
-    set_env("MESA_SHADER_CACHE_DISABLE", "true");
+    env = QelTest::environment_with(
+        {{"QEL_TEST_LOG", dir / "log"}, {"ALSOFT_DRIVERS", "null"}, {"MESA_SHADER_CACHE_DISABLE", "true"}});
   }
 
   void set_env(const std::string &name, const std::string &value) {

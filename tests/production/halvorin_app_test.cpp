@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
 
 namespace {
 
@@ -18,19 +17,12 @@ const std::string program = QEL_BINARY_DIR "/halvorin";
 class HalvorinApp : public ::testing::Test {
 protected:
   QelTest::ScratchDir dir;
-  std::vector<std::string> env;
-
-  HalvorinApp() {
-    for (char **e = environ; *e; ++e)
-      env.emplace_back(*e);
-    // No sound card on a build machine; Mesa's shader cache would write into the home.
-    env.push_back("ALSOFT_DRIVERS=null");
-    env.push_back("MESA_SHADER_CACHE_DISABLE=true");
-    // Mesa unloads its driver when the display closes, so the leak check would take its
-    // caches for leaks; production_run_test.cpp checks leaks through the capture harness,
-    // which keeps the driver loaded. Every other check of AddressSanitizer stays.
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
-  }
+  // No sound card on a build machine; Mesa's shader cache would write into the home.
+  // Mesa unloads its driver when the display closes, so the leak check would take its
+  // caches for leaks; production_run_test.cpp checks leaks through the capture harness,
+  // which keeps the driver loaded. Every other check of AddressSanitizer stays.
+  std::vector<std::string> env = QelTest::environment_with(
+      {{"ALSOFT_DRIVERS", "null"}, {"MESA_SHADER_CACHE_DISABLE", "true"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
 
   // The run directory's data with the timeline given.
   void copy_data(const std::string &timeline) {

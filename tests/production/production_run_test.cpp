@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
 
 namespace {
 
@@ -53,15 +52,13 @@ TEST_F(ProductionRun, MakeRunsPathPlaysTheShowToItsEnd) {
   // A coarse rate keeps the sanitizer build's run short; the steps are exact all the same.
   run.args = {run.program, "-p", QelTest::test_program("capture_app"), QEL_BINARY_DIR, "--windowed=640x360",
               "--fps", "10", "--no-vsync"};
-  for (char **e = environ; *e; ++e)
-    run.env.emplace_back(*e);
-  run.env.push_back("QEL_CAPTURE_LOG=" + dir / "frames");
-  run.env.push_back("ALSOFT_DRIVERS=null");
-  run.env.push_back("MESA_SHADER_CACHE_DISABLE=true");
   // Under the load of the whole suite the leak checker's tracer crashes reading Mesa's
   // threads as the show ends ("LeakSanitizer has encountered a fatal error"), as in the GL
   // test programs (tests/gl/support/mesa_environment.cpp); the other checks stay.
-  run.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  run.env = QelTest::environment_with({{"QEL_CAPTURE_LOG", dir / "frames"},
+                                       {"ALSOFT_DRIVERS", "null"},
+                                       {"MESA_SHADER_CACHE_DISABLE", "true"},
+                                       {"ASAN_OPTIONS", "detect_leaks=0"}});
   const auto started = std::chrono::steady_clock::now();
   const QelTest::ProgramResult result = QelTest::run_program(run);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -149,12 +149,17 @@ std::string test_program(const std::string &name) {
 }
 
 std::vector<std::string> environment_with(const std::string &name, const std::string &value) {
-  std::vector<std::string> env;
-  std::string prefix = name + "=";
-  for (std::string &entry: child_environment())
-    if (entry.compare(0, prefix.size(), prefix) != 0)
-      env.push_back(std::move(entry));
-  env.push_back(prefix + value);
+  return environment_with({{name, value}});
+}
+
+std::vector<std::string> environment_with(
+    std::initializer_list<std::pair<std::string, std::string>> variables) {
+  std::vector<std::string> env = child_environment();
+  for (const auto &[name, value] : variables) {
+    const std::string prefix = name + "=";
+    std::erase_if(env, [&](const std::string &entry) { return entry.starts_with(prefix); });
+    env.push_back(prefix + value);
+  }
   return env;
 }
 

@@ -3,7 +3,9 @@
 
 #include "tests/support/scratch_dir.h"
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace QelTest {
@@ -37,6 +39,9 @@ std::string test_program(const std::string &name);
 
 // The test's environment with one variable set to the value.
 std::vector<std::string> environment_with(const std::string &name, const std::string &value);
+// The test's environment with each variable set to its value.
+std::vector<std::string> environment_with(
+    std::initializer_list<std::pair<std::string, std::string>> variables);
 
 // realpath(3) of an existing path.
 std::string system_real_path(const std::string &path);
