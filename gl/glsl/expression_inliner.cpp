@@ -40,18 +40,44 @@ VariableDeclaration *root_declaration(Expression &expression) {
 
 bool ExpressionInliner::apply(Stage &stage) {
   stage.content.visit(*this);
+  // A value is checked against the writes between its assignment and its reads as it
+  // stands; a read inside it replaced in the same run would be copied along unchecked.
+  std::set<const Expression *> moved;
+  for (const ExpressionInfo &info : expressions) {
+    if (!info.expression || !(info.trivial || info.uses.size() == 1))
+      continue;
+    for (const ExpressionUse &use : info.uses)
+      if (!use.blocked)
+        moved.insert(info.expression.get());
+  }
   bool changed = false;
   for (ExpressionInfo &info : expressions) {
     if (!info.expression || !(info.trivial || info.uses.size() == 1))
       continue;
     for (ExpressionUse &use : info.uses) {
-      if (use.blocked)
+      if (use.blocked || inside_moved_value(use, moved))
         continue;
       *use.reference = RefPtr<Expression>(info.expression->clone());
       changed = true;
     }
   }
   return changed;
+}
+
+bool ExpressionInliner::inside_moved_value(const ExpressionUse &use,
+                                           const std::set<const Expression *> &moved) const {
+  for (int frame = use.value_frame; frame >= 0; frame = value_frames[frame].parent)
+    if (moved.count(value_frames[frame].value))
+      return true;
+  return false;
+}
+
+void ExpressionInliner::visit_value(RefPtr<Expression> &value) {
+  int parent = value_frame;
+  value_frame = static_cast<int>(value_frames.size());
+  value_frames.push_back({value.get(), parent});
+  visit(value);
+  value_frame = parent;
 }
 
 bool ExpressionInliner::is_tracked(const VariableDeclaration &variable) const {
@@ -149,7 +175,7 @@ void ExpressionInliner::visit(RefPtr<Expression> &expression) {
   ref_info = nullptr;
   expression->visit(*this);
   if (ref_info && ref_info->expression)
-    ref_info->uses.push_back({&expression, current_block, use_blocked(*ref_info)});
+    ref_info->uses.push_back({&expression, current_block, use_blocked(*ref_info), value_frame});
   ref_info = nullptr;
 }
 
@@ -212,7 +238,7 @@ void ExpressionInliner::visit(Assignment &assignment) {
   writing = saved_writing;
 
   trivial = true;
-  visit(assignment.right);
+  visit_value(assignment.right);
 
   VariableDeclaration *variable = assignment.target.declaration;
   if (variable) {
@@ -255,7 +281,12 @@ void ExpressionInliner::visit(FunctionCall &call) {
 
 void ExpressionInliner::visit(VariableDeclaration &variable) {
   trivial = true;
-  TraversingVisitor::visit(variable);
+  if (variable.layout)
+    variable.layout->visit(*this);
+  if (variable.init_expression)
+    visit_value(variable.init_expression);
+  if (variable.array_size)
+    visit(variable.array_size);
   if (current_block && current_block->parent)
     locals.insert(&variable);
   if (is_tracked(variable)) {

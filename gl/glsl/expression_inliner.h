@@ -27,6 +27,15 @@ private:
     RefPtr<Expression> *reference = nullptr;
     Block *ref_scope = nullptr;
     bool blocked = false;
+    // The innermost value given to a variable that holds this read, as an index into
+    // value_frames; -1 outside of one.
+    int value_frame = -1;
+  };
+
+  // A value given to a variable, within the value given around it (parent, -1 for none).
+  struct ValueFrame {
+    const Expression *value = nullptr;
+    int parent = -1;
   };
 
   struct ExpressionInfo {
@@ -56,6 +65,8 @@ private:
   void visit(VariableDeclaration &variable) override;
   void visit(Iteration &iteration) override;
 
+  // Visits a value given to a variable, noting it as the frame of the reads inside it.
+  void visit_value(RefPtr<Expression> &value);
   bool is_tracked(const VariableDeclaration &variable) const;
   ExpressionInfo &add_info(const Assignment::Target &target, const RefPtr<Expression> &value);
   // Blocks every value that a write to the variable (or to the given part of it) may
@@ -66,8 +77,12 @@ private:
   bool use_blocked(const ExpressionInfo &info) const;
   // Whether the name of a variable the value reads stands for another declaration here.
   bool name_taken_at_use(const VariableDeclaration &read) const;
+  // Whether the read lies inside a value that this run copies elsewhere.
+  bool inside_moved_value(const ExpressionUse &use, const std::set<const Expression *> &moved) const;
 
   std::list<ExpressionInfo> expressions;
+  std::vector<ValueFrame> value_frames;
+  int value_frame = -1;
   std::map<Assignment::Target, ExpressionInfo *> assignments;
   ExpressionInfo *ref_info = nullptr;
   bool trivial = false;

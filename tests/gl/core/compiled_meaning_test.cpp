@@ -303,6 +303,25 @@ void main()
 }
 )",
      {{"u", {0.75f}}}},
+    // a went into b's value and b into the color in one run: b's value then read gc
+    // past the write of 7, unchecked (b read 14 for k = 3). Found by the differential
+    // rendering test.
+    {"value-replaced-inside-a-moved-value", R"(#pragma QEL stage(vertex)
+void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - 1.0, 0.0, 1.0); }
+#pragma QEL stage(fragment)
+out vec4 color;
+uniform int k;
+int gc;
+void main()
+{
+  gc = k;
+  int a = gc;
+  float b = float(a) * 2.0;
+  gc = 7;
+  color = vec4(b, float(a), float(gc), 1.0);
+}
+)",
+     {{"k", {3.0f}}}},
 };
 
 class CompiledMeaning : public QelTest::GLTest {};

@@ -1,6 +1,7 @@
 // Generated programs drawn from their own text and from the compiler's GLSL 4.50: the
 // pixels must agree. The seeds are fixed, so a failure names a program that can be
-// generated again (generate_program(seed)).
+// generated again (generate_program(seed)). The seeds come in ranges, each a test of its
+// own, so that the test program's shards draw them side by side.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,13 +14,15 @@
 
 namespace {
 
-constexpr std::uint32_t program_count = 75;
+constexpr std::uint32_t programs_per_range = 30;
+constexpr std::uint32_t range_count = 10;
 
-class DifferentialRendering : public QelTest::GLTest {};
+class DifferentialRendering : public QelTest::GLTest, public testing::WithParamInterface<std::uint32_t> {};
 
-TEST_F(DifferentialRendering, CompiledProgramsDrawWhatTheirSourceDraws) {
+TEST_P(DifferentialRendering, CompiledProgramsDrawWhatTheirSourceDraws) {
+  const std::uint32_t first = 1 + GetParam() * programs_per_range;
   unsigned failures = 0;
-  for (std::uint32_t seed = 1; seed <= program_count && failures < 5; ++seed) {
+  for (std::uint32_t seed = first; seed < first + programs_per_range && failures < 5; ++seed) {
     std::string module = QelTest::generate_program(seed);
     QelTest::DifferentialDrawing drawing;
     try {
@@ -37,6 +40,8 @@ TEST_F(DifferentialRendering, CompiledProgramsDrawWhatTheirSourceDraws) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialRendering, testing::Range<std::uint32_t>(0, range_count));
 
 TEST(ProgramGenerator, GivesTheSameProgramForTheSameSeed) {
   EXPECT_EQ(QelTest::generate_program(7), QelTest::generate_program(7));

@@ -1,6 +1,7 @@
 #include "tests/gl/core/program_generator_helpers.h"
 
 #include <random>
+#include <set>
 #include <vector>
 
 namespace QelTest {
@@ -30,7 +31,9 @@ struct Function {
 
 // Values stay within reach of float precision: every float or vector given to a variable
 // is clamped, integers wrap as GLSL defines, and no comparison looks at a computed float,
-// so that rounding differences cannot turn a branch.
+// so that rounding differences cannot turn a branch. No statement writes, through a call
+// or an assignment inside it, what it has read before: GLSL reads the earlier value, but
+// the driver reads a variable where it builds the whole expression, after the write.
 class Generator {
 public:
   explicit Generator(std::uint32_t seed) : random(seed) {}
@@ -60,7 +63,13 @@ private:
 
   std::string fresh(const char *prefix) { return prefix + std::to_string(names++); }
 
-  void line(const std::string &statement) { text += std::string(2 * indent, ' ') + statement + "\n"; }
+  void line(const std::string &statement) {
+    text += std::string(2 * indent, ' ') + statement + "\n";
+    statement_reads.clear();
+  }
+
+  void note_read(const std::string &name) { statement_reads.insert(name); }
+  bool read_in_statement(const std::string &name) const { return statement_reads.count(name) != 0; }
 
   // The variables a name reaches here: inner declarations hide outer ones.
   std::vector<const Variable *> visible_variables() const {
@@ -96,6 +105,15 @@ private:
     return found.empty() ? nullptr : found[pick(static_cast<unsigned>(found.size()))];
   }
 
+  // A writable variable the statement has not read so far.
+  const Variable *any_unread_variable(Type type) {
+    std::vector<const Variable *> found;
+    for (const Variable *variable : variables_of(type, true))
+      if (!read_in_statement(variable->name))
+        found.push_back(variable);
+    return found.empty() ? nullptr : found[pick(static_cast<unsigned>(found.size()))];
+  }
+
   std::string literal(Type type) {
     static const char *const floats[] = {"0.5", "1.5", "-0.25", "2.0", "3.0", "-1.75", "0.125"};
     static const char *const ints[] = {"0", "1", "2", "3", "5", "7", "-3", "-8"};
@@ -124,14 +142,22 @@ private:
   std::string leaf(Type type) {
     if (type == FLOAT && chance(15))
       return "gl_FragCoord.x";
-    if (type == FLOAT && chance(10) && struct_name.size())
+    if (type == FLOAT && chance(10) && struct_name.size()) {
+      note_read(struct_name);
       return struct_name + ".f";
-    if (type == INT && chance(10) && struct_name.size())
+    }
+    if (type == INT && chance(10) && struct_name.size()) {
+      note_read(struct_name);
       return struct_name + ".n";
-    if (type == FLOAT && chance(10) && array_name.size())
+    }
+    if (type == FLOAT && chance(10) && array_name.size()) {
+      note_read(array_name);
       return array_name + "[" + std::to_string(pick(3)) + "]";
-    if (const Variable *variable = chance(70) ? any_variable(type, false) : nullptr)
+    }
+    if (const Variable *variable = chance(70) ? any_variable(type, false) : nullptr) {
+      note_read(variable->name);
       return variable->name;
+    }
     return literal(type);
   }
 
@@ -161,7 +187,7 @@ private:
       return "!" + condition(depth - 1);
     case 7:
       // An assignment that runs only for some values of the left operand.
-      if (const Variable *target = any_variable(INT, true))
+      if (const Variable *target = any_unread_variable(INT))
         return "(" + condition(depth - 1) + (chance(50) ? " && " : " || ") + "((" + target->name + " = " +
                expression(INT, depth - 1) + ") > 2))";
       return condition(depth - 1);
@@ -180,6 +206,9 @@ private:
     if (candidates.empty())
       return {};
     const Function &f = *candidates[pick(static_cast<unsigned>(candidates.size()))];
+    // Any function may write the globals.
+    if (read_in_statement("g0") || read_in_statement("gc"))
+      return {};
     std::vector<std::string> used;
     std::string arguments;
     for (const Parameter &parameter : f.parameters) {
@@ -212,7 +241,7 @@ private:
     for (unsigned tries = 0; tries < 4 && !options.empty(); ++tries) {
       const std::string &option = options[pick(static_cast<unsigned>(options.size()))];
       std::string root = option.substr(0, option.find('.'));
-      bool taken = false;
+      bool taken = read_in_statement(root);
       for (const std::string &u : used)
         taken = taken || u == root;
       if (!taken) {
@@ -344,6 +373,8 @@ private:
       return;
     }
     const std::string &name = target->name;
+    // A compound assignment reads its target first.
+    note_read(name);
     switch (type) {
     case FLOAT:
       if (chance(30))
@@ -411,13 +442,16 @@ private:
       break;
     case 5: {
       std::string called = call(chance(50) ? VOID : FLOAT, 2);
-      if (!called.empty())
+      if (!called.empty()) {
         line(called + ";");
-      else
+      } else {
+        note_read("g0");
         line("g0 += " + clamped(FLOAT, expression(FLOAT, 2)) + ";");
+      }
       break;
     }
     case 6:
+      note_read(struct_name.size() ? struct_name : "gc");
       if (struct_name.size())
         line(struct_name + (chance(50) ? ".n += " + expression(INT, 2) : ".f = " + clamped(FLOAT, expression(FLOAT, 2))) +
              ";");
@@ -588,6 +622,8 @@ private:
   std::string array_name;
   bool in_function = false;
   Type return_type = VOID;
+  // The variables the statement being written has read so far, by name.
+  std::set<std::string> statement_reads;
 };
 
 }  // namespace
