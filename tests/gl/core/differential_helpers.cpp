@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "gl/backends/opengl/extensions.h"
+#include "gl/core/device.h"
+#include "gl/core/program.h"
+#include "gl/core/spirv_module.h"
 #include "gl/glsl/compiler.h"
 #include "tests/gl/support/raw_draw.h"
 
@@ -48,21 +51,7 @@ GLuint link_program(const std::string &vertex, const std::string &fragment) {
   return program;
 }
 
-void set_uniforms(GLuint program, const UniformValues &uniforms) {
-  GLint count = 0;
-  GL::glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-  for (GLint i = 0; i < count; ++i) {
-    char name[256] = {};
-    GLint size = 0;
-    GLenum type = 0;
-    GL::glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name), nullptr, &size, &type, name);
-    auto found = uniforms.find(name);
-    if (found == uniforms.end()) {
-      ADD_FAILURE() << "no value for the uniform " << name;
-      continue;
-    }
-    const std::vector<float> &value = found->second;
-    GLint location = GL::glGetUniformLocation(program, name);
+void set_uniform(GLint location, GLenum type, const std::string &name, const std::vector<float> &value) {
     if (type == GL_FLOAT)
       GL::glUniform1f(location, value.at(0));
     else if (type == GL_INT)
@@ -75,6 +64,42 @@ void set_uniforms(GLuint program, const UniformValues &uniforms) {
       GL::glUniformMatrix3fv(location, 1, GL_FALSE, value.data());
     else
       ADD_FAILURE() << "no setter for the uniform " << name;
+}
+
+void set_uniforms(GLuint program, const UniformValues &uniforms) {
+  GLint count = 0;
+  GL::glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    char name[256] = {};
+    GLint size = 0;
+    GLenum type = 0;
+    GL::glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name), nullptr, &size, &type, name);
+    auto found = uniforms.find(name);
+    if (found == uniforms.end())
+      ADD_FAILURE() << "no value for the uniform " << name;
+    else
+      set_uniform(GL::glGetUniformLocation(program, name), type, name, found->second);
+  }
+}
+
+// A program made from SPIR-V names no uniforms to the driver: the names come from the
+// program's reflection of the module, the types from the driver by location.
+void set_spirv_uniforms(const GL::Program &program, const UniformValues &uniforms) {
+  GLuint id = program.get_id();
+  GLint count = 0;
+  GL::glGetProgramInterfaceiv(id, GL_UNIFORM, GL_ACTIVE_RESOURCES, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const GLenum properties[] = {GL_TYPE, GL_LOCATION};
+    GLint values[2] = {};
+    GL::glGetProgramResourceiv(id, GL_UNIFORM, static_cast<GLuint>(i), 2, properties, 2, nullptr, values);
+    bool set = false;
+    for (const auto &[name, value] : uniforms)
+      if (!set && program.get_uniform_location(name) == values[1]) {
+        set_uniform(values[1], static_cast<GLenum>(values[0]), name, value);
+        set = true;
+      }
+    if (!set)
+      ADD_FAILURE() << "no value for the uniform at location " << values[1];
   }
 }
 
@@ -93,18 +118,8 @@ std::string section(const std::string &module, const char *stage) {
   return module.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
-}  // namespace
-
-std::string plain_stage(const std::string &module, const char *stage) {
-  return "#version 450\n" + section(module, nullptr) + section(module, stage);
-}
-
-std::vector<float> draw_stages(const std::string &vertex, const std::string &fragment,
-                               const UniformValues &uniforms) {
-  require_entry_points();
-  GLuint program = link_program(vertex, fragment);
-  if (!program)
-    return {};
+template <typename SetUniforms>
+std::vector<float> draw_program(GLuint program, SetUniforms give_uniforms) {
   GLuint texture = 0;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
@@ -121,7 +136,7 @@ std::vector<float> draw_stages(const std::string &vertex, const std::string &fra
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   GL::glUseProgram(program);
-  set_uniforms(program, uniforms);
+  give_uniforms();
   glDrawArrays(GL_TRIANGLES, 0, 3);
   std::vector<float> pixels(target_size * target_size * 4);
   glReadPixels(0, 0, target_size, target_size, GL_RGBA, GL_FLOAT, pixels.data());
@@ -131,7 +146,42 @@ std::vector<float> draw_stages(const std::string &vertex, const std::string &fra
   GL::glBindFramebuffer(GL_FRAMEBUFFER, 0);
   GL::glDeleteFramebuffers(1, &framebuffer);
   glDeleteTextures(1, &texture);
+  return pixels;
+}
+
+}  // namespace
+
+std::string plain_stage(const std::string &module, const char *stage) {
+  return "#version 450\n" + section(module, nullptr) + section(module, stage);
+}
+
+std::vector<float> draw_stages(const std::string &vertex, const std::string &fragment,
+                               const UniformValues &uniforms) {
+  require_entry_points();
+  GLuint program = link_program(vertex, fragment);
+  if (!program)
+    return {};
+  std::vector<float> pixels = draw_program(program, [&] { set_uniforms(program, uniforms); });
   GL::glDeleteProgram(program);
+  return pixels;
+}
+
+bool spirv_drawable() {
+  return GL::ARB_gl_spirv && GL::ARB_ES2_compatibility && GL::ARB_program_interface_query;
+}
+
+std::vector<float> draw_spirv(const std::string &module, const UniformValues &uniforms) {
+  require_entry_points();
+  GL::ARB_program_interface_query.require();
+  GL::SpirVModule spirv;
+  spirv.set_source(module);
+  GL::Program program(spirv, {});
+  if (!program.is_linked()) {
+    ADD_FAILURE() << "the SPIR-V program does not link";
+    return {};
+  }
+  std::vector<float> pixels = draw_program(program.get_id(), [&] { set_spirv_uniforms(program, uniforms); });
+  GL::Device::get_current().last_pipeline = nullptr;
   return pixels;
 }
 

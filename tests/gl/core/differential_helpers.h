@@ -20,6 +20,12 @@ using UniformValues = std::map<std::string, std::vector<float>>;
 std::vector<float> draw_stages(const std::string &vertex, const std::string &fragment,
                                const UniformValues &uniforms);
 
+// Whether the driver takes SPIR-V programs (GL_ARB_gl_spirv).
+bool spirv_drawable();
+
+// The pixels of the module compiled to SPIR-V, as draw_stages gives them.
+std::vector<float> draw_spirv(const std::string &module, const UniformValues &uniforms);
+
 // A stage of the module as plain GLSL 4.50: its own text and the shared part in front,
 // without the stage markers.
 std::string plain_stage(const std::string &module, const char *stage);
