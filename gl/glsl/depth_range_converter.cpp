@@ -52,6 +52,12 @@ RefPtr<Statement> DepthRangeConverter::create_conversion() {
 void DepthRangeConverter::visit(Block &block) {
   BlockScope scope(current_block, &block);
   for (auto i = block.body.begin(); i != block.body.end(); ++i) {
+    // A return of main leaves the stage, so the depth it wrote must be converted first.
+    if (main_body && dynamic_cast<Return *>(i->get()) && position_assigned && !converted) {
+      block.body.insert(i, create_conversion());
+      // Nothing after a return in main's own body runs.
+      converted = &block == main_body;
+    }
     emit_vertex_called = false;
     (*i)->visit(*this);
     if (emit_vertex_called && !converted) {
@@ -99,8 +105,11 @@ void DepthRangeConverter::visit(FunctionCall &call) {
 
 void DepthRangeConverter::visit(FunctionDeclaration &function) {
   converted = false;
+  bool is_main = function.definition == &function && function.name == "main";
+  main_body = is_main ? &function.body : nullptr;
   TraversingVisitor::visit(function);
-  if (function.definition == &function && function.name == "main" && position_assigned && !converted) {
+  main_body = nullptr;
+  if (is_main && position_assigned && !converted) {
     function.body.body.push_back(create_conversion());
     converted = true;
   }

@@ -9,9 +9,9 @@ namespace Qel::GL::SL {
 
 // Shaders write clip-space depth from 0 to w; OpenGL and OpenGL ES clip from -w to w.
 // For those apis the last stage that writes gl_Position gets
-// gl_Position.z = gl_Position.z*2.0-gl_Position.w after its last write in main and before
-// every EmitVertex that follows a write. The new nodes are unresolved. One converter
-// serves one apply.
+// gl_Position.z = gl_Position.z*2.0-gl_Position.w after its last write in main, before
+// every return of main and before every EmitVertex that follow a write. The new nodes are
+// unresolved. One converter serves one apply.
 class DepthRangeConverter : private TraversingVisitor {
 public:
   void apply(Module &module, const Features &features);
@@ -36,6 +36,8 @@ private:
   bool position_assigned = false;
   // The conversion follows the last write of gl_Position seen so far.
   bool converted = false;
+  // The body of the main function being visited, else null.
+  Block *main_body = nullptr;
 };
 
 }  // namespace Qel::GL::SL

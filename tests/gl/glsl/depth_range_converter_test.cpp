@@ -119,11 +119,80 @@ void set()
   gl_Position = vec4(1.0);
 }
 )", 0},
+    {"early return before a later write", R"(uniform float u;
+#pragma QEL stage(vertex)
+in vec4 position;
+void main()
+{
+  gl_Position = position;
+  if (u > 0.5)
+    return;
+  gl_Position.y = -gl_Position.y;
+}
+)", 2},
+    {"early return after the last write", R"(uniform float u;
+#pragma QEL stage(vertex)
+void main()
+{
+  gl_Position = vec4(u);
+  if (u > 0.5)
+    return;
+}
+)", 2},
+    {"return that ends main", R"(#pragma QEL stage(vertex)
+void main()
+{
+  gl_Position = vec4(1.0);
+  return;
+}
+)", 1},
+    {"return before the first write", R"(uniform float u;
+#pragma QEL stage(vertex)
+void main()
+{
+  if (u > 0.5)
+    return;
+  gl_Position = vec4(u);
+}
+)", 1},
+    {"return after z is written", R"(uniform float u;
+#pragma QEL stage(vertex)
+void main()
+{
+  gl_Position = vec4(u);
+  gl_Position.z = 0.0;
+  if (u > 0.5)
+    return;
+}
+)", 0},
+    {"return in another function", R"(uniform float u;
+#pragma QEL stage(vertex)
+void set()
+{
+  gl_Position = vec4(u);
+  if (u > 0.5)
+    return;
+  gl_Position.x = 0.0;
+}
+void main()
+{
+  set();
+}
+)", 1},
 };
 
 TEST(DepthRangeConverter, FollowsTheWritesInDeclarationOrder) {
   for (const PlacementCase &c : placement_cases)
     EXPECT_EQ(conversions(convert(c.source, Stage::VERTEX)), c.want) << c.name;
+}
+
+TEST(DepthRangeConverter, ConvertsBeforeAnEarlyReturnOfMain) {
+  std::string text = convert(placement_cases[3].source, Stage::VERTEX);
+  EXPECT_NE(text.find("  if(u>0.5)\n  {\n#line 1 0\n    " + conversion + "\n#line 8 1\n    return;\n  }"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("gl_Position.y = -gl_Position.y;\n#line 1 0\n  " + conversion + "\n}"), std::string::npos)
+      << text;
 }
 
 TEST(DepthRangeConverter, EmittedStagePassesGlslang) {
