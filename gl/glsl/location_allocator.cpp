@@ -10,12 +10,6 @@ namespace Qel::GL::SL {
 
 namespace {
 
-std::uint32_t count_locations(VariableDeclaration &variable) {
-  LocationCounter counter;
-  variable.visit(counter);
-  return counter.count;
-}
-
 Layout::Qualifier valued(const std::string &name, std::int32_t value) {
   return {name, true, value};
 }
@@ -78,7 +72,7 @@ void LocationAllocator::visit(VariableDeclaration &variable) {
     if (location < 0) {
       unallocated.push_back(&variable);
     } else {
-      std::uint32_t count = count_locations(variable);
+      std::uint32_t count = count_interface_locations(variable, current_stage->type);
       std::set<unsigned> &used = used_locations[variable.interface];
       for (std::uint32_t i = 0; i < count; ++i)
         used.insert(static_cast<unsigned>(location) + i);
@@ -170,7 +164,7 @@ void LocationAllocator::allocate_locations(const std::string &interface) {
       continue;
     const VariableDeclaration *linked = variable->linked_declaration;
     bool flat = variable->interpolation == "flat" || (linked && linked->interpolation == "flat");
-    std::uint32_t count = count_locations(*variable);
+    std::uint32_t count = count_interface_locations(*variable, current_stage->type);
     for (bool searching = count > 0; searching;) {
       searching = false;
       unsigned start = next;

@@ -40,11 +40,32 @@ void LocationCounter::visit(VariableDeclaration &variable) {
   count = 1;
   if (variable.type_declaration)
     variable.type_declaration->visit(*this);
-  if (variable.array) {
+  if (variable.array && !per_vertex) {
     auto *length = dynamic_cast<const Literal *>(variable.array_size.get());
     if (length && length->value.check_type<std::int32_t>())
       count *= length->value.value<std::int32_t>();
   }
+}
+
+bool is_per_vertex_array(const VariableDeclaration &variable, Stage::Type stage) {
+  if (!variable.array || variable.sampling == "patch")
+    return false;
+  switch (stage) {
+  case Stage::TESS_CONTROL:
+    return variable.interface == "in" || variable.interface == "out";
+  case Stage::TESS_EVAL:
+  case Stage::GEOMETRY:
+    return variable.interface == "in";
+  default:
+    return false;
+  }
+}
+
+std::uint32_t count_interface_locations(VariableDeclaration &variable, Stage::Type stage) {
+  LocationCounter counter;
+  counter.per_vertex = is_per_vertex_array(variable, stage);
+  variable.visit(counter);
+  return counter.count;
 }
 
 }  // namespace Qel::GL::SL

@@ -44,10 +44,9 @@ void StageInterfaceValidator::visit(VariableDeclaration &variable) {
     check_link(variable, *variable.linked_declaration, location);
 
   if (location >= 0 && !variable.interface.empty()) {
-    LocationCounter counter;
-    variable.visit(counter);
+    std::uint32_t count = count_interface_locations(variable, stage->type);
     std::map<std::uint32_t, VariableDeclaration *> &used = used_locations[variable.interface];
-    for (std::uint32_t i = 0; i < counter.count; ++i) {
+    for (std::uint32_t i = 0; i < count; ++i) {
       auto l = static_cast<std::uint32_t>(location) + i;
       auto [held, added] = used.emplace(l, &variable);
       if (!added && held->second != &variable) {
