@@ -52,8 +52,9 @@ public:
   // Values for specialization constants by name, used by the next compile, which must
   // then be in mode PROGRAM.
   void specialize(const std::map<std::string, std::int32_t> &values);
-  // Runs the whole pipeline. A source whose stages hold errors throws
-  // invalid_shader_source with every diagnostic, one "name:line: message" line each.
+  // Runs the whole pipeline. A source whose stages hold errors, or that needs what the
+  // target lacks, throws invalid_shader_source with every diagnostic, one
+  // "name:line: message" line each; the module keeps the diagnostics in its stages.
   void compile(Mode mode);
 
   // The merged module before compile; the compiled module after.

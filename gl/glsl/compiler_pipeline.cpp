@@ -106,6 +106,11 @@ void Compiler::compile(Mode mode) {
 
   for (Stage &stage : module->stages)
     finalize(stage, mode);
+  // What the target lacks fails the compilation: the output would not be the module.
+  for (Stage &stage : module->stages)
+    valid = check_errors(stage) && valid;
+  if (!valid)
+    throw invalid_shader_source(get_diagnostics());
   compiled = true;
 }
 

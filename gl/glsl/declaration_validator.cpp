@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "gl/glsl/builtin_availability.h"
 #include "gl/glsl/tree_utils.h"
 #include "strings/format.h"
 
@@ -289,13 +290,24 @@ void DeclarationValidator::visit(ImageTypeDeclaration &type) {
     error(type, format("Invalid base type '%s' for image type '%s'", type.base, type.name));
 }
 
+void DeclarationValidator::check_name(Node &node, const std::string &name) {
+  // SPIR-V carries names for reading only; the built-in module's are the language's own.
+  if (features.target_api == VULKAN || node.source < 0)
+    return;
+  const Availability *reserved = find_reserved_word(name);
+  if (reserved && features.glsl_version >= (features.target_api == OPENGL_ES ? reserved->es : reserved->desktop))
+    error(node, format("Name '%s' is reserved in the target language", name));
+}
+
 void DeclarationValidator::visit(StructDeclaration &strct) {
+  check_name(strct, strct.block_name.empty() ? strct.name : strct.block_name);
   Restore<ScopeType> scope(scope_type, strct.block_name.empty() ? STRUCT : INTERFACE_BLOCK);
   Restore<VariableDeclaration *> block(iface_block, strct.block_name.empty() ? nullptr : strct.block_declaration);
   TraversingVisitor::visit(strct);
 }
 
 void DeclarationValidator::visit(FunctionDeclaration &function) {
+  check_name(function, function.name);
   BlockScope block(current_block, &function.body);
   {
     Restore<ScopeType> scope(scope_type, FUNCTION_PARAM);
@@ -366,6 +378,9 @@ void DeclarationValidator::visit(VariableDeclaration &var) {
   Restore<VariableDeclaration *> block(iface_block, instance ? &var : iface_block);
   Restore<VariableDeclaration *> current(variable, instance ? nullptr : &var);
   const std::string described = describe_declaration(scope_type);
+  // The parser names an unnamed instance "<interface> <block>".
+  if (var.name.find(' ') == std::string::npos)
+    check_name(var, var.name);
 
   if (var.layout) {
     if (scope_type == GLOBAL || scope_type == INTERFACE_BLOCK)

@@ -38,6 +38,8 @@ private:
   void check_interpolation(VariableDeclaration &variable);
   void check_type(VariableDeclaration &variable);
   void check_stage_layouts();
+  // Refuses a name of the module that the target's language reserves.
+  void check_name(Node &node, const std::string &name);
 
   Features features;
   ScopeType scope_type = GLOBAL;

@@ -14,8 +14,21 @@ void FeatureConverter::apply(Stage &s, const Features &target) {
 }
 
 void FeatureConverter::add_error(const std::string &message) {
-  Diagnostic diagnostic(Diagnostic::ERR, 0, 0, message);
-  stage->diagnostics.push_back(diagnostic);
+  const Node *place = nullptr;
+  for (const auto &[key, function] : stage->functions)
+    if (function->name == "main" && function->source >= 0)
+      place = function;
+  for (auto i = stage->content.body.begin(); !place && i != stage->content.body.end(); ++i)
+    if ((*i)->source >= 1)
+      place = i->get();
+  if (place)
+    add_error(*place, message);
+  else
+    stage->diagnostics.emplace_back(Diagnostic::ERR, 0, 0, message);
+}
+
+void FeatureConverter::add_error(const Node &node, const std::string &message) {
+  stage->diagnostics.emplace_back(Diagnostic::ERR, node.source, node.line, message);
 }
 
 bool FeatureConverter::check_version(const Version &version) {
@@ -38,6 +51,10 @@ bool FeatureConverter::check_api(const Version &es, const Version &other, bool F
     return true;
   // The extensions stand in for desktop versions only.
   return !is_es() && flag && check_extension(flag);
+}
+
+bool FeatureConverter::check_availability(const Availability &availability) {
+  return check_api(availability.es, availability.desktop, availability.extension);
 }
 
 bool FeatureConverter::supports_stage(Stage::Type type) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "gl/glsl/builtin_availability.h"
 #include "gl/glsl/features.h"
 #include "gl/glsl/module.h"
 #include "gl/glsl/traversing_visitor.h"
@@ -13,7 +14,8 @@ namespace Qel::GL::SL {
 // check tells whether the target has a construct and, when it has, records in the stage's
 // required features the lowest version and the extensions the construct needs; the GLSL
 // formatter writes "#version" and "#extension" from that record. Problems become error
-// diagnostics of the stage (source 0, line 0); nothing is thrown.
+// diagnostics of the stage at the node that needs what the target lacks, or at the
+// stage's main function; nothing is thrown.
 class FeatureConverter : protected TraversingVisitor {
 public:
   // A stage without a required version yet starts at 1.00 for OpenGL ES, else 1.10.
@@ -23,7 +25,9 @@ protected:
   // The converter's own pass over the stage.
   virtual void visit_stage() = 0;
 
+  // An error at the stage's main function, or its first statement of a source.
   void add_error(const std::string &message);
+  void add_error(const Node &node, const std::string &message);
   bool check_version(const Version &version);
   bool check_extension(bool Features::*flag);
 
@@ -43,6 +47,7 @@ protected:
   // check_version of the api's version, then, on desktop, check_extension of the flag
   // when one is given.
   bool check_api(const Version &es, const Version &other, bool Features::*flag = nullptr);
+  bool check_availability(const Availability &availability);
 
   Stage *stage = nullptr;
   Features features;

@@ -23,7 +23,7 @@ void QualifierConverter::visit(VariableDeclaration &variable) {
       variable.layout.reset();
     // GLSL ES has layouts from 3.00 on; there is no ES version 1.40 to require.
     else if (!check_api({3, 0}, {1, 40}))
-      add_error("Layout qualifiers require GLSL 1.40");
+      add_error(variable, "Layout qualifiers require GLSL 1.40");
   }
 
   if (variable.sampling == "centroid" && !supports_centroid_sampling())
@@ -50,7 +50,7 @@ bool QualifierConverter::keep_location(VariableDeclaration &variable, const Layo
     if (vertex_input || check_extension(&Features::ext_gpu_shader4))
       stage->locations[variable.name] = location.value;
     else if (location.value != 0)
-      add_error("EXT_gpu_shader4 required for multiple fragment shader outputs");
+      add_error(variable, "EXT_gpu_shader4 required for multiple fragment shader outputs");
     return false;
   }
   if (interface == "in" || interface == "out")

@@ -1,16 +1,58 @@
 #include "gl/glsl/structural_feature_converter.h"
 
 #include "gl/glsl/node_remover.h"
+#include "gl/glsl/operator.h"
 #include "gl/glsl/tree_utils.h"
 #include "strings/format.h"
 
 namespace Qel::GL::SL {
+
+namespace {
+
+std::string version_text(const Version &version) {
+  return format("%d.%02d", static_cast<int>(version.major), static_cast<int>(version.minor));
+}
+
+// Whether a value of the type holds integers, which stages pass on without interpolation.
+bool holds_integers(const TypeDeclaration *type) {
+  while (auto basic = dynamic_cast<const BasicTypeDeclaration *>(type)) {
+    if (basic->kind == BasicTypeDeclaration::INT)
+      return true;
+    type = basic->base_type;
+  }
+  if (auto strct = dynamic_cast<const StructDeclaration *>(type))
+    for (const RefPtr<Statement> &member : strct->members.body)
+      if (auto variable = dynamic_cast<const VariableDeclaration *>(member.get()))
+        if (holds_integers(variable->type_declaration))
+          return true;
+  return false;
+}
+
+const TypeDeclaration *scalar_type(const TypeDeclaration *type) {
+  while (auto basic = dynamic_cast<const BasicTypeDeclaration *>(type)) {
+    if (!basic->base_type)
+      return basic;
+    type = basic->base_type;
+  }
+  return type;
+}
+
+bool has_scalar_kind(const Expression &expression, BasicTypeDeclaration::Kind kind) {
+  auto scalar = dynamic_cast<const BasicTypeDeclaration *>(scalar_type(expression.type));
+  return scalar && scalar->kind == kind;
+}
+
+}  // namespace
 
 void StructuralFeatureConverter::visit_stage() {
   if (!supports_stage(stage->type)) {
     add_error(format("Stage %s is not supported", Stage::get_stage_name(stage->type)));
     return;
   }
+  // The source's own "#version" says which language it is written in.
+  if (stage->required_features.glsl_version > features.glsl_version)
+    add_error(format("Version %s is above the target's %s", version_text(stage->required_features.glsl_version),
+                     version_text(features.glsl_version)));
   stage->content.visit(*this);
   NodeRemover().apply(*stage, nodes_to_remove);
 }
@@ -25,7 +67,20 @@ void StructuralFeatureConverter::visit(Block &block) {
     (*insertion_point)->visit(*this);
 }
 
+void StructuralFeatureConverter::visit(FunctionDeclaration &function) {
+  bool outer = in_builtin;
+  in_builtin = in_builtin || function.source < 0;
+  if (!in_builtin)
+    check_type(function, function.return_type_declaration);
+  TraversingVisitor::visit(function);
+  in_builtin = outer;
+}
+
 void StructuralFeatureConverter::visit(VariableDeclaration &variable) {
+  if (!in_builtin && variable.source >= 0) {
+    check_type(variable, variable.type_declaration);
+    convert_integer_interface(variable);
+  }
   if (variable.block_declaration)
     convert_interface_block(variable);
   // gl_FragDepth is an output of its own.
@@ -36,7 +91,7 @@ void StructuralFeatureConverter::visit(VariableDeclaration &variable) {
       nodes_to_remove.insert(&variable);
     } else {
       // Only one output can become gl_FragColor.
-      add_error("EXT_gpu_shader4 required for multiple fragment shader outputs");
+      add_error(variable, "EXT_gpu_shader4 required for multiple fragment shader outputs");
     }
   }
   TraversingVisitor::visit(variable);
@@ -46,9 +101,14 @@ void StructuralFeatureConverter::convert_interface_block(VariableDeclaration &in
   bool push = has_layout_qualifier(instance.layout.get(), "push_constant");
   if (supports_interface_blocks(instance.interface) && (!push || features.target_api == VULKAN))
     return;
+  // Storage blocks have no form without themselves: their members are no plain variables.
+  if (instance.interface == "buffer") {
+    add_error(instance, "Storage blocks are not supported");
+    return;
+  }
   // The parser names an unnamed instance "<interface> <block>".
   if (instance.name.find(' ') == std::string::npos) {
-    add_error("ARB_uniform_buffer_object required for interface block instances");
+    add_error(instance, "ARB_uniform_buffer_object required for interface block instances");
     return;
   }
   Block &members = instance.block_declaration->members;
@@ -60,15 +120,81 @@ void StructuralFeatureConverter::convert_interface_block(VariableDeclaration &in
   nodes_to_remove.insert(instance.block_declaration);
 }
 
+void StructuralFeatureConverter::convert_integer_interface(VariableDeclaration &variable) {
+  bool input = variable.interface == "in";
+  bool output = variable.interface == "out";
+  if ((!input && !output) || variable.block_declaration || variable.name.rfind("gl_", 0) == 0 ||
+      !holds_integers(variable.type_declaration))
+    return;
+  // A generated input stands for the output it was made from.
+  const VariableDeclaration &place =
+      variable.source == 0 && variable.linked_declaration ? *variable.linked_declaration : variable;
+  if (input && stage->type == Stage::VERTEX) {
+    if (!check_api({3, 0}, {1, 30}, &Features::ext_gpu_shader4))
+      add_error_once(place, "Integer vertex inputs are not supported");
+  } else if (output && stage->type == Stage::FRAGMENT) {
+    // Before the unified syntax the output becomes gl_FragColor, a vec4.
+    if (!supports_unified_interface_syntax())
+      add_error_once(place, "Integer fragment outputs are not supported");
+  } else if (!check_api({3, 0}, {1, 30})) {
+    add_error_once(place, "Integer varyings are not supported");
+  } else if (variable.interpolation.empty()) {
+    // Integers are never interpolated; both sides say so, as ES requires.
+    variable.interpolation = "flat";
+  }
+}
+
+void StructuralFeatureConverter::add_error_once(const Node &place, const std::string &message) {
+  if (reported.insert(message).second)
+    add_error(place, message);
+}
+
+void StructuralFeatureConverter::check_type(const Node &place, TypeDeclaration *type) {
+  while (type && checked_types.insert(type).second) {
+    TypeDeclaration *base = nullptr;
+    const std::string *name = &type->name;
+    if (auto basic = dynamic_cast<BasicTypeDeclaration *>(type)) {
+      base = basic->base_type;
+    } else if (auto image = dynamic_cast<ImageTypeDeclaration *>(type)) {
+      // A format variant is the image type it was made from.
+      if (image->base_image)
+        name = &image->base_image->name;
+      base = image->base_type;
+    }
+    const Availability *availability = find_builtin_type(*name);
+    if (availability && !check_availability(*availability))
+      add_error_once(place, format("Type %s is not supported", *name));
+    type = base;
+  }
+}
+
+void StructuralFeatureConverter::check_builtin_variable(const Node &place, const std::string &name) {
+  const Availability *availability = find_builtin_variable(name, stage->type);
+  if (availability && !check_availability(*availability))
+    add_error_once(place, format("Variable %s is not supported", name));
+}
+
 void StructuralFeatureConverter::visit(RefPtr<Expression> &expression) {
   r_replacement.reset();
   expression->visit(*this);
   if (r_replacement)
     expression = r_replacement;
   r_replacement.reset();
+  if (in_builtin)
+    return;
+  if (expression->type)
+    check_type(*expression, expression->type);
+  // The remainder and the bit operators came with the integer operations of 1.30.
+  static const std::set<std::string> integer_operators = {"%",  "<<",  ">>",  "&",  "|",  "^",  "~",
+                                                          "%=", "<<=", ">>=", "&=", "|=", "^="};
+  if (expression->oper && integer_operators.count(expression->oper->token) &&
+      !check_api({3, 0}, {1, 30}, &Features::ext_gpu_shader4))
+    add_error_once(*expression, format("Operator %s is not supported", expression->oper->token));
 }
 
 void StructuralFeatureConverter::visit(VariableReference &reference) {
+  if (!in_builtin && reference.declaration && reference.declaration->source == -1)
+    check_builtin_variable(reference, reference.name);
   if (frag_out && reference.declaration == frag_out) {
     reference.name = "gl_FragColor";
     reference.declaration = nullptr;
@@ -79,6 +205,8 @@ void StructuralFeatureConverter::visit(VariableReference &reference) {
 void StructuralFeatureConverter::visit(MemberAccess &access) {
   r_reference_removed = false;
   visit(access.left);
+  if (!in_builtin && access.member.rfind("gl_", 0) == 0)
+    check_builtin_variable(access, access.member);
   // A member of a flattened block is now a variable of its own.
   if (auto reference = dynamic_cast<VariableReference *>(access.left.get());
       reference && reference->declaration && nodes_to_remove.count(reference->declaration)) {
@@ -95,30 +223,39 @@ void StructuralFeatureConverter::visit(Assignment &assignment) {
 }
 
 void StructuralFeatureConverter::visit(FunctionCall &call) {
-  if (call.declaration && call.declaration->source == -1) {
+  if (!in_builtin && call.declaration && call.declaration->source == -1) {
     const ImageTypeDeclaration *image = nullptr;
-    if (call.name.rfind("texture", 0) == 0 && !call.arguments.empty())
+    // The table's texture functions have no old per-dimension names.
+    if (call.name.rfind("texture", 0) == 0 && !call.arguments.empty() && !find_builtin_function(call.name))
       image = dynamic_cast<const ImageTypeDeclaration *>(call.arguments.front()->type);
-    if (image && !supports_unified_sampling_functions())
-      rename_texture_function(call, *image);
-    else if (!supports_builtin_function(call.name))
-      add_error(format("Function %s is not supported", call.name));
+    if (image && !supports_unified_sampling_functions()) {
+      // The old explicit-level lookups exist in vertex stages only.
+      if (call.name.find("Lod") != std::string::npos && stage->type != Stage::VERTEX)
+        add_error_once(call, format("Function %s is not supported", call.name));
+      else
+        rename_texture_function(call, *image);
+    } else if (!supports_builtin_function(call)) {
+      add_error_once(call, format("Function %s is not supported", call.name));
+    }
   }
   for (RefPtr<Expression> &argument : call.arguments)
     visit(argument);
 }
 
-bool StructuralFeatureConverter::supports_builtin_function(const std::string &name) {
-  // The integer bit functions came with GLSL 4.00, the explicit derivative precision with 4.50.
-  static const std::set<std::string> bit_functions = {"bitfieldExtract", "bitfieldInsert", "bitfieldReverse",
-                                                      "bitCount",        "findLSB",        "findMSB"};
-  static const std::set<std::string> derivative_functions = {"dFdxFine",   "dFdyFine",   "fwidthFine",
-                                                             "dFdxCoarse", "dFdyCoarse", "fwidthCoarse"};
-  if (bit_functions.count(name))
-    return check_version({4, 0}) || check_extension(&Features::arb_gpu_shader5);
-  if (derivative_functions.count(name))
-    return check_version({4, 50});
-  return true;
+bool StructuralFeatureConverter::supports_builtin_function(const FunctionCall &call) {
+  // Integer overloads of these came with the unsigned types, a boolean selector for mix later.
+  static const std::set<std::string> integer_overloads = {"abs", "sign", "min", "max", "clamp"};
+  static const Availability integer_overload{{1, 30}, {3, 0}};
+  static const Availability boolean_mix{{4, 50}, {3, 10}};
+  const Availability *availability = find_builtin_function(call.name);
+  if (!availability && !call.arguments.empty()) {
+    if (integer_overloads.count(call.name) && has_scalar_kind(*call.arguments.front(), BasicTypeDeclaration::INT))
+      availability = &integer_overload;
+    else if (call.name == "mix" && call.arguments.size() == 3 &&
+             has_scalar_kind(*call.arguments.back(), BasicTypeDeclaration::BOOL))
+      availability = &boolean_mix;
+  }
+  return !availability || check_availability(*availability);
 }
 
 void StructuralFeatureConverter::rename_texture_function(FunctionCall &call, const ImageTypeDeclaration &image) {

@@ -11,8 +11,10 @@ namespace Qel::GL::SL {
 // Rewrites what an older target lacks: interface blocks it cannot have become plain
 // variables, a fragment output becomes gl_FragColor before unified in/out syntax, the
 // unified texture functions get their per-dimension names before unified sampling, and
-// stages and built-in functions the target lacks are reported. The stage's variables and
-// functions must be resolved again afterwards to bind what was renamed.
+// stages, built-in functions, variables, types and operators the target lacks are
+// reported, as are integer values passed between stages without integer varyings.
+// Integer varyings get "flat". The stage's variables and functions must be
+// resolved again afterwards to bind what was renamed.
 class StructuralFeatureConverter : public FeatureConverter {
 private:
   using TraversingVisitor::visit;
@@ -23,13 +25,20 @@ private:
   void visit(Assignment &assignment) override;
   void visit(FunctionCall &call) override;
   void visit(VariableDeclaration &variable) override;
+  void visit(FunctionDeclaration &function) override;
   void visit(RefPtr<Expression> &expression) override;
   void visit_stage() override;
 
   void convert_interface_block(VariableDeclaration &instance);
+  void convert_integer_interface(VariableDeclaration &variable);
   void rename_texture_function(FunctionCall &call, const ImageTypeDeclaration &image);
   // Whether the target has the built-in function; records what it needs when it has.
-  bool supports_builtin_function(const std::string &name);
+  bool supports_builtin_function(const FunctionCall &call);
+  // Reports, once per stage and type, a type along the chain of bases that the target lacks.
+  void check_type(const Node &place, TypeDeclaration *type);
+  void check_builtin_variable(const Node &place, const std::string &name);
+  // An error reported once per stage for its message.
+  void add_error_once(const Node &place, const std::string &message);
 
   // The fragment output that becomes gl_FragColor.
   VariableDeclaration *frag_out = nullptr;
@@ -39,6 +48,10 @@ private:
   // Set by a visit whose expression is to be replaced by it.
   RefPtr<Expression> r_replacement;
   bool r_reference_removed = false;
+  // The built-in module's declarations need no checks: only what the stage uses of them.
+  bool in_builtin = false;
+  std::set<const TypeDeclaration *> checked_types;
+  std::set<std::string> reported;
 };
 
 }  // namespace Qel::GL::SL

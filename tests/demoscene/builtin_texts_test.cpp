@@ -25,7 +25,7 @@
 #include "gl/render/renderer.h"
 #include "io/base.h"
 #include "tests/gl/support/gl_test.h"
-#include "tests/gl/support/glslang_config.h"
+#include "tests/support/glslang_config.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 

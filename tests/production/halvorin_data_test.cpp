@@ -22,7 +22,7 @@
 #include "production/show_image.h"
 #include "production/sphere.h"
 #include "tests/gl/support/gl_test.h"
-#include "tests/gl/support/glslang_config.h"
+#include "tests/support/glslang_config.h"
 #include "tests/production/screen_helpers.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"

@@ -162,10 +162,13 @@ TEST_F(ModuleTest, ModulesAreCheckedForTheNewestLanguageNotTheDrivers) {
   GlslModule module;
   module.set_source("#version 460\n#pragma QEL stage(vertex)\nvoid main() { gl_Position = vec4(1.0); }\n");
   EXPECT_NE(module.get_prepared_source().find("#version 460"), std::string::npos) << module.get_prepared_source();
-  // The driver reports the refused version as a GL error too: not this test's fault.
-  glDisable(GL_DEBUG_OUTPUT);
-  EXPECT_THROW(Program(module, {}), compile_error);
-  glEnable(GL_DEBUG_OUTPUT);
+  // The program's compile for the device refuses the version before the driver sees it.
+  try {
+    Program program(module, {});
+    ADD_FAILURE() << "a program for GLSL 4.60 on a device of 4.50";
+  } catch (const SL::invalid_shader_source &error) {
+    EXPECT_EQ(std::string(error.what()), "<string>:3: Version 4.60 is above the target's 4.50");
+  }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "gl/core/program.h"
 #include "gl/glsl/compiler.h"
 #include "tests/gl/support/gl_test.h"
-#include "tests/gl/support/glslang_config.h"
+#include "tests/support/glslang_config.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 

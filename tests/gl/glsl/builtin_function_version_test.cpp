@@ -2,9 +2,11 @@
 // "#version" must rise to the version that has them, or the target must say it lacks them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "gl/glsl/compiler.h"
+#include "gl/glsl/except.h"
 #include "tests/gl/glsl/pass_helpers.h"
 
 namespace {
@@ -45,14 +47,20 @@ std::string fragment_source(const std::string &call) {
 struct Compiled {
   std::string glsl;
   std::string errors;
+  // What a failed compile threw.
+  std::string failure;
 };
 
 Compiled compile_fragment(const std::string &call, const Features &target) {
   Compiler compiler(target);
   compiler.set_source(fragment_source(call), "functions.glsl");
-  compiler.compile(Compiler::PROGRAM);
   Compiled compiled;
-  compiled.glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+  try {
+    compiler.compile(Compiler::PROGRAM);
+    compiled.glsl = compiler.get_stage_glsl(Stage::FRAGMENT);
+  } catch (const invalid_shader_source &error) {
+    compiled.failure = error.what();
+  }
   for (const Stage &stage : compiler.get_module()->stages)
     for (const Diagnostic &diagnostic : stage.diagnostics)
       if (diagnostic.severity == Diagnostic::ERR)
@@ -84,7 +92,11 @@ TEST(BuiltinFunctionVersion, ReportsFunctionsTheTargetLacks) {
   };
   for (const UnavailableCase &c : cases) {
     Features target = Features::from_api_version(Qel::GL::OPENGL, c.api_version);
-    EXPECT_EQ(compile_fragment(c.call, target).errors, c.errors) << c.call;
+    Compiled compiled = compile_fragment(c.call, target);
+    EXPECT_EQ(compiled.errors, c.errors) << c.call;
+    // The call's own line of the source.
+    EXPECT_EQ(compiled.failure, "functions.glsl:7: " + std::string(c.errors, std::strlen(c.errors) - 1))
+        << c.call;
   }
 }
 

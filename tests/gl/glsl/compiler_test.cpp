@@ -489,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "float texture(shadowCubes sampler, vec4 P, float compare);\nuniform shadowCubes tex;",
                     "vec4(texture(tex, vec4(0.0), 0.5))"},
         OwnTypeCase{"typedef image(dimensions=2, sampled, multisample) int msSamples;",
-                    "ivec4 texelFetch(msSamples sampler, ivec2 P, int sample);\nuniform msSamples tex;",
+                    "ivec4 texelFetch(msSamples sampler, ivec2 P, int sample_index);\nuniform msSamples tex;",
                     "vec4(texelFetch(tex, ivec2(0), 1))"},
         OwnTypeCase{"typedef vector(2) int pair;", "uniform pair value;", "vec4(vec2(value), 0.0, 1.0)"},
         OwnTypeCase{"typedef vector(2) vec3 columns;", "uniform columns value;", "vec4(value[1], 1.0)"}));

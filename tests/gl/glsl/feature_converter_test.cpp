@@ -295,6 +295,8 @@ TEST(StructuralFeatureConverter, RefusesASecondFragmentOutputBefore130) {
 }
 
 struct TextureCase {
+  // The old lookups with an explicit level exist in vertex stages only.
+  Stage::Type stage;
   const char *declaration;
   const char *call;
   Features target;
@@ -303,27 +305,41 @@ struct TextureCase {
 };
 
 const TextureCase texture_cases[] = {
-    {"uniform sampler2D s;", "texture(s, vec2(0.0))", desktop({1, 20}), "texture2D(s, vec2(0.0))", false},
-    {"uniform sampler2D s;", "texture(s, vec2(0.0))", desktop({1, 30}), "texture(s, vec2(0.0))", false},
-    {"uniform sampler2D s;", "textureLod(s, vec2(0.0), 1.0)", es({1, 0}), "texture2DLod(s, vec2(0.0), 1.0)", false},
-    {"uniform sampler2DShadow s;", "texture(s, vec3(0.0))", desktop({1, 20}), "shadow2D(s, vec3(0.0))", false},
-    {"uniform samplerCube s;", "texture(s, vec3(0.0))", desktop({1, 20}), "textureCube(s, vec3(0.0))", false},
-    {"uniform sampler3D s;", "textureLod(s, vec3(0.0), 0.0)", desktop({1, 20}), "texture3DLod(s, vec3(0.0), 0.0)",
+    {Stage::FRAGMENT, "uniform sampler2D s;", "texture(s, vec2(0.0))", desktop({1, 20}), "texture2D(s, vec2(0.0))",
      false},
-    {"uniform sampler2DArray s;", "texture(s, vec3(0.0))", desktop({1, 20}, &Features::ext_texture_array),
-     "texture2DArray(s, vec3(0.0))", true},
-    {"uniform sampler2DArray s;", "texture(s, vec3(0.0))", desktop({1, 20}), "texture2DArray(s, vec3(0.0))", false},
+    {Stage::FRAGMENT, "uniform sampler2D s;", "texture(s, vec2(0.0))", desktop({1, 30}), "texture(s, vec2(0.0))",
+     false},
+    {Stage::VERTEX, "uniform sampler2D s;", "textureLod(s, vec2(0.0), 1.0)", es({1, 0}),
+     "texture2DLod(s, vec2(0.0), 1.0)", false},
+    {Stage::FRAGMENT, "uniform sampler2DShadow s;", "texture(s, vec3(0.0))", desktop({1, 20}),
+     "shadow2D(s, vec3(0.0))", false},
+    {Stage::FRAGMENT, "uniform samplerCube s;", "texture(s, vec3(0.0))", desktop({1, 20}),
+     "textureCube(s, vec3(0.0))", false},
+    {Stage::VERTEX, "uniform sampler3D s;", "textureLod(s, vec3(0.0), 0.0)", desktop({1, 20}),
+     "texture3DLod(s, vec3(0.0), 0.0)", false},
+    {Stage::FRAGMENT, "uniform sampler2DArray s;", "texture(s, vec3(0.0))",
+     desktop({1, 20}, &Features::ext_texture_array), "texture2DArray(s, vec3(0.0))", true},
+    {Stage::FRAGMENT, "uniform sampler2DArray s;", "texture(s, vec3(0.0))", desktop({1, 20}),
+     "texture2DArray(s, vec3(0.0))", false},
 };
 
 TEST(StructuralFeatureConverter, RenamesUnifiedTextureFunctionsForOldTargets) {
   for (const TextureCase &c : texture_cases) {
-    std::string source = std::string("#pragma QEL stage(fragment)\n") + c.declaration +
-                         "\nvec4 f()\n{\n  return vec4(" + c.call + ");\n}\n";
-    Converted converted(source, Stage::FRAGMENT, c.target);
+    std::string source = std::string("#pragma QEL stage(") + Stage::get_stage_name(c.stage) + ")\n" +
+                         c.declaration + "\nvec4 f()\n{\n  return vec4(" + c.call + ");\n}\n";
+    Converted converted(source, c.stage, c.target);
     EXPECT_NE(converted.text.find(std::string("return vec4(") + c.want + ");"), std::string::npos)
         << c.call << "\n" << converted.text;
     EXPECT_EQ(converted.required.ext_texture_array, c.requires_texture_array) << c.call;
   }
+}
+
+TEST(StructuralFeatureConverter, RefusesAnExplicitLevelInAFragmentStageBefore130) {
+  const std::string source = "#pragma QEL stage(fragment)\nuniform sampler2D s;\nvec4 f()\n{\n"
+                             "  return textureLod(s, vec2(0.0), 1.0);\n}\n";
+  for (Features target : {desktop({1, 20}), es({1, 0})})
+    EXPECT_EQ(Converted(source, Stage::FRAGMENT, target).errors, "Function textureLod is not supported\n");
+  EXPECT_EQ(Converted(source, Stage::FRAGMENT, desktop({1, 30})).errors, "");
 }
 
 TEST(StructuralFeatureConverter, NeverRenamesAFunctionOfTheModule) {
@@ -356,7 +372,9 @@ TEST(StructuralFeatureConverter, ChecksBitfieldReverse) {
       {desktop({4, 0}), "", {4, 0}, false},
       // The built-in inputs ask for the unified interface syntax.
       {desktop({3, 30}, &Features::arb_gpu_shader5), "", {1, 30}, true},
-      {es({3, 10}), "Function bitfieldReverse is not supported\n", {3, 0}, false},
+      // GLSL ES has the bit functions from 3.10 on.
+      {es({3, 10}), "", {3, 10}, false},
+      {es({3, 0}), "Function bitfieldReverse is not supported\n", {3, 0}, false},
   };
   for (const BitfieldCase &c : cases) {
     Converted converted(source, Stage::FRAGMENT, c.target);

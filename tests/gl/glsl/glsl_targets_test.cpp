@@ -1,12 +1,15 @@
 // One module compiled for a program in every desktop and ES language version: each stage
 // either passes glslangValidator at the version and extensions it asks for, or carries
-// the errors that say what the target lacks.
+// the errors that say what the target lacks, and then the compilation fails with them.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gl/glsl/compiler.h"
+#include "gl/glsl/except.h"
 #include "tests/gl/glsl/pass_helpers.h"
 #include "tests/gl/support/glsl_target_fixture.h"
 
@@ -47,14 +50,21 @@ const TargetCase target_cases[] = {
     {ES, {3, 2}, "", "", ""},
 };
 
-// The driver's compile of the fixture for a target; errors of the conversions for the
+// The driver's compile of a module for a target; errors of the conversions for the
 // target stay with their stages, where these tests read them.
 class CompiledModule {
 public:
-  explicit CompiledModule(const Features &target) : compiler(target) {
-    compiler.set_source(glsl_target_fixture, "targets.glsl");
-    compiler.compile(Compiler::PROGRAM);
+  explicit CompiledModule(const Features &target, const char *source = glsl_target_fixture) : compiler(target) {
+    compiler.set_source(source, "targets.glsl");
+    try {
+      compiler.compile(Compiler::PROGRAM);
+    } catch (const invalid_shader_source &error) {
+      failure = error.what();
+    }
   }
+
+  // What the failed compile threw; empty after a compile that succeeded.
+  std::string failure;
 
   std::string glsl(Stage::Type type) const { return compiler.get_stage_glsl(type); }
 
@@ -79,21 +89,47 @@ bool glslang_knows(const std::string &text) {
          text.find("GL_EXT_texture_array") == std::string::npos;
 }
 
+// Whether the text has the line "targets.glsl:<line>: <message>" with a line of the module.
+bool located(const std::string &text, const std::string &message) {
+  static const std::regex place("targets\\.glsl:([1-9][0-9]*): (.*)");
+  std::istringstream lines(text);
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, match, place) && match[2] == message)
+      return true;
+  return false;
+}
+
 TEST(GlslTargets, EveryStagePassesGlslangOrSaysWhatTheTargetLacks) {
   for (const TargetCase &c : target_cases) {
     Features target = Features::from_api_version(c.api, c.api_version);
     CompiledModule compiled(target);
     const std::pair<Stage::Type, const char *> stages[] = {
         {Stage::VERTEX, c.vertex_errors}, {Stage::GEOMETRY, c.geometry_errors}, {Stage::FRAGMENT, c.fragment_errors}};
+    std::string target_name = std::string(c.api == ES ? "ES " : "GL ") + std::to_string(c.api_version.major) + "." +
+                              std::to_string(c.api_version.minor);
+    bool lacking = false;
     for (const auto &[type, errors] : stages) {
-      std::string where = std::string(Stage::get_stage_name(type)) + " for " + (c.api == ES ? "ES " : "GL ") +
-                          std::to_string(c.api_version.major) + "." + std::to_string(c.api_version.minor);
-      EXPECT_EQ(compiled.errors(type), errors) << where;
-      std::string text = compiled.glsl(type);
-      if (*errors || !glslang_knows(text))
+      EXPECT_EQ(compiled.errors(type), errors) << Stage::get_stage_name(type) << " for " << target_name;
+      // Each error of the failed compile names its place in the module.
+      std::istringstream messages(errors);
+      for (std::string message; std::getline(messages, message);)
+        EXPECT_TRUE(located(compiled.failure, message)) << target_name << "\n" << compiled.failure;
+      lacking = lacking || *errors;
+    }
+    EXPECT_EQ(compiled.failure.empty(), !lacking) << target_name << "\n" << compiled.failure;
+    // Where the geometry stage is what the target lacks, the other two compile without it.
+    CompiledModule checked(target, lacking ? glsl_target_fixture_without_geometry : glsl_target_fixture);
+    EXPECT_EQ(checked.failure, "") << target_name;
+    for (const auto &[type, errors] : stages) {
+      if (lacking && type == Stage::GEOMETRY)
+        continue;
+      std::string text = checked.glsl(type);
+      if (!glslang_knows(text))
         continue;
       GlslangResult result = run_glslang(text, type);
-      EXPECT_EQ(result.exit_code, 0) << where << "\n" << text << "\n" << result.log;
+      EXPECT_EQ(result.exit_code, 0) << Stage::get_stage_name(type) << " for " << target_name << "\n"
+                                     << text << "\n" << result.log;
     }
   }
 }
@@ -103,6 +139,9 @@ TEST(GlslTargets, ReportsLayoutQualifiersBefore140) {
   target.arb_uniform_buffer_object = true;
   CompiledModule compiled(target);
   EXPECT_EQ(compiled.errors(Stage::VERTEX), "Layout qualifiers require GLSL 1.40\n");
+  // At the block that keeps its layout.
+  EXPECT_NE(compiled.failure.find("targets.glsl:1: Layout qualifiers require GLSL 1.40"), std::string::npos)
+      << compiled.failure;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "gl/glsl/compiler.h"
 #include "gl/resources/resources.h"
 #include "tests/gl/support/gl_test.h"
-#include "tests/gl/support/glslang_config.h"
+#include "tests/support/glslang_config.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 

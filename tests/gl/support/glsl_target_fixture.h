@@ -46,6 +46,32 @@ void main()
 }
 )";
 
+// The same vertex and fragment stages without the geometry stage between them, for the
+// targets that have no geometry stages or lack its function: a module that needs what its
+// target lacks does not compile.
+inline const char *const glsl_target_fixture_without_geometry = R"(layout(std140) uniform Transform
+{
+  mat4 projection;
+};
+uniform sampler2D diffuse;
+#pragma QEL stage(vertex)
+in vec4 position;
+in vec2 texcoord;
+out vec2 frag_uv;
+void main()
+{
+  frag_uv = texcoord;
+  gl_Position = projection*position;
+}
+#pragma QEL stage(fragment)
+in vec2 frag_uv;
+out vec4 color;
+void main()
+{
+  color = texture(diffuse, frag_uv);
+}
+)";
+
 }  // namespace QelTest
 
 #endif

@@ -1,14 +1,17 @@
 // The target fixture compiled for every desktop language version, its stages compiled by
 // Mesa: in a compatibility-profile context where a stage's "#version" is below 1.40 (a
-// core context refuses those), in a core one otherwise. Stages that say what their target
-// lacks stay out; a target that keeps all three stages is linked too.
+// core context refuses those), in a core one otherwise. A target that lacks what the
+// geometry stage needs fails the compile; its other stages come from the fixture without
+// that stage. A target that keeps all three stages is linked too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "gl/glsl/compiler.h"
+#include "gl/glsl/except.h"
 #include "tests/gl/support/glsl_target_fixture.h"
 #include "tests/support/subprocess.h"
 
@@ -95,7 +98,13 @@ TEST(GlslTargetsMesa, EveryDesktopStageCompilesInMesa) {
   for (const MesaTarget &target : mesa_targets) {
     Compiler compiler(Features::from_api_version(Qel::GL::OPENGL, target.api_version));
     compiler.set_source(QelTest::glsl_target_fixture, "targets.glsl");
-    compiler.compile(Compiler::PROGRAM);
+    try {
+      compiler.compile(Compiler::PROGRAM);
+    } catch (const invalid_shader_source &) {
+      EXPECT_TRUE(std::any_of(compiler.get_module()->stages.begin(), compiler.get_module()->stages.end(), has_error));
+      compiler.set_source(QelTest::glsl_target_fixture_without_geometry, "targets.glsl");
+      compiler.compile(Compiler::PROGRAM);
+    }
     std::string stages;
     std::vector<std::string> files;
     bool compatibility = false;

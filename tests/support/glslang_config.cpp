@@ -1,4 +1,4 @@
-#include "tests/gl/support/glslang_config.h"
+#include "tests/support/glslang_config.h"
 
 #include "strings/utils.h"
 #include "tests/support/subprocess.h"
