@@ -1,0 +1,553 @@
+// Every shading module of the project (the renderer's library, the data's, the test
+// shaders, the fuzz seeds and the modules that showed faults) compiled
+// for a program for every target of the features table: each stage the compiler writes
+// passes glslangValidator at the version and profile it states, or the compile fails with
+// errors located in the module. Which targets refuse which module, and why, is listed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "build_paths.h"
+#include "gl/glsl/compiler.h"
+#include "gl/glsl/except.h"
+#include "tests/support/glslang_config.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/subprocess.h"
+
+namespace {
+
+using namespace Qel::GL::SL;
+using Qel::GL::Version;
+
+struct Target {
+  Qel::GL::GraphicsApi api;
+  Version api_version;
+  const char *name;
+};
+
+const Target targets[] = {
+    {Qel::GL::OPENGL, {2, 0}, "GL 2.0"},    {Qel::GL::OPENGL, {2, 1}, "GL 2.1"},
+    {Qel::GL::OPENGL, {3, 0}, "GL 3.0"},    {Qel::GL::OPENGL, {3, 1}, "GL 3.1"},
+    {Qel::GL::OPENGL, {3, 2}, "GL 3.2"},    {Qel::GL::OPENGL, {3, 3}, "GL 3.3"},
+    {Qel::GL::OPENGL, {4, 0}, "GL 4.0"},    {Qel::GL::OPENGL, {4, 1}, "GL 4.1"},
+    {Qel::GL::OPENGL, {4, 2}, "GL 4.2"},    {Qel::GL::OPENGL, {4, 3}, "GL 4.3"},
+    {Qel::GL::OPENGL, {4, 4}, "GL 4.4"},    {Qel::GL::OPENGL, {4, 5}, "GL 4.5"},
+    {Qel::GL::OPENGL, {4, 6}, "GL 4.6"},    {Qel::GL::OPENGL_ES, {2, 0}, "ES 2.0"},
+    {Qel::GL::OPENGL_ES, {3, 0}, "ES 3.0"}, {Qel::GL::OPENGL_ES, {3, 1}, "ES 3.1"},
+    {Qel::GL::OPENGL_ES, {3, 2}, "ES 3.2"},
+};
+
+std::string read_file(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ProjectModule {
+  std::string name;
+  std::string text;
+};
+
+// The modules of one folder of the project that have a main function: the others are
+// imported by them, not made into programs.
+std::vector<ProjectModule> project_modules(const std::string &folder) {
+  std::vector<std::filesystem::path> files;
+  for (const auto &entry : std::filesystem::directory_iterator(std::string(QEL_SOURCE_DIR) + "/" + folder))
+    if (entry.path().extension() == ".glsl" || entry.path().filename().string().starts_with("seed-"))
+      files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  std::vector<ProjectModule> modules;
+  for (const std::filesystem::path &file : files) {
+    std::string text = read_file(file);
+    if (text.find("void main") != std::string::npos)
+      modules.push_back({folder + "/" + file.filename().string(), text});
+  }
+  return modules;
+}
+
+const char *suffix_of(Stage::Type type) {
+  static const char *const suffixes[] = {"", "vert", "tesc", "tese", "geom", "frag", "comp"};
+  return suffixes[type];
+}
+
+// The first error of a failed compile, or empty when it holds no error with a line of a
+// source of the module ("<name>:<line>: <message>", the line at least 1).
+std::string first_located_error(const std::string &failure) {
+  static const std::regex located("[^:]+:[1-9][0-9]*: (.*)");
+  std::istringstream lines(failure);
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, match, located))
+      return match[1];
+  return "";
+}
+
+// glslangValidator over many files at once: the names of the files it refused, with its log.
+std::map<std::string, std::string> glslang_refusals(const std::string &dir, const std::vector<std::string> &files,
+                                                    const std::string &config) {
+  std::map<std::string, std::string> refused;
+  constexpr std::size_t batch = 64;
+  for (std::size_t first = 0; first < files.size(); first += batch) {
+    QelTest::ProgramRun run;
+    run.program = "/usr/bin/glslangValidator";
+    run.args = {"glslangValidator", config};
+    std::set<std::string> names;
+    for (std::size_t i = first; i < std::min(files.size(), first + batch); ++i) {
+      run.args.push_back(dir + "/" + files[i]);
+      names.insert(dir + "/" + files[i]);
+    }
+    QelTest::ProgramResult result = QelTest::run_program(run);
+    // Each file's name on a line of its own, followed by its errors.
+    std::istringstream lines(result.out + result.err);
+    std::string current;
+    for (std::string line; std::getline(lines, line);) {
+      if (names.count(line))
+        current = line;
+      else if (!current.empty() && line.rfind("ERROR:", 0) == 0)
+        refused[current.substr(dir.size() + 1)] += line + "\n";
+    }
+  }
+  return refused;
+}
+
+struct Refusal {
+  const char *module;
+  // The targets that refuse the module for this reason, separated by ", ".
+  const char *targets;
+  const char *reason;
+};
+
+// Reviewed: each is what the target lacks, or a fault the module was kept to show.
+const Refusal expected_refusals[] = {
+    {"gl/builtin/_ambientocclusion_combine.glsl", "GL 2.0, GL 2.1, ES 2.0",
+     "Function textureSize is not supported"},
+    {"gl/builtin/_ambientocclusion_occlude.glsl", "GL 2.0, GL 2.1, ES 2.0",
+     "Function textureSize is not supported"},
+    {"gl/builtin/_colorcurve.glsl", "ES 2.0, ES 3.0, ES 3.1, ES 3.2",
+     "Type sampler1D is not supported"},
+    {"gl/builtin/_envmap_irradiance.glsl", "GL 3.2, GL 3.3",
+     "Function bitfieldReverse is not supported"},
+    {"gl/builtin/_envmap_irradiance.glsl", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, ES 2.0, ES 3.0, ES 3.1",
+     "Stage geometry is not supported"},
+    {"gl/builtin/_envmap_specular.glsl", "GL 3.2, GL 3.3",
+     "Function bitfieldReverse is not supported"},
+    {"gl/builtin/_envmap_specular.glsl", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, ES 2.0, ES 3.0, ES 3.1",
+     "Stage geometry is not supported"},
+    {"gl/builtin/_pbr_fresnel_lookup.glsl", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, ES 2.0, ES 3.0",
+     "Function bitfieldReverse is not supported"},
+    {"gl/builtin/cubemap_effect.glsl", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, ES 2.0, ES 3.0, ES 3.1",
+     "Stage geometry is not supported"},
+    {"gl/builtin/splat.glsl", "GL 2.0, GL 2.1, ES 2.0",
+     "Type uvec4 is not supported"},
+    {"data/screen_chars.glsl", "GL 2.0, GL 2.1, ES 2.0",
+     "Type uvec4 is not supported"},
+    {"tests/gl/glsl/spirv_golden/calls.glsl", "GL 2.0, GL 2.1, ES 2.0",
+     "EXT_gpu_shader4 required for multiple fragment shader outputs"},
+    {"tests/gl/glsl/spirv_golden/compute.glsl", "GL 2.0, GL 2.1, GL 3.0, ES 2.0",
+     "Layout qualifiers require GLSL 1.40"},
+    {"tests/gl/glsl/spirv_golden/compute.glsl", "GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, ES 3.0",
+     "Stage compute is not supported"},
+    {"tests/gl/glsl/spirv_golden/control_flow.glsl", "GL 2.0, GL 2.1, ES 2.0",
+     "Integer varyings are not supported"},
+    {"tests/gl/glsl/spirv_golden/textures.glsl", "GL 2.0, GL 2.1",
+     "Function max is not supported"},
+    {"tests/gl/glsl/spirv_golden/textures.glsl", "GL 3.0, GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, GL 4.3, GL 4.4, ES 3.0",
+     "Function mix is not supported"},
+    {"tests/gl/glsl/spirv_golden/textures.glsl", "ES 2.0",
+     "Type sampler2DShadow is not supported"},
+    {"tests/gl/glsl/faults/buffer-block-old-target.glsl", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, ES 2.0, ES 3.0",
+     "Storage blocks are not supported"},
+    {"tests/gl/glsl/faults/es-uint-precision.glsl", "GL 2.0, GL 2.1, ES 2.0",
+     "Type uint is not supported"},
+    {"tests/gl/glsl/faults/es-version-roundtrip.glsl", "ES 2.0",
+     "Version 3.00 is above the target's 1.00"},
+    {"tests/gl/glsl/faults/es-version-roundtrip.glsl", "GL 2.0",
+     "Version 3.00 is above the target's 1.10"},
+    {"tests/gl/glsl/faults/es-version-roundtrip.glsl", "GL 2.1",
+     "Version 3.00 is above the target's 1.20"},
+    {"tests/gl/glsl/faults/es-version-roundtrip.glsl", "GL 3.0",
+     "Version 3.00 is above the target's 1.30"},
+    {"tests/gl/glsl/faults/es-version-roundtrip.glsl", "GL 3.1",
+     "Version 3.00 is above the target's 1.40"},
+    {"tests/gl/glsl/faults/es-version-roundtrip.glsl", "GL 3.2",
+     "Version 3.00 is above the target's 1.50"},
+    {"tests/gl/glsl/faults/explicit-in-parameter.glsl", "GL 2.0, ES 2.0",
+     "Variable gl_VertexID is not supported"},
+    {"tests/gl/glsl/faults/float-literal-round-trip.glsl", "GL 2.0, ES 2.0",
+     "Variable gl_VertexID is not supported"},
+    {"tests/gl/glsl/faults/geometry-array-locations.glsl", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, ES 2.0, ES 3.0, ES 3.1",
+     "Stage geometry is not supported"},
+    {"tests/gl/glsl/faults/initializer-side-effects.glsl", "GL 2.1",
+     "EXT_gpu_shader4 required for multiple fragment shader outputs"},
+    {"tests/gl/glsl/faults/initializer-side-effects.glsl", "GL 2.0, ES 2.0",
+     "Variable gl_VertexID is not supported"},
+    {"tests/gl/glsl/faults/inout-swizzle-early-return.glsl", "GL 2.0, ES 2.0",
+     "Variable gl_VertexID is not supported"},
+    {"tests/gl/glsl/faults/integer-varying-flat.glsl", "GL 2.1",
+     "Integer varyings are not supported"},
+    {"tests/gl/glsl/faults/integer-varying-flat.glsl", "GL 2.0, ES 2.0",
+     "Integer vertex inputs are not supported"},
+    {"tests/gl/glsl/faults/integer-varying-old-targets.glsl", "GL 2.1",
+     "Integer varyings are not supported"},
+    {"tests/gl/glsl/faults/integer-varying-old-targets.glsl", "GL 2.0, ES 2.0",
+     "Integer vertex inputs are not supported"},
+    {"tests/gl/glsl/faults/line-directive-blank.glsl", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, GL 4.3, GL 4.4, GL 4.5, GL 4.6, ES 2.0, ES 3.0, ES 3.1, ES 3.2",
+     "Use of undeclared variable 'nope'"},
+    {"tests/gl/glsl/faults/line-drift-old-version.glsl", "ES 2.0",
+     "Version 1.50 is above the target's 1.00"},
+    {"tests/gl/glsl/faults/line-drift-old-version.glsl", "GL 2.0",
+     "Version 1.50 is above the target's 1.10"},
+    {"tests/gl/glsl/faults/line-drift-old-version.glsl", "GL 2.1",
+     "Version 1.50 is above the target's 1.20"},
+    {"tests/gl/glsl/faults/line-drift-old-version.glsl", "GL 3.0",
+     "Version 1.50 is above the target's 1.30"},
+    {"tests/gl/glsl/faults/line-drift-old-version.glsl", "GL 3.1",
+     "Version 1.50 is above the target's 1.40"},
+    {"tests/gl/glsl/faults/octal-literal.glsl", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, GL 4.3, GL 4.4, GL 4.5, GL 4.6, ES 2.0, ES 3.0, ES 3.1, ES 3.2",
+     "Syntax error near '010': Octal numeric literal not supported"},
+    {"tests/gl/glsl/faults/old-target-functions.glsl", "GL 2.0, GL 2.1, ES 2.0",
+     "Function textureSize is not supported"},
+    {"tests/gl/glsl/faults/old-target-texture-lod.glsl", "GL 2.0, GL 2.1",
+     "Function textureLod is not supported"},
+    {"tests/gl/glsl/faults/old-target-texture-lod.glsl", "ES 2.0",
+     "Type sampler2DShadow is not supported"},
+    {"tests/gl/glsl/faults/reserved-words.glsl", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, ES 2.0",
+     "Name 'input' is reserved in the target language"},
+    {"tests/gl/glsl/faults/reserved-words.glsl", "GL 4.0, GL 4.1, GL 4.2, GL 4.3, GL 4.4, GL 4.5, GL 4.6, ES 3.0, ES 3.1, ES 3.2",
+     "Name 'sample' is reserved in the target language"},
+    {"tests/gl/glsl/faults/sample-id-capability.glsl", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, ES 2.0, ES 3.0, ES 3.1",
+     "Variable gl_SampleID is not supported"},
+    {"tests/gl/glsl/faults/shift-int-by-uint.glsl", "GL 2.0, GL 2.1, ES 2.0",
+     "Type uint is not supported"},
+    {"tests/gl/glsl/faults/spirv-block-locations.glsl", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, ES 2.0, ES 3.0, ES 3.1",
+     "ARB_uniform_buffer_object required for interface block instances"},
+    {"tests/gl/glsl/faults/spirv-constant-initializer.glsl", "GL 2.0, ES 2.0",
+     "Variable gl_VertexID is not supported"},
+    {"tests/gl/glsl/faults/spirv-std430-layout.glsl", "GL 2.0, GL 2.1, GL 3.0, ES 2.0",
+     "Layout qualifiers require GLSL 1.40"},
+    {"tests/gl/glsl/faults/spirv-std430-layout.glsl", "GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, ES 3.0",
+     "Stage compute is not supported"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "ES 2.0",
+     "Version 4.60 is above the target's 1.00"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "GL 2.0",
+     "Version 4.60 is above the target's 1.10"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "GL 2.1",
+     "Version 4.60 is above the target's 1.20"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "GL 3.0",
+     "Version 4.60 is above the target's 1.30"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "GL 3.1",
+     "Version 4.60 is above the target's 1.40"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "GL 3.2",
+     "Version 4.60 is above the target's 1.50"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "ES 3.0",
+     "Version 4.60 is above the target's 3.00"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "ES 3.1",
+     "Version 4.60 is above the target's 3.10"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "ES 3.2",
+     "Version 4.60 is above the target's 3.20"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "GL 3.3",
+     "Version 4.60 is above the target's 3.30"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "GL 4.0",
+     "Version 4.60 is above the target's 4.00"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "GL 4.1",
+     "Version 4.60 is above the target's 4.10"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "GL 4.2",
+     "Version 4.60 is above the target's 4.20"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "GL 4.3",
+     "Version 4.60 is above the target's 4.30"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "GL 4.4",
+     "Version 4.60 is above the target's 4.40"},
+    {"tests/gl/glsl/faults/version-above-target.glsl", "GL 4.5",
+     "Version 4.60 is above the target's 4.50"},
+    {"fuzz/corpus/shader_compile/seed-01", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, ES 2.0, ES 3.0, ES 3.1",
+     "Stage geometry is not supported"},
+    {"fuzz/corpus/shader_compile/seed-02", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, GL 4.3, GL 4.4, GL 4.5, GL 4.6, ES 2.0, ES 3.0, ES 3.1, ES 3.2",
+     "Parse error at '{': expected an operator"},
+    {"fuzz/corpus/shader_compile/seed-03", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, GL 4.3, GL 4.4, GL 4.5, GL 4.6, ES 2.0, ES 3.0, ES 3.1, ES 3.2",
+     "Parse error at '{': expected an operator"},
+    {"fuzz/corpus/shader_compile/seed-04", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, ES 2.0, ES 3.0, ES 3.1",
+     "Stage tess_control is not supported"},
+    {"fuzz/corpus/shader_compile/seed-05", "GL 2.0, GL 2.1, GL 3.0, ES 2.0",
+     "Layout qualifiers require GLSL 1.40"},
+    {"fuzz/corpus/shader_compile/seed-05", "GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, ES 3.0",
+     "Stage compute is not supported"},
+    {"fuzz/corpus/shader_compile/seed-06", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, GL 4.3, GL 4.4, GL 4.5, GL 4.6, ES 2.0, ES 3.0, ES 3.1, ES 3.2",
+     "Unsupported preprocessor directive 'define'"},
+    {"fuzz/corpus/shader_compile/seed-07", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, GL 4.3, GL 4.4, GL 4.5, GL 4.6, ES 2.0, ES 3.0, ES 3.1, ES 3.2",
+     "not loaded: module missing not found"},
+    {"fuzz/corpus/shader_compile/seed-08", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, GL 4.3, GL 4.4, GL 4.5, GL 4.6, ES 2.0, ES 3.0, ES 3.1, ES 3.2",
+     "Assignment to variable of type 'vec4' from expression of incompatible type 'int'"},
+    {"fuzz/corpus/shader_compile/seed-09", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, GL 4.3, GL 4.4, GL 4.5, GL 4.6, ES 2.0, ES 3.0, ES 3.1, ES 3.2",
+     "Use of undeclared variable 'undefined_name'"},
+    {"fuzz/corpus/shader_compile/seed-10", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, GL 4.3, GL 4.4, GL 4.5, GL 4.6, ES 2.0, ES 3.0, ES 3.1, ES 3.2",
+     "Parse error at '}': expected an operator"},
+    {"fuzz/corpus/shader_compile/seed-13", "ES 2.0",
+     "Version 1.10 is above the target's 1.00"},
+    {"fuzz/corpus/shader_compile/seed-14", "ES 2.0",
+     "Version 1.20 is above the target's 1.00"},
+    {"fuzz/corpus/shader_compile/seed-14", "GL 2.0",
+     "Version 1.20 is above the target's 1.10"},
+    {"fuzz/corpus/shader_compile/seed-15", "ES 2.0",
+     "Version 1.30 is above the target's 1.00"},
+    {"fuzz/corpus/shader_compile/seed-15", "GL 2.0",
+     "Version 1.30 is above the target's 1.10"},
+    {"fuzz/corpus/shader_compile/seed-15", "GL 2.1",
+     "Version 1.30 is above the target's 1.20"},
+    {"fuzz/corpus/shader_compile/seed-16", "ES 2.0",
+     "Version 1.40 is above the target's 1.00"},
+    {"fuzz/corpus/shader_compile/seed-16", "GL 2.0",
+     "Version 1.40 is above the target's 1.10"},
+    {"fuzz/corpus/shader_compile/seed-16", "GL 2.1",
+     "Version 1.40 is above the target's 1.20"},
+    {"fuzz/corpus/shader_compile/seed-16", "GL 3.0",
+     "Version 1.40 is above the target's 1.30"},
+    {"fuzz/corpus/shader_compile/seed-17", "ES 2.0",
+     "Version 1.50 is above the target's 1.00"},
+    {"fuzz/corpus/shader_compile/seed-17", "GL 2.0",
+     "Version 1.50 is above the target's 1.10"},
+    {"fuzz/corpus/shader_compile/seed-17", "GL 2.1",
+     "Version 1.50 is above the target's 1.20"},
+    {"fuzz/corpus/shader_compile/seed-17", "GL 3.0",
+     "Version 1.50 is above the target's 1.30"},
+    {"fuzz/corpus/shader_compile/seed-17", "GL 3.1",
+     "Version 1.50 is above the target's 1.40"},
+    {"fuzz/corpus/shader_compile/seed-18", "ES 2.0",
+     "Version 3.00 is above the target's 1.00"},
+    {"fuzz/corpus/shader_compile/seed-18", "GL 2.0",
+     "Version 3.00 is above the target's 1.10"},
+    {"fuzz/corpus/shader_compile/seed-18", "GL 2.1",
+     "Version 3.00 is above the target's 1.20"},
+    {"fuzz/corpus/shader_compile/seed-18", "GL 3.0",
+     "Version 3.00 is above the target's 1.30"},
+    {"fuzz/corpus/shader_compile/seed-18", "GL 3.1",
+     "Version 3.00 is above the target's 1.40"},
+    {"fuzz/corpus/shader_compile/seed-18", "GL 3.2",
+     "Version 3.00 is above the target's 1.50"},
+    {"fuzz/corpus/shader_compile/seed-19", "ES 2.0",
+     "Version 3.10 is above the target's 1.00"},
+    {"fuzz/corpus/shader_compile/seed-19", "GL 2.0",
+     "Version 3.10 is above the target's 1.10"},
+    {"fuzz/corpus/shader_compile/seed-19", "GL 2.1",
+     "Version 3.10 is above the target's 1.20"},
+    {"fuzz/corpus/shader_compile/seed-19", "GL 3.0",
+     "Version 3.10 is above the target's 1.30"},
+    {"fuzz/corpus/shader_compile/seed-19", "GL 3.1",
+     "Version 3.10 is above the target's 1.40"},
+    {"fuzz/corpus/shader_compile/seed-19", "GL 3.2",
+     "Version 3.10 is above the target's 1.50"},
+    {"fuzz/corpus/shader_compile/seed-19", "ES 3.0",
+     "Version 3.10 is above the target's 3.00"},
+    {"fuzz/corpus/shader_compile/seed-20", "ES 2.0",
+     "Version 3.20 is above the target's 1.00"},
+    {"fuzz/corpus/shader_compile/seed-20", "GL 2.0",
+     "Version 3.20 is above the target's 1.10"},
+    {"fuzz/corpus/shader_compile/seed-20", "GL 2.1",
+     "Version 3.20 is above the target's 1.20"},
+    {"fuzz/corpus/shader_compile/seed-20", "GL 3.0",
+     "Version 3.20 is above the target's 1.30"},
+    {"fuzz/corpus/shader_compile/seed-20", "GL 3.1",
+     "Version 3.20 is above the target's 1.40"},
+    {"fuzz/corpus/shader_compile/seed-20", "GL 3.2",
+     "Version 3.20 is above the target's 1.50"},
+    {"fuzz/corpus/shader_compile/seed-20", "ES 3.0",
+     "Version 3.20 is above the target's 3.00"},
+    {"fuzz/corpus/shader_compile/seed-20", "ES 3.1",
+     "Version 3.20 is above the target's 3.10"},
+    {"fuzz/corpus/shader_compile/seed-21", "ES 2.0",
+     "Version 4.30 is above the target's 1.00"},
+    {"fuzz/corpus/shader_compile/seed-21", "GL 2.0",
+     "Version 4.30 is above the target's 1.10"},
+    {"fuzz/corpus/shader_compile/seed-21", "GL 2.1",
+     "Version 4.30 is above the target's 1.20"},
+    {"fuzz/corpus/shader_compile/seed-21", "GL 3.0",
+     "Version 4.30 is above the target's 1.30"},
+    {"fuzz/corpus/shader_compile/seed-21", "GL 3.1",
+     "Version 4.30 is above the target's 1.40"},
+    {"fuzz/corpus/shader_compile/seed-21", "GL 3.2",
+     "Version 4.30 is above the target's 1.50"},
+    {"fuzz/corpus/shader_compile/seed-21", "ES 3.0",
+     "Version 4.30 is above the target's 3.00"},
+    {"fuzz/corpus/shader_compile/seed-21", "ES 3.1",
+     "Version 4.30 is above the target's 3.10"},
+    {"fuzz/corpus/shader_compile/seed-21", "ES 3.2",
+     "Version 4.30 is above the target's 3.20"},
+    {"fuzz/corpus/shader_compile/seed-21", "GL 3.3",
+     "Version 4.30 is above the target's 3.30"},
+    {"fuzz/corpus/shader_compile/seed-21", "GL 4.0",
+     "Version 4.30 is above the target's 4.00"},
+    {"fuzz/corpus/shader_compile/seed-21", "GL 4.1",
+     "Version 4.30 is above the target's 4.10"},
+    {"fuzz/corpus/shader_compile/seed-21", "GL 4.2",
+     "Version 4.30 is above the target's 4.20"},
+    {"fuzz/corpus/shader_compile/seed-22", "ES 2.0",
+     "Version 4.40 is above the target's 1.00"},
+    {"fuzz/corpus/shader_compile/seed-22", "GL 2.0",
+     "Version 4.40 is above the target's 1.10"},
+    {"fuzz/corpus/shader_compile/seed-22", "GL 2.1",
+     "Version 4.40 is above the target's 1.20"},
+    {"fuzz/corpus/shader_compile/seed-22", "GL 3.0",
+     "Version 4.40 is above the target's 1.30"},
+    {"fuzz/corpus/shader_compile/seed-22", "GL 3.1",
+     "Version 4.40 is above the target's 1.40"},
+    {"fuzz/corpus/shader_compile/seed-22", "GL 3.2",
+     "Version 4.40 is above the target's 1.50"},
+    {"fuzz/corpus/shader_compile/seed-22", "ES 3.0",
+     "Version 4.40 is above the target's 3.00"},
+    {"fuzz/corpus/shader_compile/seed-22", "ES 3.1",
+     "Version 4.40 is above the target's 3.10"},
+    {"fuzz/corpus/shader_compile/seed-22", "ES 3.2",
+     "Version 4.40 is above the target's 3.20"},
+    {"fuzz/corpus/shader_compile/seed-22", "GL 3.3",
+     "Version 4.40 is above the target's 3.30"},
+    {"fuzz/corpus/shader_compile/seed-22", "GL 4.0",
+     "Version 4.40 is above the target's 4.00"},
+    {"fuzz/corpus/shader_compile/seed-22", "GL 4.1",
+     "Version 4.40 is above the target's 4.10"},
+    {"fuzz/corpus/shader_compile/seed-22", "GL 4.2",
+     "Version 4.40 is above the target's 4.20"},
+    {"fuzz/corpus/shader_compile/seed-22", "GL 4.3",
+     "Version 4.40 is above the target's 4.30"},
+};
+
+// Outputs the compiler writes that glslang refuses, "<module> for <target>: <first error>":
+// faults that stay open.
+const char *const known_refused_outputs[] = {
+    "gl/builtin/_sky_distant.glsl for ES 2.0: 'assign' :  cannot convert from ' global mediump 3-component vector of float' to ' fragColor mediump 4-component vector of float FragColor'",
+    "gl/builtin/_sky_distant.glsl for GL 2.0: 'assign' :  cannot convert from ' global 3-component vector of float' to ' fragColor 4-component vector of float FragColor'",
+    "gl/builtin/_sky_distant.glsl for GL 2.1: 'assign' :  cannot convert from ' global 3-component vector of float' to ' fragColor 4-component vector of float FragColor'",
+    "gl/builtin/_sky_transmittance.glsl for ES 2.0: 'assign' :  cannot convert from ' global mediump 3-component vector of float' to ' fragColor mediump 4-component vector of float FragColor'",
+    "gl/builtin/_sky_transmittance.glsl for GL 2.0: 'assign' :  cannot convert from ' global 3-component vector of float' to ' fragColor 4-component vector of float FragColor'",
+    "gl/builtin/_sky_transmittance.glsl for GL 2.1: 'assign' :  cannot convert from ' global 3-component vector of float' to ' fragColor 4-component vector of float FragColor'",
+    "tests/gl/glsl/spirv_golden/interface.glsl for ES 2.0: '' :  syntax error, unexpected IDENTIFIER",
+    "tests/gl/glsl/spirv_golden/interface.glsl for ES 3.0: 'noperspective' : Reserved word. ",
+    "tests/gl/glsl/spirv_golden/interface.glsl for ES 3.1: 'noperspective' : Reserved word. ",
+    "tests/gl/glsl/spirv_golden/interface.glsl for ES 3.2: 'noperspective' : Reserved word. ",
+    "tests/gl/glsl/spirv_golden/interface.glsl for GL 2.0: '' :  syntax error, unexpected IDENTIFIER",
+    "tests/gl/glsl/spirv_golden/interface.glsl for GL 2.1: '' :  syntax error, unexpected IDENTIFIER",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for ES 2.0: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for ES 3.0: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for ES 3.1: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for ES 3.2: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for GL 2.0: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for GL 2.1: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for GL 3.0: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for GL 3.1: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for GL 3.2: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for GL 3.3: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for GL 4.0: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for GL 4.1: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for GL 4.2: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for GL 4.3: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for GL 4.4: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for GL 4.5: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/constant-index-out-of-range.glsl for GL 4.6: '[' :  vector index out of range '7'",
+    "tests/gl/glsl/faults/declared-not-defined.glsl for ES 2.0: 'float' : type requires declaration of default precision qualifier ",
+    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 3.3: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 4.0: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 4.1: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 4.2: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 4.3: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 4.4: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 4.5: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 4.6: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "fuzz/corpus/shader_compile/seed-05 for ES 3.1: 'rgba8' : format requires readonly or writeonly memory qualifier ",
+    "fuzz/corpus/shader_compile/seed-05 for ES 3.2: 'rgba8' : format requires readonly or writeonly memory qualifier ",
+    "fuzz/corpus/shader_compile/seed-18 for GL 3.3: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "fuzz/corpus/shader_compile/seed-18 for GL 4.0: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "fuzz/corpus/shader_compile/seed-18 for GL 4.1: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "fuzz/corpus/shader_compile/seed-18 for GL 4.2: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "fuzz/corpus/shader_compile/seed-19 for GL 3.3: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "fuzz/corpus/shader_compile/seed-19 for GL 4.0: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "fuzz/corpus/shader_compile/seed-19 for GL 4.1: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "fuzz/corpus/shader_compile/seed-19 for GL 4.2: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "fuzz/corpus/shader_compile/seed-20 for GL 3.3: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "fuzz/corpus/shader_compile/seed-20 for GL 4.0: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "fuzz/corpus/shader_compile/seed-20 for GL 4.1: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+    "fuzz/corpus/shader_compile/seed-20 for GL 4.2: #version: versions 300, 310, and 320 require specifying the 'es' profile",
+};
+
+class TargetSweep : public testing::TestWithParam<const char *> {};
+
+TEST_P(TargetSweep, EveryModuleCompilesForEveryTargetOrSaysWhatItLacks) {
+  QelTest::ScratchDir dir;
+  const std::string config = dir / "limits.conf";
+  QelTest::write_bytes(config, QelTest::glslang_config(96));
+  // By module and reason, the targets that refuse it.
+  std::map<std::pair<std::string, std::string>, std::string> refusals;
+  std::vector<std::string> files;
+  std::map<std::string, std::string> names;
+  for (const ProjectModule &module : project_modules(GetParam())) {
+    for (const Target &target : targets) {
+      Compiler compiler(Features::from_api_version(target.api, target.api_version));
+      std::string failure;
+      std::string reason;
+      try {
+        compiler.set_source(module.text, module.name);
+        compiler.compile(Compiler::PROGRAM);
+      } catch (const invalid_shader_source &error) {
+        failure = error.what();
+        reason = first_located_error(failure);
+        EXPECT_NE(reason, "") << module.name << " for " << target.name << ": no located error in\n" << failure;
+      } catch (const std::runtime_error &error) {
+        // A module it imports is missing, whatever the target.
+        failure = error.what();
+        reason = "not loaded: " + failure;
+      }
+      if (!failure.empty()) {
+        std::string &listed = refusals[{module.name, reason}];
+        listed += (listed.empty() ? "" : ", ") + std::string(target.name);
+        continue;
+      }
+      for (const Stage &stage : compiler.get_module()->stages) {
+        std::string text = compiler.get_stage_glsl(stage.type);
+        // glslang 12.0 knows neither extension; Mesa checks stages that ask for them.
+        if (text.find("GL_EXT_gpu_shader4") != std::string::npos ||
+            text.find("GL_EXT_texture_array") != std::string::npos)
+          continue;
+        std::string file = std::to_string(files.size()) + "." + suffix_of(stage.type);
+        QelTest::write_bytes(dir / file, text);
+        files.push_back(file);
+        names[file] = module.name + " for " + target.name;
+      }
+    }
+  }
+  // Outputs glslang refuses: faults still open, each listed with its first error.
+  std::set<std::string> refused_outputs;
+  for (const auto &[file, log] : glslang_refusals(dir.str(), files, config)) {
+    static const std::regex error("ERROR: (?:[0-9]+:[0-9]+: )?(.*)");
+    std::string first = log.substr(0, log.find('\n'));
+    std::smatch match;
+    std::regex_match(first, match, error);
+    refused_outputs.insert(names[file] + ": " + std::string(match[1]));
+  }
+  std::set<std::string> known;
+  for (const char *output : known_refused_outputs)
+    if (std::string(output).starts_with(std::string(GetParam()) + "/"))
+      known.insert(output);
+  EXPECT_EQ(refused_outputs, known);
+
+  std::ostringstream listed;
+  for (const auto &[key, refusing] : refusals)
+    listed << "    {\"" << key.first << "\", \"" << refusing << "\",\n     \"" << key.second << "\"},\n";
+  std::ostringstream expected;
+  const std::string folder = std::string(GetParam()) + "/";
+  for (const Refusal &refusal : expected_refusals)
+    if (std::string(refusal.module).starts_with(folder))
+      expected << "    {\"" << refusal.module << "\", \"" << refusal.targets << "\",\n     \"" << refusal.reason
+               << "\"},\n";
+  EXPECT_EQ(listed.str(), expected.str());
+}
+
+// One folder per test, so that the shards share the work.
+INSTANTIATE_TEST_SUITE_P(Project, TargetSweep,
+                         testing::Values("gl/builtin", "data", "tests/gl/glsl/spirv_golden",
+                                         "tests/gl/glsl/faults", "fuzz/corpus/shader_compile"));
+
+}  // namespace
