@@ -1,28 +1,38 @@
 // The production played to its end the way `make run` plays it: tools/run-production starts
 // the capture harness (the launcher with the production, logging its frames) in the build's
-// run directory, and the show must reach the timeline's last end beat and exit with 0.
+// run directory. One whole run serves several checks: it reaches the timeline's last end
+// beat and exits with 0, raises no GL error, and shows each section as its reviewed
+// reference frame (tests/production/golden, made by tools/make-golden-frames).
 #include "build_paths.h"
 #include "gl/core/frame_format.h"
 #include "gl/render/offscreen_view.h"
 #include "production/halvorin.h"
 #include "production/resources.h"
 #include "tests/gl/support/gl_test.h"
+#include "tests/production/frame_helpers.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 
 namespace {
+
+const std::string golden_dir = QEL_SOURCE_DIR "/tests/production/golden";
+// What the later sections' shaders may add to the caches: a leak of 1 KB a frame would
+// exceed it.
+constexpr long long later_shaders_allowance = 1 << 20;
 
 // The last beat at which a scheduled action of the production's timeline ends.
 float last_end_beat() {
@@ -41,52 +51,189 @@ float last_end_beat() {
   return last;
 }
 
-class ProductionRun : public QelTest::GLTest {};
 
-TEST_F(ProductionRun, MakeRunsPathPlaysTheShowToItsEnd) {
-  const float last = last_end_beat();
-  ASSERT_GT(last, 100.0f);
-  QelTest::ScratchDir dir;
+// The reference frames' beats up to the named section's (all of them for "").
+std::vector<std::string> beats_up_to(const std::string &last) {
+  std::vector<std::string> beats;
+  for (const auto &[name, beat] : QelTest::read_sections(golden_dir + "/sections.txt")) {
+    beats.push_back(beat);
+    if (name == last)
+      break;
+  }
+  return beats;
+}
+
+std::string joined(const std::vector<std::string> &beats) {
+  std::string text;
+  for (const std::string &beat : beats)
+    text += beat + " ";
+  return text;
+}
+
+struct ShowRun {
+  QelTest::ProgramResult result;
+  double seconds = 0;
+  std::vector<float> beats;
+  std::vector<std::string> captured;
+  unsigned gl_errors = 1;
+  bool ended = false;
+  // At the start and at the end, as the harness counts them.
+  unsigned gl_names[2] = {0, 0};
+  std::size_t heap_bytes[2] = {0, 0};
+};
+
+// The harness through tools/run-production from BUILD/run, with the reference frames' size
+// and rate (tools/make-golden-frames takes the same), capturing the frames at `beats` into
+// `captures`; with `stop` it ends after the last of them.
+ShowRun play(const std::string &build, const std::string &captures, const std::string &beats, bool stop) {
   QelTest::ProgramRun run;
   run.program = QEL_SOURCE_DIR "/tools/run-production";
   // A coarse rate keeps the sanitizer build's run short; the steps are exact all the same.
-  run.args = {run.program, "-p", QelTest::test_program("capture_app"), QEL_BINARY_DIR, "--windowed=640x360",
+  run.args = {run.program, "-p", QelTest::test_program("capture_app"), build, "--windowed=640x360",
               "--fps", "10", "--no-vsync"};
   // Under the load of the whole suite the leak checker's tracer crashes reading Mesa's
   // threads as the show ends ("LeakSanitizer has encountered a fatal error"), as in the GL
   // test programs (tests/gl/support/mesa_environment.cpp); the other checks stay.
-  run.env = QelTest::environment_with({{"QEL_CAPTURE_LOG", dir / "frames"},
+  run.env = QelTest::environment_with({{"QEL_CAPTURE_LOG", captures + "/frames"},
+                                       {"QEL_CAPTURE_DIR", captures},
+                                       {"QEL_CAPTURE_BEATS", beats},
+                                       {"QEL_CAPTURE_STOP", stop ? "1" : ""},
                                        {"ALSOFT_DRIVERS", "null"},
                                        {"MESA_SHADER_CACHE_DISABLE", "true"},
                                        {"ASAN_OPTIONS", "detect_leaks=0"}});
+  ShowRun show;
   const auto started = std::chrono::steady_clock::now();
-  const QelTest::ProgramResult result = QelTest::run_program(run);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  RecordProperty("wall_seconds", std::to_string(seconds));
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(result.err.find("ERROR: AddressSanitizer"), std::string::npos) << result.err;
+  show.result = QelTest::run_program(run);
+  show.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  std::istringstream log(QelTest::read_bytes(dir / "frames"));
-  std::vector<float> beats;
-  std::string word;
-  unsigned gl_errors = 1;
-  bool ended = false;
-  while (log >> word) {
+  std::istringstream log(QelTest::read_bytes(captures + "/frames"));
+  for (std::string word; log >> word;) {
     if (word == "frame") {
       float beat = 0;
       log >> beat;
-      beats.push_back(beat);
-    } else if (word == "gl_errors")
-      log >> gl_errors;
+      show.beats.push_back(beat);
+    } else if (word == "capture") {
+      std::string beat;
+      log >> beat;
+      show.captured.push_back(beat);
+    } else if (word == "gl_names")
+      log >> show.gl_names[0] >> show.gl_names[1];
+    else if (word == "heap_bytes")
+      log >> show.heap_bytes[0] >> show.heap_bytes[1];
+    else if (word == "gl_errors")
+      log >> show.gl_errors;
     else if (word == "end")
-      ended = true;
+      show.ended = true;
   }
-  ASSERT_FALSE(beats.empty());
-  EXPECT_TRUE(ended);
-  EXPECT_EQ(gl_errors, 0u);
-  EXPECT_GE(beats.back(), last);
-  EXPECT_TRUE(std::is_sorted(beats.begin(), beats.end()));
-  std::printf("played %zu frames to beat %g (last end %g) in %.1f s\n", beats.size(), beats.back(), last, seconds);
+  return show;
+}
+
+class ProductionRun : public QelTest::GLTest {
+protected:
+  // The whole show capturing every section's frame, and a second run up to the sphere's.
+  static void SetUpTestSuite() {
+    whole_dir = std::make_unique<QelTest::ScratchDir>();
+    whole = std::make_unique<ShowRun>(play(QEL_BINARY_DIR, whole_dir->str(), joined(beats_up_to("")), false));
+    second_dir = std::make_unique<QelTest::ScratchDir>();
+    second = std::make_unique<ShowRun>(play(QEL_BINARY_DIR, second_dir->str(), joined(beats_up_to("sphere")), true));
+  }
+  static void TearDownTestSuite() {
+    whole.reset();
+    whole_dir.reset();
+    second.reset();
+    second_dir.reset();
+  }
+
+  static QelTest::Frame whole_frame(const std::string &beat) { return QelTest::read_ppm(*whole_dir / ("beat-" + beat + ".ppm")); }
+
+  static std::unique_ptr<QelTest::ScratchDir> whole_dir, second_dir;
+  static std::unique_ptr<ShowRun> whole, second;
+};
+
+std::unique_ptr<QelTest::ScratchDir> ProductionRun::whole_dir;
+std::unique_ptr<QelTest::ScratchDir> ProductionRun::second_dir;
+std::unique_ptr<ShowRun> ProductionRun::whole;
+std::unique_ptr<ShowRun> ProductionRun::second;
+
+TEST_F(ProductionRun, MakeRunsPathPlaysTheShowToItsEnd) {
+  const float last = last_end_beat();
+  ASSERT_GT(last, 100.0f);
+  RecordProperty("wall_seconds", std::to_string(whole->seconds));
+  EXPECT_EQ(whole->result.exit_code, 0) << whole->result.err;
+  EXPECT_EQ(whole->result.err.find("ERROR: AddressSanitizer"), std::string::npos) << whole->result.err;
+  ASSERT_FALSE(whole->beats.empty());
+  EXPECT_TRUE(whole->ended);
+  EXPECT_EQ(whole->gl_errors, 0u);
+  EXPECT_GE(whole->beats.back(), last);
+  EXPECT_TRUE(std::is_sorted(whole->beats.begin(), whole->beats.end()));
+  std::printf("played %zu frames to beat %g (last end %g) in %.1f s\n", whole->beats.size(), whole->beats.back(), last,
+              whole->seconds);
+}
+
+// The leak checker's stand-in: once the demo and the collections are gone, every GL
+// object they made is deleted, and the heap they leave is what the first frames' caches
+// hold (the driver's and the shader compiler's, about 19 MB under the sanitizers): the
+// whole show leaves no more than a run up to the sphere, but for what the later sections'
+// shaders add.
+TEST_F(ProductionRun, LeavesNoGLObjectAndNoGrowingHeapBehind) {
+  ASSERT_TRUE(whole->ended);
+  ASSERT_TRUE(second->ended);
+  EXPECT_EQ(whole->gl_names[1], whole->gl_names[0]);
+  EXPECT_EQ(second->gl_names[1], second->gl_names[0]);
+  const auto left = [](const ShowRun &run) {
+    return static_cast<long long>(run.heap_bytes[1]) - static_cast<long long>(run.heap_bytes[0]);
+  };
+  EXPECT_LT(left(*whole) - left(*second), later_shaders_allowance);
+  std::printf("GL names %u then %u; heap %zu then %zu bytes, %lld more than after a run to the sphere\n",
+              whole->gl_names[0], whole->gl_names[1], whole->heap_bytes[0], whole->heap_bytes[1],
+              left(*whole) - left(*second));
+}
+
+// Within 2/255 on 99.9 % of the pixels and nowhere beyond 16/255. A failure leaves the
+// frame and a difference image in tests/golden-failures of the build.
+TEST_F(ProductionRun, EachSectionLooksAsItsReviewedFrame) {
+  const auto sections = QelTest::read_sections(golden_dir + "/sections.txt");
+  ASSERT_EQ(sections.size(), 7u);
+  ASSERT_EQ(whole->captured.size(), sections.size());
+  const std::string failures = QEL_BINARY_DIR "/tests/golden-failures";
+  for (const auto &[name, beat] : sections) {
+    const QelTest::Frame frame = whole_frame(beat);
+    const QelTest::Frame reference = QelTest::read_image(golden_dir + "/" + name + ".png");
+    ASSERT_EQ(frame.width, reference.width) << name;
+    ASSERT_EQ(frame.height, reference.height) << name;
+    const QelTest::FrameDistance distance = QelTest::frame_distance(frame, reference, 2);
+    const bool matches = distance.share_within >= 0.999 && distance.largest <= 16;
+    EXPECT_TRUE(matches) << name << " at beat " << beat << ": " << 100 * distance.share_within
+                         << " % of pixels within 2/255, largest difference " << distance.largest << "; see "
+                         << failures;
+    if (!matches) {
+      mkdir(failures.c_str(), 0755);
+      QelTest::write_ppm(failures + "/" + name + ".ppm", frame);
+      QelTest::write_ppm(failures + "/" + name + "-difference.ppm", QelTest::difference_image(frame, reference));
+    }
+  }
+}
+
+// From a directory that holds only "hvr.qdp", no "data", the frames are the data's.
+TEST_F(ProductionRun, ThePackAloneShowsTheSameFrames) {
+  QelTest::ScratchDir build;
+  QelTest::make_directory(build / "run");
+  QelTest::make_symbolic_link(QEL_BINARY_DIR "/run/hvr.qdp", build / "run/hvr.qdp");
+  const std::vector<std::string> beats = beats_up_to("title");
+  const ShowRun pack = play(build.str(), build.str(), joined(beats), true);
+  EXPECT_EQ(pack.result.exit_code, 0) << pack.result.err;
+  ASSERT_EQ(pack.captured, beats);
+  for (const std::string &beat : beats)
+    EXPECT_TRUE(QelTest::read_ppm(build / ("beat-" + beat + ".ppm")) == whole_frame(beat)) << "beat " << beat;
+}
+
+// The fixed rate makes a run repeat itself: the same beats give the same pixels.
+TEST_F(ProductionRun, ASecondRunShowsTheSameFramesBitForBit) {
+  const std::vector<std::string> beats = beats_up_to("sphere");
+  EXPECT_EQ(second->result.exit_code, 0) << second->result.err;
+  ASSERT_EQ(second->captured, beats);
+  for (const std::string &beat : beats)
+    EXPECT_TRUE(QelTest::read_ppm(*second_dir / ("beat-" + beat + ".ppm")) == whole_frame(beat)) << "beat " << beat;
 }
 
 }  // namespace
