@@ -1,0 +1,290 @@
+// The production's music as it is heard: a real-time run of a 32-beat timeline over the
+// production's files, captured through OpenAL Soft's wave output (44100 Hz, stereo, int16)
+// and compared with the reference decoders' output of the same file.
+#include "build_paths.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/subprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string run_dir = QEL_BINARY_DIR "/run";
+constexpr int rate = 44100;
+// 10 ms: the envelope's step and the shortest dropout.
+constexpr int block = 441;
+constexpr double seconds_per_beat = 60.0 / 125;
+constexpr int beats = 36;
+// The music starts in the first frame, before the pipeline is built and its shaders
+// compiled: under the sanitizers that frame is slow enough to drain the queued buffers,
+// and the track goes on late by the gap. So the part of the track compared starts half
+// a second after the second frame and ends 15 s in, before the program's end stops the
+// late music.
+constexpr double compared_end = 15.0;
+
+// The left channel of interleaved 16-bit little-endian stereo.
+std::vector<float> left_channel(const char *bytes, std::size_t size) {
+  std::vector<float> out(size / 4);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    std::int16_t sample;
+    std::memcpy(&sample, bytes + 4 * i, 2);
+    out[i] = sample;
+  }
+  return out;
+}
+
+std::uint32_t le32(const std::string &bytes, std::size_t at) {
+  std::uint32_t value;
+  std::memcpy(&value, bytes.data() + at, 4);
+  return value;
+}
+
+// The samples of a RIFF WAVE file's data chunk.
+std::vector<float> wave_left(const std::string &file) {
+  if (file.size() < 12 || file.compare(0, 4, "RIFF") || file.compare(8, 4, "WAVE"))
+    throw std::runtime_error("not a wave file");
+  for (std::size_t at = 12; at + 8 <= file.size();) {
+    const std::uint32_t size = le32(file, at + 4);
+    if (!file.compare(at, 4, "data"))
+      return left_channel(file.data() + at + 8, std::min<std::size_t>(size, file.size() - at - 8));
+    at += 8 + size + (size & 1);
+  }
+  throw std::runtime_error("no data chunk");
+}
+
+// Mean magnitude of every 10 ms block.
+std::vector<double> envelope(const std::vector<float> &samples, std::size_t from, std::size_t blocks) {
+  std::vector<double> out(blocks);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    double sum = 0;
+    for (int i = 0; i < block; ++i)
+      sum += std::fabs(samples[from + b * block + i]);
+    out[b] = sum / block;
+  }
+  return out;
+}
+
+double correlation(const std::vector<double> &a, const std::vector<double> &b) {
+  const double n = static_cast<double>(a.size());
+  double ma = 0, mb = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ma += a[i] / n;
+    mb += b[i] / n;
+  }
+  double ab = 0, aa = 0, bb = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    ab += (a[i] - ma) * (b[i] - mb);
+    aa += (a[i] - ma) * (a[i] - ma);
+    bb += (b[i] - mb) * (b[i] - mb);
+  }
+  return ab / std::sqrt(aa * bb);
+}
+
+// Where the segment lies in the capture: the 10 ms block whose envelope best matches the
+// segment's, then the sample that best matches the samples around it.
+std::size_t align(const std::vector<float> &capture, const std::vector<float> &segment) {
+  const std::size_t blocks = segment.size() / block;
+  const std::vector<double> reference = envelope(segment, 0, blocks);
+  const std::vector<double> heard = envelope(capture, 0, capture.size() / block);
+  std::size_t best_block = 0;
+  double best = -2;
+  for (std::size_t b = 0; b + blocks <= heard.size(); ++b) {
+    const double c = correlation(std::vector<double>(heard.begin() + b, heard.begin() + b + blocks), reference);
+    if (c > best) {
+      best = c;
+      best_block = b;
+    }
+  }
+  const std::size_t window = rate / 2;
+  std::size_t best_sample = best_block * block;
+  double best_sum = -1e300;
+  const std::size_t first = best_block >= 1 ? (best_block - 1) * block : 0;
+  for (std::size_t start = first; start <= (best_block + 1) * block && start + window <= capture.size(); ++start) {
+    double sum = 0;
+    for (std::size_t i = 0; i < window; ++i)
+      sum += static_cast<double>(capture[start + i]) * segment[i];
+    if (sum > best_sum) {
+      best_sum = sum;
+      best_sample = start;
+    }
+  }
+  // The clicks repeat every beat and a bar holds one pitch, so the envelope may settle a
+  // few beats off: the samples over four seconds, across a bar line, decide.
+  const auto beat_samples = static_cast<std::ptrdiff_t>(seconds_per_beat * rate);
+  const std::size_t span = std::min<std::size_t>(segment.size(), 4 * rate);
+  std::size_t best_shifted = best_sample;
+  double best_product = -1e300;
+  for (std::ptrdiff_t k = -8; k <= 8; ++k) {
+    const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(best_sample) + k * beat_samples;
+    if (start < 0 || static_cast<std::size_t>(start) + span > capture.size())
+      continue;
+    double sum = 0;
+    for (std::size_t i = 0; i < span; ++i)
+      sum += static_cast<double>(capture[static_cast<std::size_t>(start) + i]) * segment[i];
+    if (sum > best_product) {
+      best_product = sum;
+      best_shifted = static_cast<std::size_t>(start);
+    }
+  }
+  return best_shifted;
+}
+
+double goertzel_power(const std::vector<float> &samples, std::size_t from, std::size_t n, double frequency) {
+  const double coeff = 2 * std::cos(2 * std::numbers::pi * frequency / rate);
+  double s1 = 0, s2 = 0;
+  for (std::size_t i = from; i < from + n; ++i) {
+    const double s0 = samples[i] + coeff * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return s1 * s1 + s2 * s2 - coeff * s1 * s2;
+}
+
+// The strongest semitone, MIDI 55 to 84, in the 4096 samples around `middle`.
+int dominant_note(const std::vector<float> &samples, std::size_t middle) {
+  int best = 0;
+  double best_power = -1;
+  for (int note = 55; note <= 84; ++note) {
+    const double power = goertzel_power(samples, middle - 2048, 4096, 440 * std::pow(2.0, (note - 69) / 12.0));
+    if (power > best_power) {
+      best_power = power;
+      best = note;
+    }
+  }
+  return best;
+}
+
+// The longest run of near-silent samples from `from` to `to`.
+std::size_t longest_silence(const std::vector<float> &capture, std::size_t from, std::size_t to) {
+  std::size_t run = 0, longest = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    run = std::fabs(capture[i]) <= 16 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+std::vector<int> music_table() {
+  std::istringstream in(QelTest::read_bytes(QEL_SOURCE_DIR "/tools/music-bars.txt"));
+  std::vector<int> table;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#')
+      table.push_back(std::stoi(line));
+  return table;
+}
+
+// The title's first 36 beats with the given music.
+std::string test_timeline(const std::string &music) {
+  return "bpm 125;\nmusic \"" + music +
+         "\";\n"
+         "instant 0 { use_stage { stage \"main_stage\"; view \"window\"; }; };\n"
+         "instant 0 { set_camera { stage \"main_stage\"; camera \"stage.camera\"; }; };\n"
+         "segment 0 36 { light_color { light \"main_stage.light\"; color 1 1 1; }; };\n";
+}
+
+// BUILD/run/data of a scratch build: the production's data but for the timeline.
+void make_run_directory(const QelTest::ScratchDir &build, const std::string &timeline) {
+  QelTest::make_directory(build / "run");
+  QelTest::make_directory(build / "run/data");
+  DIR *data = opendir((run_dir + "/data").c_str());
+  ASSERT_NE(data, nullptr);
+  while (const dirent *entry = readdir(data)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != ".." && name != "halvorin.demo")
+      QelTest::make_symbolic_link(run_dir + "/data/" + name, build / ("run/data/" + name));
+  }
+  closedir(data);
+  QelTest::write_bytes(build / "run/data/halvorin.demo", timeline);
+}
+
+struct AudioCase {
+  const char *music;
+  const char *decode;  // the reference decoder writing raw 16-bit stereo, %s the file
+};
+const AudioCase audio_cases[] = {
+    {"halvorin.ogg", "oggdec --quiet --raw --output - '%s'"},
+    {"halvorin.mp3", "lame --quiet --decode -t '%s' -"},
+};
+
+class ProductionAudio : public testing::TestWithParam<AudioCase> {};
+
+TEST_P(ProductionAudio, SoundsLikeTheTrackInTuneWithoutDropouts) {
+  const AudioCase &c = GetParam();
+  QelTest::ScratchDir build;
+  make_run_directory(build, test_timeline(c.music));
+  const std::string wave = build / "capture.wav";
+  QelTest::write_bytes(build / "alsoft.conf", "[general]\ndrivers = wave\nfrequency = 44100\nchannels = stereo\n"
+                                              "sample-type = int16\n[wave]\nfile = " + wave + "\n");
+  QelTest::ProgramRun run;
+  run.program = QEL_SOURCE_DIR "/tools/run-production";
+  run.args = {run.program, "-p", QelTest::test_program("capture_app"), build.str(), "--windowed=320x180"};
+  run.env = QelTest::environment_with({{"ALSOFT_DRIVERS", "wave"},
+                                       {"ALSOFT_CONF", build / "alsoft.conf"},
+                                       {"QEL_CAPTURE_LOG", build / "frames"},
+                                       {"MESA_SHADER_CACHE_DISABLE", "true"},
+                                       {"ASAN_OPTIONS", "detect_leaks=0"}});
+  const QelTest::ProgramResult result = QelTest::run_program(run);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+
+  std::istringstream log(QelTest::read_bytes(build / "frames"));
+  std::vector<double> frame_beats;
+  for (std::string word; log >> word;)
+    if (word == "frame") {
+      double beat = 0;
+      log >> beat;
+      frame_beats.push_back(beat);
+    }
+  ASSERT_GE(frame_beats.size(), 2u);
+  const double second_frame = frame_beats[1] * seconds_per_beat;
+
+  std::string command = c.decode;
+  command.replace(command.find("%s"), 2, run_dir + "/data/exported/" + c.music);
+  const std::string raw = QelTest::shell_output(command);
+  const std::vector<float> track = left_channel(raw.data(), raw.size());
+  const std::vector<float> capture = wave_left(QelTest::read_bytes(wave));
+  const double from = second_frame + 0.5;
+  ASSERT_LT(from, compared_end - 5) << "a first frame of " << second_frame << " s";
+  const auto first = static_cast<std::size_t>(from * rate), last = static_cast<std::size_t>(compared_end * rate);
+  ASSERT_GE(track.size(), last);
+  const std::vector<float> segment(track.begin() + static_cast<std::ptrdiff_t>(first),
+                                   track.begin() + static_cast<std::ptrdiff_t>(last));
+  const std::size_t start = align(capture, segment);
+  ASSERT_LE(start + segment.size(), capture.size()) << "the capture holds " << capture.size() << " samples";
+
+  const std::size_t blocks = segment.size() / block;
+  const double envelope_match = correlation(envelope(capture, start, blocks), envelope(segment, 0, blocks));
+  EXPECT_GE(envelope_match, 0.98) << "the segment found at sample " << start << " of " << capture.size();
+  const std::vector<int> table = music_table();
+  int bars_judged = 0;
+  for (int bar = 0; bar < beats / 4; ++bar) {
+    const double middle = (bar + 0.5) * 4 * seconds_per_beat;
+    if (middle - 0.05 < from || middle + 0.05 > compared_end)
+      continue;
+    ++bars_judged;
+    const auto at = start + static_cast<std::size_t>((middle - from) * rate);
+    EXPECT_EQ(dominant_note(capture, at), table[static_cast<std::size_t>(bar) % table.size()]) << "bar " << bar;
+  }
+  EXPECT_GE(bars_judged, 5);
+  const std::size_t silence = longest_silence(capture, start, start + segment.size());
+  EXPECT_LT(silence, static_cast<std::size_t>(block));
+  std::printf("%s: from %.2f s to %.0f s of the track, envelope correlation %.4f, %d bars in tune, longest "
+              "silence %zu samples; first frame %.3f s\n",
+              c.music, from, compared_end, envelope_match, bars_judged, silence, second_frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Music, ProductionAudio, testing::ValuesIn(audio_cases));
+
+}  // namespace
