@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -75,14 +76,27 @@ TEST_F(HalvorinRun, ThePackHoldsTheSame) {
   check_collection(resources);
 }
 
-TEST_F(HalvorinRun, TheMusicPlaysItsTableAndClicksOnTheBeats) {
+QelTest::ProgramResult check_music(const std::string &file) {
   QelTest::ProgramRun run;
   run.program = "/usr/bin/python3";
-  run.args = {"python3", QEL_SOURCE_DIR "/tests/production/music_reference.py", run_dir + "/data/exported/halvorin.ogg",
+  run.args = {"python3", QEL_SOURCE_DIR "/tests/production/music_reference.py", run_dir + "/data/exported/" + file,
               QEL_SOURCE_DIR "/tools/music-bars.txt", "92", "125"};
-  const QelTest::ProgramResult checked = QelTest::run_program(run);
+  return QelTest::run_program(run);
+}
+
+TEST_F(HalvorinRun, TheMusicPlaysItsTableAndClicksOnTheBeats) {
+  const QelTest::ProgramResult checked = check_music("halvorin.ogg");
   EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
   EXPECT_EQ(checked.out, "ok\n");
+}
+
+// Without the encoder's tag the decoding starts by the encoder's delay late, at every beat
+// alike.
+TEST_F(HalvorinRun, TheMp3DecodesToTheSameTableAndBeats) {
+  const QelTest::ProgramResult checked = check_music("halvorin.mp3");
+  EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
+  EXPECT_TRUE(checked.out.starts_with("ok")) << checked.out;
+  std::printf("halvorin.mp3: %s", checked.out.c_str());
 }
 
 }  // namespace

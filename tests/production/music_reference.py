@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Checks a decoding of halvorin.ogg against the music's plan.
+"""Checks a decoding of halvorin.ogg or halvorin.mp3 against the music's plan.
 
-oggdec decodes the file to 16-bit stereo. Every bar's dominant pitch, among the semitones
+oggdec decodes an Ogg file, `lame --decode` an MP3 file, to 16-bit stereo. Every bar's dominant pitch, among the semitones
 from MIDI 55 to 84, must be the table's note for that bar (tools/music-bars.txt, bar b
-taking entry b mod 16); every beat's click must start within 5 ms of the beat's time. Prints
-"ok" or what differs, and exits non-zero on a difference.
-    music_reference.py <ogg file> <table> <bars> <beats per minute>
+taking entry b mod 16); every beat's click must start within 5 ms of the beat's time. An MP3 file made with
+`lame -t` carries no tag telling its encoder's delay, so its decoding starts late by that
+delay: there the clicks must keep the first one's lag, which must stay under 30 ms. Prints
+"ok" (with the lag, if any) or what differs, and exits non-zero on a difference.
+    music_reference.py <ogg or mp3 file> <table> <bars> <beats per minute>
 """
 import math
 import struct
@@ -25,10 +27,13 @@ def goertzel_power(samples, freq):
 
 
 def main():
-    ogg, table_path, bars, bpm = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
+    music, table_path, bars, bpm = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
     table = [int(line) for line in open(table_path) if line.strip() and not line.startswith('#')]
-    raw = subprocess.run(['oggdec', '--quiet', '--raw', '--output', '-', ogg], check=True,
-                         capture_output=True).stdout
+    if music.endswith('.mp3'):
+        decoder = ['lame', '--quiet', '--decode', '-t', music, '-']
+    else:
+        decoder = ['oggdec', '--quiet', '--raw', '--output', '-', music]
+    raw = subprocess.run(decoder, check=True, capture_output=True).stdout
     left = struct.unpack('<%dh' % (len(raw) // 2), raw)[0::2]
     beat = 60.0 / bpm
     problems = []
@@ -50,11 +55,18 @@ def main():
         hi = min(int(due + 0.02 * RATE), len(left) - 1)
         spans.append((n, due, lo, [abs(left[i + 1] - left[i]) for i in range(lo, hi)]))
     threshold = 0.5 * max(max(steps) for _, _, _, steps in spans)
-    for n, due, lo, steps in spans:
-        onset = next((lo + i for i, step in enumerate(steps) if step > threshold), None)
-        if onset is None or abs(onset - due) > 0.005 * RATE:
+    onsets = [next((lo + i for i, step in enumerate(steps) if step > threshold), None)
+              for _, _, lo, steps in spans]
+    lag = 0
+    if music.endswith('.mp3') and onsets[0] is not None and onsets[0] < 0.03 * RATE:
+        lag = onsets[0]
+    for (n, due, _, _), onset in zip(spans, onsets):
+        if onset is None or abs(onset - due - lag) > 0.005 * RATE:
             problems.append('beat %d: click at %s, due at sample %d' % (n, onset, due))
-    print('\n'.join(problems[:10]) if problems else 'ok')
+    if problems:
+        print('\n'.join(problems[:10]))
+    else:
+        print('ok, %d samples late' % lag if lag else 'ok')
     return 1 if problems else 0
 
 
