@@ -29,8 +29,12 @@ release: deps
 run: release
 	tools/run-production build/release $(ARGS)
 
+# The production's frames play on a screen of their 1920 x 1080 window, with llvmpipe
+# drawing on every core.
 bench: release
-	for b in build/release/bench/*_bench; do echo "== $$b"; xvfb-run -a -s "-screen 0 1280x1024x24" $$b || exit 1; done
+	for b in build/release/bench/*_bench; do \
+	  case $$b in *production_frames_bench) screen=1920x1080x24;; *) screen=1280x1024x24;; esac; \
+	  echo "== $$b"; LP_NUM_THREADS=$(JOBS) xvfb-run -a -s "-screen 0 $$screen" $$b || exit 1; done
 
 # Every fuzz target (or those named in FUZZ_TARGETS) for FUZZ_SECONDS each; see fuzz/run.
 FUZZ_SECONDS ?= 60
