@@ -35,7 +35,11 @@ void SpirVModule::load_code(IO::Base &input) {
 void SpirVModule::compile(SL::Compiler &compiler) {
   compiler.compile(SL::Compiler::SPIRV);
   code = compiler.get_combined_spirv();
-  reflect();
+  // A source of shared declarations alone makes a module without entry points.
+  if (code.empty())
+    reflection = Reflection();
+  else
+    reflect();
 }
 
 void SpirVModule::reflect() {

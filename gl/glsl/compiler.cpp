@@ -106,6 +106,9 @@ std::string Compiler::get_stage_glsl(Stage::Type type) const {
 
 std::vector<std::uint32_t> Compiler::get_combined_spirv() {
   require_compiled("Compiler::get_combined_spirv");
+  // Without an entry point SPIR-V has no module that anything could load.
+  if (std::ranges::none_of(module->stages, [](const Stage &stage) { return stage.type != Stage::SHARED; }))
+    return {};
   SpirVGenerator generator;
   generator.apply(*module, features);
   return generator.get_code();

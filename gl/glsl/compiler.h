@@ -65,7 +65,9 @@ public:
   std::string get_combined_glsl() const;
   // Qel::key_error with the stage's name when the module has no stage of the type.
   std::string get_stage_glsl(Stage::Type type) const;
-  // The whole module as one SPIR-V module, after a compile in mode SPIRV.
+  // The whole module as one SPIR-V module, after a compile in mode SPIRV; no words when
+  // no stage is left (a module of shared declarations, or one whose stages were all
+  // optimised away).
   std::vector<std::uint32_t> get_combined_spirv();
   // The types of the module's stages in stage order; empty before a source is loaded.
   std::vector<Stage::Type> get_stages() const;

@@ -4,6 +4,7 @@
 #include "gl/glsl/aggregate_dismantler.h"
 #include "gl/glsl/array_sizer.h"
 #include "gl/glsl/builtin_selector.h"
+#include "gl/glsl/call_validator.h"
 #include "gl/glsl/constant_condition_eliminator.h"
 #include "gl/glsl/constant_folder.h"
 #include "gl/glsl/constant_id_assigner.h"
@@ -144,6 +145,7 @@ void Compiler::validate(Stage &stage) {
   ReferenceValidator().apply(stage);
   ExpressionValidator().apply(stage);
   FlowControlValidator().apply(stage);
+  CallValidator().apply(stage);
   StageInterfaceValidator().apply(stage);
 }
 

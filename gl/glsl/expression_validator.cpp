@@ -1,6 +1,8 @@
 #include "gl/glsl/expression_validator.h"
 
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "gl/glsl/operator.h"
 #include "gl/glsl/tree_utils.h"
@@ -17,6 +19,42 @@ bool is_bool(const TypeDeclaration *type) {
 
 bool is_step(const Operator &oper) {
   return !std::strcmp(oper.token, "++") || !std::strcmp(oper.token, "--");
+}
+
+// The value of a subscript written as an integer literal, perhaps negated.
+std::optional<std::int64_t> get_literal_index(const Expression &index) {
+  if (auto *literal = dynamic_cast<const Literal *>(&index)) {
+    if (literal->value.check_type<std::int32_t>())
+      return literal->value.value<std::int32_t>();
+    if (literal->value.check_type<std::uint32_t>())
+      return literal->value.value<std::uint32_t>();
+    return std::nullopt;
+  }
+  auto *unary = dynamic_cast<const UnaryExpression *>(&index);
+  if (unary && unary->oper && !std::strcmp(unary->oper->token, "-") && unary->expression)
+    if (std::optional<std::int64_t> value = get_literal_index(*unary->expression))
+      return -*value;
+  return std::nullopt;
+}
+
+// How many elements a subscript of the expression may reach; nothing when unknown.
+std::optional<std::int64_t> get_index_range(const Expression &indexed) {
+  auto *basic = dynamic_cast<const BasicTypeDeclaration *>(indexed.type);
+  if (basic && basic->kind == BasicTypeDeclaration::VECTOR)
+    return basic->size;
+  if (basic && basic->kind == BasicTypeDeclaration::MATRIX)
+    return basic->size & 0xFFFF;
+  const VariableDeclaration *declaration = nullptr;
+  if (auto *reference = dynamic_cast<const VariableReference *>(&indexed))
+    declaration = reference->declaration;
+  else if (auto *member = dynamic_cast<const MemberAccess *>(&indexed))
+    declaration = member->declaration;
+  if (!declaration || !declaration->array || !declaration->array_size)
+    return std::nullopt;
+  auto *length = dynamic_cast<const Literal *>(declaration->array_size.get());
+  if (length && length->value.check_type<std::int32_t>())
+    return length->value.value<std::int32_t>();
+  return std::nullopt;
 }
 
 // Swizzle letters of one set share a flavour; any other letter has one of its own.
@@ -127,6 +165,12 @@ void ExpressionValidator::visit(BinaryExpression &binary) {
       error(binary, format("No matching operator '%s' found for '%s' and '%s'", binary.oper->token, left->name,
                            right->name));
   }
+  if (binary.oper && !std::strcmp(binary.oper->token, "[") && left)
+    if (std::optional<std::int64_t> index = get_literal_index(*binary.right)) {
+      std::optional<std::int64_t> range = get_index_range(*binary.left);
+      if (*index < 0 || (range && *index >= *range))
+        error(binary, format("Index %d out of range for '%s'", *index, left->name));
+    }
   TraversingVisitor::visit(binary);
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "gl/glsl/array_sizer.h"
+#include "gl/glsl/call_validator.h"
 #include "gl/glsl/constant_id_assigner.h"
 #include "gl/glsl/declaration_validator.h"
 #include "gl/glsl/dump_tree.h"
@@ -66,6 +67,7 @@ PipelineRun &PipelineRun::validate() {
     ReferenceValidator().apply(stage);
     ExpressionValidator().apply(stage);
     FlowControlValidator().apply(stage);
+    CallValidator().apply(stage);
     StageInterfaceValidator().apply(stage);
   }
   GlobalInterfaceValidator().apply(*module_);

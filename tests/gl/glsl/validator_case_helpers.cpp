@@ -34,6 +34,46 @@ const ValidatorCase validator_cases[] = {
      "x.glsl:2: Layout qualifier 'push_constant' not allowed together with 'binding' or 'set'\n", Peer::NOT_GLSL,
      VULKAN},
 
+    // Functions, calls and subscripts.
+    {"#pragma QEL stage(vertex)\n"
+     "in vec4 position;\n"
+     "void main() { gl_Position = position; }\n"
+     "#pragma QEL stage(fragment)\n"
+     "out vec4 color;\n"
+     "vec4 f();\n"
+     "void main() { color = f(); }\n",
+     "x.glsl:7: Call to undefined function 'f'\n", Peer::REFUSES, OPENGL},
+    {"#pragma QEL stage(vertex)\n"
+     "int main(int foo) { return 1; }\n",
+     "x.glsl:2: Function 'main' cannot take parameters\n"
+     "x.glsl:2: Function 'main' must return 'void'\n",
+     Peer::REFUSES, OPENGL},
+    {"#pragma QEL stage(vertex)\n"
+     "in vec4 position;\n"
+     "int f(int x) { return x <= 0 ? 0 : f(x - 1) + 1; }\n"
+     "void main() { gl_Position = position * float(f(3)); }\n",
+     "x.glsl:3: Recursive call to function 'f'\n", Peer::REFUSES, OPENGL},
+    {"#pragma QEL stage(vertex)\n"
+     "in vec4 position;\n"
+     "float g(float x);\n"
+     "float f(float x) { return x > 1.0 ? g(x * 0.5) : x; }\n"
+     "float g(float x) { return f(x - 1.0); }\n"
+     "void main() { gl_Position = position * f(3.0); }\n",
+     "x.glsl:4: Recursive call to function 'g'\n"
+     "x.glsl:5: Recursive call to function 'f'\n",
+     Peer::REFUSES, OPENGL},
+    {"#pragma QEL stage(vertex)\n"
+     "void main() { vec4 v = vec4(1.0); v[7] = 2.0; gl_Position = v; }\n",
+     "x.glsl:2: Index 7 out of range for 'vec4'\n", Peer::REFUSES, OPENGL},
+    {"#pragma QEL stage(vertex)\n"
+     "uniform float a[3];\n"
+     "uniform mat3 m;\n"
+     "void main() { gl_Position = vec4(m[3] * a[-1], a[3]); }\n",
+     "x.glsl:4: Index 3 out of range for 'mat3'\n"
+     "x.glsl:4: Index -1 out of range for 'float[]'\n"
+     "x.glsl:4: Index 3 out of range for 'float[]'\n",
+     Peer::REFUSES, OPENGL},
+
     // Type declarations.
     {"#pragma QEL stage(vertex)\n"
      "typedef vector(2) sampler2D svec2;\n"
