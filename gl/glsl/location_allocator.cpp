@@ -62,7 +62,13 @@ void LocationAllocator::apply(Stage &stage) {
 void LocationAllocator::visit(VariableDeclaration &variable) {
   if (variable.name.rfind("gl_", 0) == 0 || variable.interface.empty())
     return;
-  if (!variable.block_declaration) {
+  // Uniform and storage blocks have bindings; in and out blocks take locations like
+  // other interface variables, their members one after another.
+  // Built-in blocks such as gl_PerVertex have none.
+  const StructDeclaration *block = variable.block_declaration;
+  bool takes_location = !block || ((variable.interface == "in" || variable.interface == "out") &&
+                                   !block->block_name.starts_with("gl_"));
+  if (takes_location) {
     std::int32_t location = get_layout_value(variable.layout.get(), "location", -1);
     if (location < 0 && variable.linked_declaration) {
       location = get_layout_value(variable.linked_declaration->layout.get(), "location", -1);

@@ -104,13 +104,24 @@ void SpirVGenerator::visit_isolated(Node &node) {
 
 void SpirVGenerator::visit(Literal &literal) {
   std::uint32_t type_id = get_type_id(literal.type);
-  result_id = spec_constant ? write_constant(type_id, get_constant_key(type_id, literal.value).value, true)
-                            : get_constant_id(type_id, literal.value);
+  bool specialized = spec_constant && !derived_spec_constant;
+  result_id = specialized ? write_constant(type_id, get_constant_key(type_id, literal.value).value, true)
+                          : get_constant_id(type_id, literal.value);
   constant_result = true;
 }
 
 void SpirVGenerator::visit(VariableReference &reference) {
   VariableDeclaration &variable = *reference.declaration;
+  if (runtime_constants.count(&variable)) {
+    if (constant_expression || !current_function)
+      throw internal_error("reference to non-constant variable in constant context");
+    if (auto local = declared_ids.find(&variable); local != declared_ids.end())
+      result_id = local->second.id;
+    else
+      visit_isolated(*variable.init_expression);
+    constant_result = false;
+    return;
+  }
   if (variable.constant) {
     result_id = get_declaration(&variable).id;
     constant_result = true;

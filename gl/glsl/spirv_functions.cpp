@@ -2,6 +2,7 @@
 #include "gl/glsl/assignment_collector.h"
 #include "gl/glsl/dependency_collector.h"
 #include "gl/glsl/except.h"
+#include "gl/glsl/operator.h"
 #include "gl/glsl/spirv_codes.h"
 #include "gl/glsl/spirv_generator.h"
 #include "gl/glsl/spirv_scoped.h"
@@ -131,31 +132,53 @@ void SpirVGenerator::prune_load_cache(std::uint32_t first_id, const std::set<Nod
 
 namespace {
 
-// The definitions of the user functions called anywhere below a node.
-class CalleeCollector : private TraversingVisitor {
+// The variable under the member accesses, swizzles and subscripts of a written argument.
+VariableDeclaration *get_written_variable(Expression &argument) {
+  if (auto *reference = dynamic_cast<VariableReference *>(&argument))
+    return reference->declaration;
+  if (auto *member = dynamic_cast<MemberAccess *>(&argument))
+    return member->left ? get_written_variable(*member->left) : nullptr;
+  if (auto *swizzle = dynamic_cast<Swizzle *>(&argument))
+    return swizzle->left ? get_written_variable(*swizzle->left) : nullptr;
+  auto *binary = dynamic_cast<BinaryExpression *>(&argument);
+  if (binary && binary->oper && std::string(binary->oper->token) == "[" && binary->left)
+    return get_written_variable(*binary->left);
+  return nullptr;
+}
+
+// The definitions of the user functions called anywhere below a node, and the variables
+// passed to out and inout parameters there.
+class CallCollector : private TraversingVisitor {
 public:
-  std::set<FunctionDeclaration *> apply(Node &node) {
-    node.visit(*this);
-    return callees;
-  }
+  void apply(Node &node) { node.visit(*this); }
+
+  std::set<FunctionDeclaration *> callees;
+  std::set<Node *> written_arguments;
 
 private:
   using TraversingVisitor::visit;
   void visit(FunctionCall &call) override {
     if (call.declaration && call.declaration->source != -1 && call.declaration->definition)
       callees.insert(call.declaration->definition);
+    if (call.declaration && !call.constructor) {
+      const auto &parameters = call.declaration->parameters;
+      for (std::size_t i = 0; i < call.arguments.size() && i < parameters.size(); ++i)
+        if (SpirVGenerator::is_output_parameter(*parameters[i]))
+          if (VariableDeclaration *written = get_written_variable(*call.arguments[i]))
+            written_arguments.insert(written);
+    }
     TraversingVisitor::visit(call);
   }
-
-  std::set<FunctionDeclaration *> callees;
 };
 
 }  // namespace
 
 std::set<Node *> SpirVGenerator::get_callee_dependencies(Node &node) {
-  std::set<Node *> variables;
+  CallCollector calls;
+  calls.apply(node);
+  std::set<Node *> variables = calls.written_arguments;
   DependencyCollector collector;
-  for (FunctionDeclaration *callee : CalleeCollector().apply(node))
+  for (FunctionDeclaration *callee : calls.callees)
     for (Node *dependency : collector.apply(*callee))
       if (dynamic_cast<VariableDeclaration *>(dependency))
         variables.insert(dependency);
@@ -236,7 +259,11 @@ void SpirVGenerator::visit(Iteration &iteration) {
     writer.write_op(content.function_body, OP_BRANCH_CONDITIONAL, result_id, body_label, merge_label);
   }
   writer.write_label(body_label);
+  std::uint32_t first_body_id = next_id;
   iteration.body.visit(*this);
+  // A "continue" reaches the continue block past the rest of the body, so what the
+  // body cached need not dominate it; what the condition cached does.
+  prune_load_cache(first_body_id, {});
   writer.write_label(continue_label);
   if (iteration.loop_expression)
     iteration.loop_expression->visit(*this);

@@ -99,6 +99,7 @@ private:
   void visit(BasicTypeDeclaration &type) override;
   void visit(ImageTypeDeclaration &type) override;
   void visit(StructDeclaration &strct) override;
+  static bool is_flat_member(const StructDeclaration &strct, VariableDeclaration &member);
   void write_member_decorations(std::uint32_t id, std::uint32_t index, VariableDeclaration &member);
 
   // Constants and variables.
@@ -110,14 +111,25 @@ private:
   bool is_constant(std::uint32_t id) const;
   void visit(VariableDeclaration &variable) override;
   void visit_constant(VariableDeclaration &variable);
+  // Whether the expression reads a specialisation constant or a constant derived from one.
+  bool depends_on_spec_constant(Expression &expression) const;
+  // Whether SPIR-V can state the expression as a constant instruction: literals, other
+  // such constants and composites of them; with specialisation also the integer and
+  // boolean operations that OpSpecConstantOp allows in shaders.
+  bool has_constant_form(Expression &expression, bool specialization) const;
   void write_variable_decorations(VariableDeclaration &variable, std::uint32_t id);
+  // Capabilities that reading or writing a built-in variable needs beyond Shader.
+  void add_builtin_capability(const std::string &name);
   std::uint32_t evaluate_constant(Expression &expression);
 
   // Functions and statements.
   void visit(Block &block) override;
   void visit(ExpressionStatement &statement) override;
   void visit(FunctionDeclaration &function) override;
+public:
   static bool is_output_parameter(const VariableDeclaration &parameter);
+
+private:
   // A pointer to Function storage for out and inout parameters, else the value's type.
   std::uint32_t get_parameter_type_id(VariableDeclaration &parameter);
   std::uint32_t get_function_type_id(FunctionDeclaration &function);
@@ -128,7 +140,8 @@ private:
   // Drops cached values made at or after the first id, and those of the variables given.
   void prune_load_cache(std::uint32_t first_id, const std::set<Node *> &assigned);
   void drop_callee_values(FunctionDeclaration &callee);
-  // The variables that the user functions called inside the node may write.
+  // The variables that the calls inside the node may write: what the called user
+  // functions depend on, and the arguments given to out and inout parameters.
   std::set<Node *> get_callee_dependencies(Node &node);
   void write_user_call(FunctionCall &call, std::uint32_t type_id);
 
@@ -200,6 +213,14 @@ private:
   bool constant_result = false;
   bool constant_expression = false;
   bool spec_constant = false;
+  // Literals stay plain constants while a specialisation constant's derivation is made.
+  bool derived_spec_constant = false;
+  // The members being declared belong to a struct with std140's extended alignment.
+  bool extended_layout = false;
+  // Const variables that are specialisation constants or derived from them.
+  std::set<VariableDeclaration *> specialized_constants;
+  // Const variables without a constant form, computed as ordinary code.
+  std::set<VariableDeclaration *> runtime_constants;
   bool reachable = false;
   bool composite_access = false;
   std::uint32_t composite_base_id = 0;

@@ -5,7 +5,10 @@
 #include "gl/glsl/memory_requirements_calculator.h"
 #include "gl/glsl/spirv_codes.h"
 #include "gl/glsl/spirv_generator.h"
+#include "gl/glsl/spirv_scoped.h"
+#include "gl/glsl/tree_utils.h"
 #include "gl/glsl/type_comparer.h"
+#include "gl/glsl/type_queries.h"
 
 namespace Qel::GL::SL {
 
@@ -109,7 +112,7 @@ std::uint32_t SpirVGenerator::get_array_type_id(TypeDeclaration &element, std::u
   else
     writer.write_op(content.globals, OP_TYPE_RUNTIME_ARRAY, id, element_id);
 
-  MemoryRequirementsCalculator memory;
+  MemoryRequirementsCalculator memory(extended_alignment);
   element.visit(memory);
   std::uint32_t stride = round_up(memory.size, memory.alignment);
   if (extended_alignment)
@@ -124,10 +127,41 @@ std::uint32_t SpirVGenerator::get_variable_type_id(VariableDeclaration &variable
     if (!array->base_type)
       throw key_error(array->name);
     std::uint32_t length_id = variable.array_size ? evaluate_constant(*variable.array_size) : 0;
-    return get_array_type_id(*array->base_type, length_id, array->extended_alignment);
+    return get_array_type_id(*array->base_type, length_id, extended_layout);
   }
   return get_type_id(variable.type_declaration);
 }
+
+namespace {
+
+// Equal structs laid out differently, such as one struct in a std140 and in a std430
+// block, are different SPIR-V types.
+bool have_same_layout(TypeDeclaration &a, TypeDeclaration &b) {
+  auto *first = dynamic_cast<StructDeclaration *>(strip_arrays(&a));
+  auto *second = dynamic_cast<StructDeclaration *>(strip_arrays(&b));
+  if (!first || !second)
+    return true;
+  if (first->extended_alignment != second->extended_alignment ||
+      first->members.body.size() != second->members.body.size())
+    return false;
+  for (auto i = first->members.body.begin(), j = second->members.body.begin(); i != first->members.body.end();
+       ++i, ++j) {
+    auto *x = dynamic_cast<VariableDeclaration *>(i->get());
+    auto *y = dynamic_cast<VariableDeclaration *>(j->get());
+    if (!x || !y)
+      continue;
+    const Layout *p = x->layout.get();
+    const Layout *q = y->layout.get();
+    if (get_layout_value(p, "offset", -1) != get_layout_value(q, "offset", -1) ||
+        has_layout_qualifier(p, "row_major") != has_layout_qualifier(q, "row_major"))
+      return false;
+    if (x->type_declaration && y->type_declaration && !have_same_layout(*x->type_declaration, *y->type_declaration))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool SpirVGenerator::find_equivalent_type(TypeDeclaration &type) {
   for (const auto &[node, declaration] : declared_ids) {
@@ -136,7 +170,7 @@ bool SpirVGenerator::find_equivalent_type(TypeDeclaration &type) {
       continue;
     TypeComparer comparer;
     comparer.apply(type, *other);
-    if (comparer.result) {
+    if (comparer.result && have_same_layout(type, *other)) {
       Declaration found = declaration;
       insert_id(type, found.id, found.type_id);
       return true;
@@ -237,6 +271,7 @@ void SpirVGenerator::visit(StructDeclaration &strct) {
     writer.write_decoration(id, DEC_BLOCK);
 
   bool builtin = strct.block_name.starts_with("gl_");
+  Scoped<bool> layout(extended_layout, strct.extended_alignment);
   std::vector<std::uint32_t> member_types;
   std::uint32_t index = 0;
   for (const RefPtr<Statement> &statement : strct.members.body) {
@@ -249,6 +284,8 @@ void SpirVGenerator::visit(StructDeclaration &strct) {
       writer.write_member_decoration(id, index, DEC_BUILTIN, get_builtin_semantic(member->name));
     else
       write_member_decorations(id, index, *member);
+    if (is_flat_member(strct, *member))
+      writer.write_member_decoration(id, index, DEC_FLAT);
     ++index;
   }
 
@@ -257,6 +294,18 @@ void SpirVGenerator::visit(StructDeclaration &strct) {
   for (std::uint32_t member_type : member_types)
     writer.write(member_type);
   writer.end_op(OP_TYPE_STRUCT);
+}
+
+// Integers pass between stages uninterpolated, which a fragment input has to say.
+bool SpirVGenerator::is_flat_member(const StructDeclaration &strct, VariableDeclaration &member) {
+  const VariableDeclaration *instance = strct.block_declaration;
+  if (!instance || (instance->interface != "in" && instance->interface != "out"))
+    return false;
+  if (member.interpolation == "flat")
+    return true;
+  auto *type = dynamic_cast<BasicTypeDeclaration *>(strip_arrays(member.type_declaration));
+  const BasicTypeDeclaration *element = type ? get_element_type(*type) : nullptr;
+  return element && element->kind == BasicTypeDeclaration::INT;
 }
 
 void SpirVGenerator::write_member_decorations(std::uint32_t id, std::uint32_t index, VariableDeclaration &member) {
@@ -271,9 +320,9 @@ void SpirVGenerator::write_member_decorations(std::uint32_t id, std::uint32_t in
     }
   auto *matrix = dynamic_cast<BasicTypeDeclaration *>(strip_arrays(member.type_declaration));
   if (matrix && matrix->kind == BasicTypeDeclaration::MATRIX && matrix->base_type) {
-    MemoryRequirementsCalculator memory;
-    matrix->base_type->visit(memory);
-    writer.write_member_decoration(id, index, DEC_MATRIX_STRIDE, round_up(memory.size, memory.alignment));
+    MemoryRequirementsCalculator memory(extended_layout);
+    bool row_major = has_layout_qualifier(member.layout.get(), "row_major");
+    writer.write_member_decoration(id, index, DEC_MATRIX_STRIDE, memory.get_matrix_stride(*matrix, row_major));
   }
 }
 

@@ -1,4 +1,6 @@
 #include <bit>
+#include <cstring>
+#include <set>
 #include <stdexcept>
 
 #include "core/except.h"
@@ -7,7 +9,10 @@
 #include "gl/glsl/spirv_codes.h"
 #include "gl/glsl/spirv_generator.h"
 #include "gl/glsl/spirv_scoped.h"
+#include "gl/glsl/traversing_visitor.h"
 #include "gl/glsl/tree_utils.h"
+#include "gl/glsl/type_queries.h"
+#include "gl/glsl/operator.h"
 
 namespace Qel::GL::SL {
 
@@ -182,8 +187,16 @@ void SpirVGenerator::write_variable_decorations(VariableDeclaration &variable, s
       else if (qualifier.name == "location")
         writer.write_decoration(id, DEC_LOCATION, value);
     }
-  if (!variable.block_declaration && variable.name.starts_with("gl_"))
+  if (!variable.block_declaration && variable.name.starts_with("gl_")) {
     writer.write_decoration(id, DEC_BUILTIN, get_builtin_semantic(variable.name));
+    add_builtin_capability(variable.name);
+    // Integer inputs of a fragment stage are not interpolated, built-in ones included.
+    auto *type = dynamic_cast<BasicTypeDeclaration *>(variable.type_declaration);
+    const BasicTypeDeclaration *element = type ? get_element_type(*type) : nullptr;
+    if (variable.interface == "in" && current_stage->type == Stage::FRAGMENT && element &&
+        element->kind == BasicTypeDeclaration::INT && variable.interpolation != "flat")
+      writer.write_decoration(id, DEC_FLAT);
+  }
 
   if (variable.interpolation == "flat")
     writer.write_decoration(id, DEC_FLAT);
@@ -199,6 +212,14 @@ void SpirVGenerator::write_variable_decorations(VariableDeclaration &variable, s
   }
 }
 
+void SpirVGenerator::add_builtin_capability(const std::string &name) {
+  if (name == "gl_SampleID" || name == "gl_SamplePosition")
+    add_capability(CAP_SAMPLE_RATE_SHADING);
+  // A fragment stage reads what a geometry stage would have written.
+  else if ((name == "gl_Layer" || name == "gl_PrimitiveID") && current_stage->type == Stage::FRAGMENT)
+    add_capability(CAP_GEOMETRY);
+}
+
 void SpirVGenerator::visit_constant(VariableDeclaration &variable) {
   std::uint32_t type_id = get_variable_type_id(variable);
   if (!variable.init_expression)
@@ -208,23 +229,128 @@ void SpirVGenerator::visit_constant(VariableDeclaration &variable) {
     auto shared = spec_constant_ids.find(static_cast<std::uint32_t>(constant_id));
     if (shared != spec_constant_ids.end() && shared->second) {
       insert_id(variable, shared->second, type_id);
+      specialized_constants.insert(&variable);
       return;
     }
   }
 
+  bool specialization = constant_id >= 0 || depends_on_spec_constant(*variable.init_expression);
+  if (constant_id < 0 && !has_constant_form(*variable.init_expression, specialization)) {
+    // The value is computed as ordinary code: where a function declares the constant,
+    // and at every use of a global one.
+    runtime_constants.insert(&variable);
+    if (!current_function)
+      return;
+    result_id = 0;
+    variable.init_expression->visit(*this);
+    insert_id(variable, result_id, type_id);
+    if (variable.name.find(' ') == std::string::npos)
+      writer.write_name(result_id, variable.name);
+    return;
+  }
+
   std::uint32_t id;
   {
-    Scoped<bool> specialization(spec_constant, constant_id >= 0);
+    Scoped<bool> spec(spec_constant, specialization);
+    // A constant derived from specialisation constants has no value of its own to specialise.
+    Scoped<bool> derived(derived_spec_constant, constant_id < 0);
     id = evaluate_constant(*variable.init_expression);
   }
 
   insert_id(variable, id, type_id);
+  if (specialization)
+    specialized_constants.insert(&variable);
   if (constant_id >= 0) {
     writer.write_decoration(id, DEC_SPEC_ID, static_cast<std::uint32_t>(constant_id));
     spec_constant_ids[static_cast<std::uint32_t>(constant_id)] = id;
   }
   if (variable.name.find(' ') == std::string::npos)
     writer.write_name(id, variable.name);
+}
+
+namespace {
+
+// The declarations of the variables referenced anywhere below a node.
+class ReferencedVariables : private TraversingVisitor {
+public:
+  std::set<VariableDeclaration *> apply(Node &node) {
+    node.visit(*this);
+    return referenced;
+  }
+
+private:
+  using TraversingVisitor::visit;
+  void visit(VariableReference &reference) override {
+    if (reference.declaration)
+      referenced.insert(reference.declaration);
+  }
+
+  std::set<VariableDeclaration *> referenced;
+};
+
+bool is_integral(const TypeDeclaration *type) {
+  auto *basic = dynamic_cast<const BasicTypeDeclaration *>(type);
+  const BasicTypeDeclaration *element = basic ? get_element_type(*basic) : nullptr;
+  return element && basic->kind != BasicTypeDeclaration::MATRIX &&
+         (element->kind == BasicTypeDeclaration::INT || element->kind == BasicTypeDeclaration::BOOL);
+}
+
+bool is_vector(const TypeDeclaration *type) {
+  auto *basic = dynamic_cast<const BasicTypeDeclaration *>(type);
+  return basic && basic->kind == BasicTypeDeclaration::VECTOR;
+}
+
+bool is_token(const Expression &expression, const char *token) {
+  return expression.oper && !std::strcmp(expression.oper->token, token);
+}
+
+}  // namespace
+
+bool SpirVGenerator::depends_on_spec_constant(Expression &expression) const {
+  for (VariableDeclaration *variable : ReferencedVariables().apply(expression))
+    if (specialized_constants.count(variable))
+      return true;
+  return false;
+}
+
+bool SpirVGenerator::has_constant_form(Expression &expression, bool specialization) const {
+  if (dynamic_cast<Literal *>(&expression))
+    return true;
+  if (auto *reference = dynamic_cast<VariableReference *>(&expression))
+    return reference->declaration && reference->declaration->constant && !runtime_constants.count(reference->declaration);
+  if (auto *call = dynamic_cast<FunctionCall *>(&expression)) {
+    if (!call->constructor || call->arguments.empty())
+      return false;
+    for (const RefPtr<Expression> &argument : call->arguments)
+      if (!has_constant_form(*argument, specialization))
+        return false;
+    auto *type = dynamic_cast<BasicTypeDeclaration *>(call->type);
+    if (!type || call->arguments.size() > 1 || call->arguments[0]->type == call->type ||
+        type->kind == BasicTypeDeclaration::MATRIX)
+      return true;
+    // A conversion has no constant instruction in shaders; a spread is a composite.
+    return type->kind == BasicTypeDeclaration::VECTOR && !is_vector(call->arguments[0]->type);
+  }
+  if (!specialization)
+    return false;
+  if (auto *unary = dynamic_cast<UnaryExpression *>(&expression)) {
+    bool allowed = is_token(*unary, "+") || is_token(*unary, "-") || is_token(*unary, "~") || is_token(*unary, "!");
+    return allowed && is_integral(unary->expression->type) && has_constant_form(*unary->expression, true);
+  }
+  if (auto *binary = dynamic_cast<BinaryExpression *>(&expression)) {
+    if (dynamic_cast<Assignment *>(binary) || is_token(*binary, "["))
+      return false;
+    // Comparing vectors reduces the components with OpAll or OpAny, which have no constant form.
+    bool equality = is_token(*binary, "==") || is_token(*binary, "!=");
+    if (equality && is_vector(binary->left->type))
+      return false;
+    return is_integral(binary->left->type) && is_integral(binary->right->type) &&
+           has_constant_form(*binary->left, true) && has_constant_form(*binary->right, true);
+  }
+  if (auto *ternary = dynamic_cast<TernaryExpression *>(&expression))
+    return has_constant_form(*ternary->condition, true) && has_constant_form(*ternary->true_expr, true) &&
+           has_constant_form(*ternary->false_expr, true);
+  return false;
 }
 
 }  // namespace Qel::GL::SL

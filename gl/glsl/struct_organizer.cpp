@@ -1,15 +1,12 @@
 #include "gl/glsl/struct_organizer.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "gl/glsl/memory_requirements_calculator.h"
 #include "gl/glsl/tree_utils.h"
 
 namespace Qel::GL::SL {
-
-void StructOrganizer::apply(Stage &stage) {
-  stage.content.visit(*this);
-}
 
 namespace {
 
@@ -24,53 +21,138 @@ const char *block_majority(const StructDeclaration &strct) {
   return majority;
 }
 
-}  // namespace
-
-void StructOrganizer::visit(StructDeclaration &strct) {
-  std::int32_t saved = offset;
-  const char *saved_majority = majority;
-  offset = 0;
-  majority = block_majority(strct);
-  TraversingVisitor::visit(strct);
-  offset = saved;
-  majority = saved_majority;
+// std140 for uniform blocks and std430 for storage blocks, unless the block says.
+bool has_extended_alignment(const StructDeclaration &block) {
+  const VariableDeclaration *instance = block.block_declaration;
+  const Layout *layout = instance ? instance->layout.get() : nullptr;
+  if (has_layout_qualifier(layout, "std140"))
+    return true;
+  if (has_layout_qualifier(layout, "std430") || has_layout_qualifier(layout, "push_constant"))
+    return false;
+  return instance && instance->interface == "uniform";
 }
 
-void StructOrganizer::visit(VariableDeclaration &variable) {
-  if (offset < 0)
+BasicTypeDeclaration *as_array(TypeDeclaration *type) {
+  auto *basic = dynamic_cast<BasicTypeDeclaration *>(type);
+  return basic && basic->kind == BasicTypeDeclaration::ARRAY ? basic : nullptr;
+}
+
+}  // namespace
+
+void StructOrganizer::apply(Stage &s) {
+  stage = &s;
+  // Blocks first, so that each struct they hold takes their layout; then the rest.
+  stage->content.visit(*this);
+  blocks_done = true;
+  stage->content.visit(*this);
+}
+
+void StructOrganizer::visit(StructDeclaration &strct) {
+  if (laid_out.count(&strct))
     return;
+  if (!strct.block_name.empty())
+    organize(strct, has_extended_alignment(strct), block_majority(strct));
+  else if (blocks_done)
+    organize(strct, false, "column_major");
+}
 
-  Layout::Qualifier *explicit_offset = nullptr;
-  bool majority_given = false;
-  if (variable.layout)
-    for (Layout::Qualifier &qualifier : variable.layout->qualifiers) {
-      if (qualifier.name == "offset" && qualifier.has_value) {
-        offset = std::max(offset, qualifier.value);
-        explicit_offset = &qualifier;
-      } else if (qualifier.name == "column_major" || qualifier.name == "row_major")
-        majority_given = true;
+void StructOrganizer::organize(StructDeclaration &strct, bool extended, const char *majority) {
+  laid_out[&strct] = extended;
+  strct.extended_alignment = extended;
+  std::int32_t offset = 0;
+  for (RefPtr<Statement> &statement : strct.members.body) {
+    auto *member = dynamic_cast<VariableDeclaration *>(statement.get());
+    if (!member)
+      continue;
+
+    BasicTypeDeclaration *array = as_array(member->type_declaration);
+    TypeDeclaration *element = array ? array->base_type : member->type_declaration;
+    if (auto *nested = dynamic_cast<StructDeclaration *>(element)) {
+      StructDeclaration &used = get_laid_out(*nested, extended);
+      if (&used != nested) {
+        member->type_declaration = array ? &get_array_of(*array, used) : static_cast<TypeDeclaration *>(&used);
+        member->type = used.name;
+      }
     }
 
-  MemoryRequirementsCalculator memory;
-  variable.visit(memory);
-  auto alignment = static_cast<std::int32_t>(memory.alignment ? memory.alignment : 1);
-  offset = (offset + alignment - 1) / alignment * alignment;
-  if (explicit_offset)
-    explicit_offset->value = offset;
-  else
-    add_layout_qualifier(variable.layout, {"offset", true, offset});
+    Layout::Qualifier *explicit_offset = nullptr;
+    bool majority_given = false;
+    if (member->layout)
+      for (Layout::Qualifier &qualifier : member->layout->qualifiers) {
+        if (qualifier.name == "offset" && qualifier.has_value) {
+          offset = std::max(offset, qualifier.value);
+          explicit_offset = &qualifier;
+        } else if (qualifier.name == "column_major" || qualifier.name == "row_major")
+          majority_given = true;
+      }
+    auto *matrix = dynamic_cast<BasicTypeDeclaration *>(element);
+    bool add_majority = !majority_given && matrix && matrix->kind == BasicTypeDeclaration::MATRIX;
+    // The majority decides the size, so the member has it before it is measured.
+    if (add_majority)
+      add_layout_qualifier(member->layout, {majority, false, 0});
 
-  if (!majority_given && variable.type_declaration) {
-    TypeDeclaration *type = variable.type_declaration;
-    auto *basic = dynamic_cast<BasicTypeDeclaration *>(type);
-    while (basic && basic->kind == BasicTypeDeclaration::ARRAY) {
-      type = basic->base_type;
-      basic = dynamic_cast<BasicTypeDeclaration *>(type);
-    }
-    if (basic && basic->kind == BasicTypeDeclaration::MATRIX)
-      add_layout_qualifier(variable.layout, {majority, false, 0});
+    MemoryRequirementsCalculator memory(extended);
+    member->visit(memory);
+    auto alignment = static_cast<std::int32_t>(memory.alignment ? memory.alignment : 1);
+    offset = (offset + alignment - 1) / alignment * alignment;
+    if (explicit_offset)
+      explicit_offset->value = offset;
+    else if (add_majority) {
+      auto &qualifiers = member->layout->qualifiers;
+      qualifiers.insert(qualifiers.end() - 1, {"offset", true, offset});
+    } else
+      add_layout_qualifier(member->layout, {"offset", true, offset});
+    offset += static_cast<std::int32_t>(memory.size);
   }
-  offset += static_cast<std::int32_t>(memory.size);
+}
+
+StructDeclaration &StructOrganizer::get_laid_out(StructDeclaration &strct, bool extended) {
+  auto found = laid_out.find(&strct);
+  if (found == laid_out.end()) {
+    organize(strct, extended, "column_major");
+    return strct;
+  }
+  if (found->second == extended)
+    return strct;
+  StructDeclaration *&copy = copies[{&strct, extended}];
+  if (copy)
+    return *copy;
+  copy = strct.clone();
+  copy->name = strct.name + (extended ? "_std140" : "_std430");
+  // The copied members are not resolved again: they keep the originals' types.
+  auto original = strct.members.body.begin();
+  for (RefPtr<Statement> &statement : copy->members.body) {
+    auto *member = dynamic_cast<VariableDeclaration *>(statement.get());
+    if (auto *from = dynamic_cast<VariableDeclaration *>(original->get()); member && from) {
+      member->type_declaration = from->type_declaration;
+      member->array_size = from->array_size;
+      if (member->layout)
+        std::erase_if(member->layout->qualifiers, [](const Layout::Qualifier &q) { return q.name == "offset"; });
+    }
+    ++original;
+  }
+  insert_after(strct, copy);
+  organize(*copy, extended, "column_major");
+  return *copy;
+}
+
+TypeDeclaration &StructOrganizer::get_array_of(BasicTypeDeclaration &array, StructDeclaration &element) {
+  TypeDeclaration *&made = copy_arrays[&element];
+  if (!made) {
+    BasicTypeDeclaration *copy = array.clone();
+    copy->name = element.name + "[]";
+    copy->base = element.name;
+    copy->base_type = &element;
+    insert_after(element, copy);
+    made = copy;
+  }
+  return *made;
+}
+
+void StructOrganizer::insert_after(Statement &existing, Statement *added) {
+  auto &body = stage->content.body;
+  auto at = std::find_if(body.begin(), body.end(), [&](const RefPtr<Statement> &s) { return s.get() == &existing; });
+  body.insert(at == body.end() ? at : std::next(at), RefPtr<Statement>(added));
 }
 
 }  // namespace Qel::GL::SL

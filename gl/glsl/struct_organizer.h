@@ -2,6 +2,8 @@
 #define QEL_GL_GLSL_STRUCT_ORGANIZER_H
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
 #include "gl/glsl/module.h"
 #include "gl/glsl/traversing_visitor.h"
@@ -9,9 +11,13 @@
 namespace Qel::GL::SL {
 
 // Gives every member of every struct and interface block an explicit "offset", in
-// declaration order from the members' sizes and alignments (an "offset" already there
-// moves the member forward, never back), and every matrix member without a majority
-// the majority of its block, else "column_major": SPIR-V knows no implicit layout.
+// declaration order from the members' sizes and alignments under the layout of the block
+// that holds them (an "offset" already there moves the member forward, never back), and
+// every matrix member without a majority the majority of its block, else "column_major":
+// SPIR-V knows no implicit layout. Uniform blocks are std140 and storage blocks std430
+// unless their layout says otherwise; a struct takes the layout of the first block that
+// holds it, and a block of the other layout gets a copy of it laid out its own way.
+// Structs that no block holds are laid out like std430.
 class StructOrganizer : private TraversingVisitor {
 public:
   void apply(Stage &stage);
@@ -19,12 +25,20 @@ public:
 private:
   using TraversingVisitor::visit;
   void visit(StructDeclaration &strct) override;
-  void visit(VariableDeclaration &variable) override;
 
-  // The offset of the next member; -1 outside a struct.
-  std::int32_t offset = -1;
-  // For matrix members that give none.
-  const char *majority = "column_major";
+  void organize(StructDeclaration &strct, bool extended, const char *majority);
+  // The struct itself when it is or can be laid out so, else its copy that is.
+  StructDeclaration &get_laid_out(StructDeclaration &strct, bool extended);
+  // The array type of the copy's elements, made beside the copy.
+  TypeDeclaration &get_array_of(BasicTypeDeclaration &array, StructDeclaration &element);
+  void insert_after(Statement &existing, Statement *added);
+
+  Stage *stage = nullptr;
+  bool blocks_done = false;
+  // Whether each laid out struct has extended alignment.
+  std::map<StructDeclaration *, bool> laid_out;
+  std::map<std::pair<StructDeclaration *, bool>, StructDeclaration *> copies;
+  std::map<StructDeclaration *, TypeDeclaration *> copy_arrays;
 };
 
 }  // namespace Qel::GL::SL

@@ -56,6 +56,30 @@ const char blocks_source[] =
     "  colour = vec4(lit, 1.0) * base_color * roughness * texture(shadow_map, lit.xy).r;\n"
     "}\n";
 
+// At the pixel drawn x starts at 0, so acc is 0 + 2 + 4 and red is full when each round
+// reads what bump wrote through its inout parameter.
+const char inout_loop_source[] =
+    "#pragma QEL stage(vertex)\n"
+    "void main() {\n"
+    "  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));\n"
+    "  gl_Position = vec4(p, 0.0, 1.0);\n"
+    "}\n"
+    "#pragma QEL stage(fragment)\n"
+    "layout(location = 0) out vec4 colour;\n"
+    "void bump(inout float v) {\n"
+    "  for (int j = 0; j < 2; j++)\n"
+    "    v += 1.0;\n"
+    "}\n"
+    "void main() {\n"
+    "  float x = gl_FragCoord.x - 4.5;\n"
+    "  float acc = 0.0;\n"
+    "  for (int i = 0; i < 3; i++) {\n"
+    "    acc += x;\n"
+    "    bump(x);\n"
+    "  }\n"
+    "  colour = vec4(acc / 6.0, 0.0, 0.0, 1.0);\n"
+    "}\n";
+
 class SpirVProgramTest: public QelTest::DrawTest {
 protected:
   void SetUp() override {
@@ -122,6 +146,17 @@ TEST_F(SpirVProgramTest, ValueSpecializedByTheDriverDecidesTheColour) {
     EXPECT_TRUE(program.is_linked());
     EXPECT_EQ(draw_pixel(program), c.rgba) << c.values.size();
   }
+}
+
+TEST_F(SpirVProgramTest, LoopReadsWhatACallWroteThroughAnInoutParameter) {
+  SpirVModule spirv;
+  spirv.set_source(inout_loop_source);
+  GlslModule glsl;
+  glsl.set_source(inout_loop_source);
+  Program from_spirv(spirv, {});
+  Program from_glsl(glsl, {});
+  EXPECT_EQ(draw_pixel(from_spirv), 0xFF0000FFU);
+  EXPECT_EQ(draw_pixel(from_glsl), 0xFF0000FFU);
 }
 
 TEST_F(SpirVProgramTest, TwoEntryPointsOfOneStageAreRefused) {

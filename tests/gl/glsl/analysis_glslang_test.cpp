@@ -88,14 +88,14 @@ TEST(MemoryRequirementsCalculator, LaysOutAStd140BlockAsGlslangDoes) {
   std::string ours;
   std::uint32_t running = 0;
   for (RefPtr<Statement> &member : block.members.body) {
-    MemoryRequirementsCalculator calculator;
+    MemoryRequirementsCalculator calculator(true);
     member->visit(calculator);
     running = (running + calculator.alignment - 1) / calculator.alignment * calculator.alignment;
     ours += static_cast<VariableDeclaration &>(*member).name + ": offset " +
             std::to_string(running) + "\n";
     running += calculator.size;
   }
-  MemoryRequirementsCalculator calculator;
+  MemoryRequirementsCalculator calculator(true);
   block.visit(calculator);
   ours += "Block: size " + std::to_string(calculator.size) + "\n";
 
