@@ -1,6 +1,8 @@
 // Shader sources compiled to SPIR-V for OpenGL 4.5 or Vulkan: whenever the compiler accepts
 // a source and no stage holds an error, the SPIR-V validator must accept the module's words
-// for SPIR-V 1.5, the version the module declares.
+// for SPIR-V 1.5, the version the module declares, and a Vulkan module for Vulkan 1.2 as
+// well, whose environment also checks block layouts and interface locations. (spirv-val's
+// OpenGL environment knows SPIR-V 1.0 only.)
 #include "fuzz/shader_module.h"
 #include "gl/glsl/compiler.h"
 #include "gl/glsl/diagnostic.h"
@@ -43,8 +45,8 @@ bool has_entry_point(const Compiler &compiler) {
   return false;
 }
 
-std::string validator_errors(const std::vector<std::uint32_t> &words) {
-  spvtools::SpirvTools tools(SPV_ENV_UNIVERSAL_1_5);
+std::string validator_errors(const std::vector<std::uint32_t> &words, spv_target_env environment) {
+  spvtools::SpirvTools tools(environment);
   std::string errors;
   tools.SetMessageConsumer([&](spv_message_level_t, const char *, const spv_position_t &position, const char *message) {
     errors += "word " + std::to_string(position.index) + ": " + message + "\n";
@@ -61,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return 0;
   const std::string text(reinterpret_cast<const char *>(data), size);
   // One target per input, picked by its bytes.
-  const Features features = std::hash<std::string>()(text) % 2
-                                ? Features::latest(Qel::GL::VULKAN)
-                                : Features::from_api_version(Qel::GL::OPENGL, Qel::GL::Version(4, 5));
+  const bool vulkan = std::hash<std::string>()(text) % 2;
+  const Features features = vulkan ? Features::latest(Qel::GL::VULKAN)
+                                   : Features::from_api_version(Qel::GL::OPENGL, Qel::GL::Version(4, 5));
   Compiler compiler(features);
   std::vector<std::uint32_t> words;
   if (!QelFuzz::accepts([&] {
@@ -74,8 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       }) ||
       words.empty())
     return 0;
-  const std::string errors = validator_errors(words);
-  if (!errors.empty())
-    finding("spirv-val refuses a module the compiler accepted:", text + "\n---- spirv-val ----\n" + errors);
+  std::vector<spv_target_env> environments = {SPV_ENV_UNIVERSAL_1_5};
+  if (vulkan)
+    environments.push_back(SPV_ENV_VULKAN_1_2);
+  for (spv_target_env environment : environments) {
+    const std::string errors = validator_errors(words, environment);
+    if (!errors.empty())
+      finding("spirv-val refuses a module the compiler accepted:",
+              text + "\n---- spirv-val " + spvTargetEnvDescription(environment) + " ----\n" + errors);
+  }
   return 0;
 }

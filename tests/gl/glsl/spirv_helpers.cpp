@@ -27,13 +27,21 @@ SpirVWords spirv_of(const std::string &source, const Features &target) {
   return compiler.get_combined_spirv();
 }
 
-SpirVCheck validate_spirv(const SpirVWords &words) {
+SpirVCheck validate_spirv(const SpirVWords &words, Qel::GL::GraphicsApi api) {
   ScratchDir dir;
-  ProgramRun run;
-  run.program = "/usr/bin/spirv-val";
-  run.args = {"spirv-val", "--target-env", "spv1.5", write_module(dir, words)};
-  ProgramResult result = run_program(run);
-  return {result.exit_code, result.out + result.err};
+  const std::string path = write_module(dir, words);
+  std::vector<const char *> environments = {"spv1.5"};
+  if (api == Qel::GL::VULKAN)
+    environments.push_back("vulkan1.2");
+  for (const char *environment : environments) {
+    ProgramRun run;
+    run.program = "/usr/bin/spirv-val";
+    run.args = {"spirv-val", "--target-env", environment, path};
+    ProgramResult result = run_program(run);
+    if (result.exit_code || !result.out.empty() || !result.err.empty())
+      return {result.exit_code, environment + std::string(": ") + result.out + result.err};
+  }
+  return {0, ""};
 }
 
 std::vector<SpirVWords> spirv_instructions(const SpirVWords &words, std::uint32_t opcode) {

@@ -19,8 +19,10 @@ struct SpirVCheck {
   std::string text;
 };
 
-// spirv-val --target-env spv1.5 on the words: its exit code and messages.
-SpirVCheck validate_spirv(const Qel::GL::SL::SpirVWords &words);
+// spirv-val on the words for SPIR-V 1.5 and, for a Vulkan module, for vulkan1.2, which
+// also checks block layouts and locations (the opengl4.5 environment knows SPIR-V 1.0
+// only): the first failing run's exit code and messages, else 0 and no text.
+SpirVCheck validate_spirv(const Qel::GL::SL::SpirVWords &words, Qel::GL::GraphicsApi api = Qel::GL::VULKAN);
 // The operand words of every instruction with the opcode, in module order.
 std::vector<Qel::GL::SL::SpirVWords> spirv_instructions(const Qel::GL::SL::SpirVWords &words, std::uint32_t opcode);
 // spirv-dis on the words, without the header comments, with numbered or friendly ids.
