@@ -163,6 +163,8 @@ float drawn_depth(GLuint program) {
                                                                   texture, 0);
   glDrawBuffer(GL_NONE);
   glReadBuffer(GL_NONE);
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
   glViewport(0, 0, 4, 4);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_ALWAYS);
@@ -180,6 +182,7 @@ float drawn_depth(GLuint program) {
   entry<PFNGLUSEPROGRAMPROC>("glUseProgram")(0);
   glDisable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   entry<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer")(GL_FRAMEBUFFER, 0);
   entry<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers")(1, &framebuffer);
   glDeleteTextures(1, &texture);
