@@ -79,6 +79,11 @@ TEST_F(SpirVProgram, LoadsLinksAndDrawsWhatItsCodeComputes) {
   GL::glGenVertexArrays(1, &vertex_array);
   GL::glBindVertexArray(vertex_array);
   GL::glUseProgram(program);
+  // Earlier tests of the same process may leave a framebuffer, viewport or test on.
+  GL::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, 8, 8);
+  for (GLenum test : {GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_BLEND})
+    glDisable(test);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
   glDrawArrays(GL_TRIANGLES, 0, 3);
