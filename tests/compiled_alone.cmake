@@ -106,6 +106,7 @@ set(tests_compiled_alone
   input/keys_test.cpp
   io/slice_test.cpp
   io/zlib_compressed_test.cpp
+  production/production_audio_test.cpp
   strings/codec_reference_test.cpp
   strings/regex_compile_test.cpp
 )
