@@ -49,7 +49,8 @@ std::optional<std::int64_t> get_index_range(const Expression &indexed) {
     declaration = reference->declaration;
   else if (auto *member = dynamic_cast<const MemberAccess *>(&indexed))
     declaration = member->declaration;
-  if (!declaration || !declaration->array || !declaration->array_size)
+  // Built-in arrays get their sizes from the compiler's guesses, not from the source.
+  if (!declaration || !declaration->array || !declaration->array_size || declaration->name.starts_with("gl_"))
     return std::nullopt;
   auto *length = dynamic_cast<const Literal *>(declaration->array_size.get());
   if (length && length->value.check_type<std::int32_t>())
