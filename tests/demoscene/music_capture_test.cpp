@@ -2,16 +2,14 @@
 // output, compared with the reference decoders' output of the same file.
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
+#include "tests/support/wave_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <cstdint>
-#include <cstring>
 #include <numbers>
-#include <stdexcept>
 #include <string>
 #include <vector>
 #include "build_paths.h"
@@ -19,98 +17,14 @@
 namespace {
 
 const std::string sounds = std::string(QEL_BINARY_DIR) + "/tests/fixtures/sounds";
-constexpr int rate = 44100;
-// 10 ms: the envelope's step and the shortest dropout.
-constexpr int block = 441;
-
-// The left channel of interleaved 16-bit little-endian stereo.
-std::vector<float> left_channel(const char *bytes, std::size_t size) {
-  std::vector<float> out(size / 4);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    std::int16_t sample;
-    std::memcpy(&sample, bytes + 4 * i, 2);
-    out[i] = sample;
-  }
-  return out;
-}
-
-std::uint32_t le32(const std::string &bytes, std::size_t at) {
-  std::uint32_t value;
-  std::memcpy(&value, bytes.data() + at, 4);
-  return value;
-}
-
-// The samples of a RIFF WAVE file's data chunk.
-std::vector<float> wave_left(const std::string &file) {
-  if (file.size() < 12 || file.compare(0, 4, "RIFF") || file.compare(8, 4, "WAVE"))
-    throw std::runtime_error("not a wave file");
-  for (std::size_t at = 12; at + 8 <= file.size();) {
-    const std::uint32_t size = le32(file, at + 4);
-    if (!file.compare(at, 4, "data"))
-      return left_channel(file.data() + at + 8, std::min<std::size_t>(size, file.size() - at - 8));
-    at += 8 + size + (size & 1);
-  }
-  throw std::runtime_error("no data chunk");
-}
-
-// Mean magnitude of every 10 ms block.
-std::vector<double> envelope(const std::vector<float> &samples, std::size_t from, std::size_t blocks) {
-  std::vector<double> out(blocks);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    double sum = 0;
-    for (int i = 0; i < block; ++i)
-      sum += std::fabs(samples[from + b * block + i]);
-    out[b] = sum / block;
-  }
-  return out;
-}
-
-double correlation(const std::vector<double> &a, const std::vector<double> &b) {
-  const double n = static_cast<double>(a.size());
-  double ma = 0, mb = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    ma += a[i] / n;
-    mb += b[i] / n;
-  }
-  double ab = 0, aa = 0, bb = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    ab += (a[i] - ma) * (b[i] - mb);
-    aa += (a[i] - ma) * (a[i] - ma);
-    bb += (b[i] - mb) * (b[i] - mb);
-  }
-  return ab / std::sqrt(aa * bb);
-}
-
-// Where the track starts in the capture: first the 10 ms block that best matches the
-// envelopes, then the frame that best matches the samples around it.
-std::size_t align(const std::vector<float> &capture, const std::vector<float> &track) {
-  const std::size_t blocks = track.size() / block;
-  const std::vector<double> reference = envelope(track, 0, blocks);
-  const std::vector<double> heard = envelope(capture, 0, capture.size() / block);
-  std::size_t best_block = 0;
-  double best = -2;
-  for (std::size_t b = 0; b + blocks <= heard.size(); ++b) {
-    const double c = correlation(std::vector<double>(heard.begin() + b, heard.begin() + b + blocks), reference);
-    if (c > best) {
-      best = c;
-      best_block = b;
-    }
-  }
-  const std::size_t window = rate / 2;
-  std::size_t best_frame = best_block * block;
-  double best_sum = -1e300;
-  const std::size_t first = best_block * block >= block ? best_block * block - block : 0;
-  for (std::size_t start = first; start <= best_block * block + block && start + window <= capture.size(); ++start) {
-    double sum = 0;
-    for (std::size_t i = 0; i < window; ++i)
-      sum += static_cast<double>(capture[start + i]) * track[i];
-    if (sum > best_sum) {
-      best_sum = sum;
-      best_frame = start;
-    }
-  }
-  return best_frame;
-}
+constexpr int rate = QelTest::wave_rate;
+constexpr int block = QelTest::envelope_block;
+using QelTest::align;
+using QelTest::correlation;
+using QelTest::envelope;
+using QelTest::left_channel;
+using QelTest::longest_silence;
+using QelTest::wave_left;
 
 // The frequency of the strongest bin of a 16384-point spectrum of the samples from there.
 double dominant_frequency(const std::vector<float> &samples, std::size_t from) {
@@ -142,16 +56,6 @@ double dominant_frequency(const std::vector<float> &samples, std::size_t from) {
     if (std::abs(x[k]) > std::abs(x[peak]))
       peak = k;
   return static_cast<double>(peak) * rate / n;
-}
-
-// The longest run of near-silent frames of the capture within the track's span.
-std::size_t longest_silence(const std::vector<float> &capture, std::size_t from, std::size_t frames) {
-  std::size_t run = 0, longest = 0;
-  for (std::size_t i = from; i < from + frames; ++i) {
-    run = std::fabs(capture[i]) <= 16 ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  return longest;
 }
 
 struct CaptureCase {
@@ -195,7 +99,7 @@ TEST(DemoMusicCapture, SoundsLikeTheTrackWithoutDropouts) {
       EXPECT_NEAR(dominant_frequency(capture, start + from), dominant_frequency(track, from), 3.0)
           << "window at " << window * 0.5 << " s";
     }
-    EXPECT_LT(longest_silence(capture, start, blocks * block), static_cast<std::size_t>(block));
+    EXPECT_LT(longest_silence(capture, start, start + blocks * block), static_cast<std::size_t>(block));
   }
 }
 

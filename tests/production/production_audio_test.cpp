@@ -4,6 +4,7 @@
 #include "build_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
+#include "tests/support/wave_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <numbers>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
 const std::string run_dir = QEL_BINARY_DIR "/run";
-constexpr int rate = 44100;
-// 10 ms: the envelope's step and the shortest dropout.
-constexpr int block = 441;
+constexpr int rate = QelTest::wave_rate;
+constexpr int block = QelTest::envelope_block;
+using QelTest::correlation;
+using QelTest::envelope;
+using QelTest::left_channel;
+using QelTest::longest_silence;
+using QelTest::wave_left;
 constexpr double seconds_per_beat = 60.0 / 125;
 constexpr int beats = 36;
 // The music starts in the first frame, before the pipeline is built and its shaders
@@ -35,92 +37,9 @@ constexpr int beats = 36;
 // late music.
 constexpr double compared_end = 15.0;
 
-// The left channel of interleaved 16-bit little-endian stereo.
-std::vector<float> left_channel(const char *bytes, std::size_t size) {
-  std::vector<float> out(size / 4);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    std::int16_t sample;
-    std::memcpy(&sample, bytes + 4 * i, 2);
-    out[i] = sample;
-  }
-  return out;
-}
-
-std::uint32_t le32(const std::string &bytes, std::size_t at) {
-  std::uint32_t value;
-  std::memcpy(&value, bytes.data() + at, 4);
-  return value;
-}
-
-// The samples of a RIFF WAVE file's data chunk.
-std::vector<float> wave_left(const std::string &file) {
-  if (file.size() < 12 || file.compare(0, 4, "RIFF") || file.compare(8, 4, "WAVE"))
-    throw std::runtime_error("not a wave file");
-  for (std::size_t at = 12; at + 8 <= file.size();) {
-    const std::uint32_t size = le32(file, at + 4);
-    if (!file.compare(at, 4, "data"))
-      return left_channel(file.data() + at + 8, std::min<std::size_t>(size, file.size() - at - 8));
-    at += 8 + size + (size & 1);
-  }
-  throw std::runtime_error("no data chunk");
-}
-
-// Mean magnitude of every 10 ms block.
-std::vector<double> envelope(const std::vector<float> &samples, std::size_t from, std::size_t blocks) {
-  std::vector<double> out(blocks);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    double sum = 0;
-    for (int i = 0; i < block; ++i)
-      sum += std::fabs(samples[from + b * block + i]);
-    out[b] = sum / block;
-  }
-  return out;
-}
-
-double correlation(const std::vector<double> &a, const std::vector<double> &b) {
-  const double n = static_cast<double>(a.size());
-  double ma = 0, mb = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    ma += a[i] / n;
-    mb += b[i] / n;
-  }
-  double ab = 0, aa = 0, bb = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    ab += (a[i] - ma) * (b[i] - mb);
-    aa += (a[i] - ma) * (a[i] - ma);
-    bb += (b[i] - mb) * (b[i] - mb);
-  }
-  return ab / std::sqrt(aa * bb);
-}
-
-// Where the segment lies in the capture: the 10 ms block whose envelope best matches the
-// segment's, then the sample that best matches the samples around it.
+// Where the segment lies in the capture, to the sample.
 std::size_t align(const std::vector<float> &capture, const std::vector<float> &segment) {
-  const std::size_t blocks = segment.size() / block;
-  const std::vector<double> reference = envelope(segment, 0, blocks);
-  const std::vector<double> heard = envelope(capture, 0, capture.size() / block);
-  std::size_t best_block = 0;
-  double best = -2;
-  for (std::size_t b = 0; b + blocks <= heard.size(); ++b) {
-    const double c = correlation(std::vector<double>(heard.begin() + b, heard.begin() + b + blocks), reference);
-    if (c > best) {
-      best = c;
-      best_block = b;
-    }
-  }
-  const std::size_t window = rate / 2;
-  std::size_t best_sample = best_block * block;
-  double best_sum = -1e300;
-  const std::size_t first = best_block >= 1 ? (best_block - 1) * block : 0;
-  for (std::size_t start = first; start <= (best_block + 1) * block && start + window <= capture.size(); ++start) {
-    double sum = 0;
-    for (std::size_t i = 0; i < window; ++i)
-      sum += static_cast<double>(capture[start + i]) * segment[i];
-    if (sum > best_sum) {
-      best_sum = sum;
-      best_sample = start;
-    }
-  }
+  const std::size_t best_sample = QelTest::align(capture, segment);
   // The clicks repeat every beat and a bar holds one pitch, so the envelope may settle a
   // few beats off: the samples over four seconds, across a bar line, decide.
   const auto beat_samples = static_cast<std::ptrdiff_t>(seconds_per_beat * rate);
@@ -165,16 +84,6 @@ int dominant_note(const std::vector<float> &samples, std::size_t middle) {
     }
   }
   return best;
-}
-
-// The longest run of near-silent samples from `from` to `to`.
-std::size_t longest_silence(const std::vector<float> &capture, std::size_t from, std::size_t to) {
-  std::size_t run = 0, longest = 0;
-  for (std::size_t i = from; i < to; ++i) {
-    run = std::fabs(capture[i]) <= 16 ? run + 1 : 0;
-    longest = std::max(longest, run);
-  }
-  return longest;
 }
 
 std::vector<int> music_table() {
