@@ -39,6 +39,19 @@ bool needs_same_flow(const std::string &name) {
          name == "textureQueryLod" || starts_with(name, "dFd") || starts_with(name, "fwidth");
 }
 
+bool is_integer_division(const BinaryExpression &binary) {
+  if (!binary.oper || (binary.oper->token[0] != '/' && binary.oper->token[0] != '%'))
+    return false;
+  auto *type = dynamic_cast<BasicTypeDeclaration *>(binary.type);
+  while (type && (type->kind == BasicTypeDeclaration::VECTOR || type->kind == BasicTypeDeclaration::MATRIX))
+    type = dynamic_cast<BasicTypeDeclaration *>(type->base_type);
+  return type && type->kind == BasicTypeDeclaration::INT;
+}
+
+bool is_computed_subscript(const BinaryExpression &binary) {
+  return binary.oper && binary.oper->token[0] == '[' && !dynamic_cast<const Literal *>(binary.right.get());
+}
+
 class EffectScan : private TraversingVisitor {
 public:
   explicit EffectScan(Expression &expression) { expression.visit(*this); }
@@ -61,6 +74,11 @@ private:
     if (second == '+' || second == '-')
       effects.writes = true;
     TraversingVisitor::visit(unary);
+  }
+  void visit(BinaryExpression &binary) override {
+    if (is_integer_division(binary) || is_computed_subscript(binary))
+      effects.may_fault = true;
+    TraversingVisitor::visit(binary);
   }
   void visit(FunctionCall &call) override {
     if (!call.constructor) {

@@ -20,6 +20,9 @@ struct EvaluationEffects {
   bool calls_user_function = false;
   // Derivatives and implicit-level texture lookups give other results in other flow.
   bool needs_same_block = false;
+  // Evaluated where the source would skip it, it may fail: a computed subscript may be
+  // out of range, an integer division may divide by zero.
+  bool may_fault = false;
 };
 
 EvaluationEffects evaluation_effects(Expression &expression);

@@ -170,6 +170,8 @@ private:
   // Operators, constructors and built-in functions.
   void visit(UnaryExpression &unary) override;
   void visit(BinaryExpression &binary) override;
+  // "&&" or "||" whose right operand runs only where the left one leaves the result open.
+  void write_short_circuit(BinaryExpression &binary);
   std::uint32_t write_binary(BinaryExpression &binary, std::uint32_t left, std::uint32_t right);
   std::uint32_t write_composite_equality(bool equal, BasicTypeDeclaration &type, std::uint32_t left,
                                          std::uint32_t right);

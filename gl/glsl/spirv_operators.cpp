@@ -2,7 +2,9 @@
 
 #include "core/except.h"
 #include "core/variant.h"
+#include "gl/glsl/assignment_collector.h"
 #include "gl/glsl/except.h"
+#include "gl/glsl/flow_analysis.h"
 #include "gl/glsl/operator.h"
 #include "gl/glsl/spirv_codes.h"
 #include "gl/glsl/spirv_generator.h"
@@ -218,10 +220,51 @@ void SpirVGenerator::visit(BinaryExpression &binary) {
   }
   if (assignment_source_id)
     throw internal_error("invalid binary expression in assignment target");
+  if (!constant_expression && is_short_circuit(binary)) {
+    EvaluationEffects right = evaluation_effects(*binary.right);
+    if (right.writes || right.may_fault) {
+      write_short_circuit(binary);
+      return;
+    }
+  }
   binary.left->visit(*this);
   std::uint32_t left = result_id;
   binary.right->visit(*this);
   result_id = write_binary(binary, left, result_id);
+}
+
+void SpirVGenerator::write_short_circuit(BinaryExpression &binary) {
+  binary.left->visit(*this);
+  std::uint32_t left = result_id;
+  std::uint32_t left_block = writer.get_current_block();
+  std::uint32_t right_label = next_free_id();
+  std::uint32_t merge_label = next_free_id();
+  bool is_and = binary.oper->token[0] == '&';
+  writer.write_op(content.function_body, OP_SELECTION_MERGE, merge_label, 0);
+  if (is_and)
+    writer.write_op(content.function_body, OP_BRANCH_CONDITIONAL, left, right_label, merge_label);
+  else
+    writer.write_op(content.function_body, OP_BRANCH_CONDITIONAL, left, merge_label, right_label);
+
+  writer.write_label(right_label);
+  binary.right->visit(*this);
+  std::uint32_t right = result_id;
+  std::uint32_t right_block = writer.get_current_block();
+  writer.write_op(content.function_body, OP_BRANCH, merge_label);
+  writer.write_label(merge_label);
+  // What the right operand loaded or wrote holds only where it ran.
+  std::set<Node *> assigned = AssignmentCollector().apply(*binary.right);
+  std::set<Node *> written_by_calls = get_callee_dependencies(*binary.right);
+  assigned.insert(written_by_calls.begin(), written_by_calls.end());
+  prune_load_cache(right_label, assigned);
+
+  // Where the right operand is skipped, the left one's value is the result.
+  std::uint32_t id = begin_expression(OP_PHI, get_type_id(binary.type), 4);
+  for (std::uint32_t word : {left, left_block, right, right_block})
+    writer.write(word);
+  end_expression(OP_PHI);
+  result_id = id;
+  constant_result = false;
 }
 
 std::uint32_t SpirVGenerator::spread(std::uint32_t scalar, TypeDeclaration &vector_type) {

@@ -16,8 +16,6 @@ struct MeaningCase {
   const char *name;
   const char *module;
   QelTest::UniformValues uniforms;
-  // Drawn from the compiler's SPIR-V too where the driver takes it.
-  bool spirv = true;
 };
 
 // The vertex stages cover the 8 x 8 target with one triangle.
@@ -233,9 +231,7 @@ void main()
   color = vec4(a, float(t), 0.0, 1.0);
 }
 )",
-     {{"u", {0.25f}}},
-     // The SPIR-V back end evaluates the right operand of && whatever the left one gives.
-     false},
+     {{"u", {0.25f}}}},
     // The unused local r is deleted with its initialiser, and with it the call of f, which writes t (out) and the global g: px0 reads (0, 0, 0, 1) on every target, the source gives (0.5, 2, 0, 1).
     {"initializer-side-effects", R"(#pragma QEL stage(vertex)
 void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - 1.0, 0.0, 1.0); }
@@ -342,7 +338,7 @@ TEST_F(CompiledMeaning, DrawsWhatTheSourceDraws) {
     ASSERT_FALSE(drawing.source.empty()) << c.name;
     EXPECT_EQ(QelTest::pixel_difference(drawing.source, drawing.compiled), "")
         << c.name << "\n" << drawing.compiled_fragment;
-    if (c.spirv && QelTest::spirv_drawable()) {
+    if (QelTest::spirv_drawable()) {
       EXPECT_EQ(QelTest::pixel_difference(drawing.source, QelTest::draw_spirv(c.module, c.uniforms)), "")
           << c.name << " in SPIR-V";
     }

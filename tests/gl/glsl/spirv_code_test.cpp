@@ -53,6 +53,13 @@ const CodeCase code_cases[] = {
     {"", "vec4 v = tint * 2.0; v.y = 1.0; color = v * v + vec4(v[side & 3]);\n",
      {"OpLoad %vec4 %v", "OpFMul %vec4", "OpAccessChain %_ptr_Function_float %v %", "OpLoad %float"}},
     {"", "color = vec4(bvec4(side > 0, side > 1, true, false));\n", {"OpSelect %vec4"}},
+    // A right operand of && or || with nothing to skip is evaluated anyway; one that
+    // writes or may fail runs only where the left one leaves the result open.
+    {"", "color = vec4(float(side > 0 && tint.x > 0.5));\n", {"OpLogicalAnd %bool"}},
+    {"", "int k = 0; bool b = side > 0 && (k = 1) > 0; color = vec4(float(k), float(b), 0.0, 1.0);\n",
+     {"OpSelectionMerge", "OpBranchConditional", "OpStore", "OpBranch", "OpPhi %bool"}},
+    {"", "color = vec4(float(side == 0 || 12 / side > 3));\n",
+     {"OpSelectionMerge", "OpBranchConditional", "OpSDiv", "OpBranch", "OpPhi %bool"}},
 };
 
 TEST(SpirVCode, WritesTheInstructionsOfEachConstruct) {
