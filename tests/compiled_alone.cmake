@@ -3,6 +3,7 @@
 set(tests_compiled_alone
   al/detection_test.cpp
   al/openal_test.cpp
+  datafile/collection_lookup_test.cpp
   datafile/make_pack_test.cpp
   datafile/parser_test.cpp
   datafile/raw_data_test.cpp
