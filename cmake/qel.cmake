@@ -24,6 +24,8 @@ function(qel_library name)
     set_property(GLOBAL PROPERTY QEL_LIBRARY_OF_${dir} ${name})
   endforeach()
   add_library(${name} STATIC ${sources})
+  # Batches of files compile as one unit: the shared headers took most of the build's time.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   set_property(GLOBAL PROPERTY QEL_WHOLE_${name} ${ARG_WHOLE})
   qel_link(${name} PUBLIC ${ARG_DEPS})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
