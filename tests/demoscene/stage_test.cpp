@@ -50,6 +50,16 @@ struct CountingStage : Stage {
   const Qel::GL::Camera &get_camera() const { return camera; }
 };
 
+// Publishes a monitor of its own beside the camera.
+struct MonitorStage : CountingStage {
+  IdleView monitor;
+
+  void add_things(Demo::ThingMap &things, const std::string &prefix) override {
+    Stage::add_things(things, prefix);
+    things[prefix + "monitor"] = static_cast<Qel::GL::View *>(&monitor);
+  }
+};
+
 const char ortho_camera[] = "aspect_ratio 1.5; orthographic 0 2; position 1 2 3;";
 
 struct StageFixture : ::testing::Test {
@@ -98,6 +108,19 @@ TEST_F(StageFixture, BuildsAPipelineOncePerView) {
   // The last stage shown stays after its interval: a, from beat 3.
   EXPECT_EQ(view.get_content(), a.get_pipeline());
   EXPECT_EQ(view.get_camera(), &a.get_camera());
+}
+
+TEST_F(StageFixture, BuildsThePipelineAgainForAnotherView) {
+  MonitorStage m;
+  demo.add_stage("m", m);
+  EXPECT_EQ(demo.get_thing<Qel::GL::Placeable>("m.camera"), &m.get_camera());
+  EXPECT_EQ(demo.get_thing<Qel::GL::View>("m.monitor"), &m.monitor);
+  load("segment 0 1 { use_stage { stage \"m\"; view \"window\"; }; };"
+       "segment 1 2 { use_stage { stage \"m\"; view \"m.monitor\"; }; };");
+  play_to_beat(3);
+  EXPECT_EQ(m.built, 2u);
+  EXPECT_EQ(m.monitor.get_content(), m.get_pipeline());
+  EXPECT_EQ(m.monitor.get_camera(), &m.get_camera());
 }
 
 TEST_F(StageFixture, RefusesAStageWithoutAPipeline) {

@@ -272,6 +272,19 @@ TEST_F(TimelineFixture, ReadsTheBinarySyntaxAsTheText) {
   EXPECT_EQ(binary.schedule(), from_text);
 }
 
+// JSON gives a statement one argument at most and never an argument with a block, so
+// only the tempo and the music can be written in it; a segment is refused at its line.
+TEST_F(TimelineFixture, ReadsTempoAndMusicFromJson) {
+  load("{\"bpm\": 125,\n\"music\": \"theme.ogg\"}");
+  EXPECT_EQ(sequencer.get_beat_duration(), 480000);
+  EXPECT_EQ(sequencer.get_music(), "theme.ogg");
+
+  const std::string error = QelTest::error_of([&] { load("{\"bpm\": 125,\n\"segment\": [0, 1]}"); });
+  EXPECT_NE(error.find("test.demo:2"), std::string::npos) << error;
+  EXPECT_NE(error.find("invalid_signature"), std::string::npos) << error;
+  EXPECT_EQ(schedule(), std::vector<std::string>{});
+}
+
 TEST_F(TimelineFixture, KnowsOnlyTheKeywordsRegisteredBeforeTheLoaderWasMade) {
   Sequencer::ActionDefLoader definition(sequencer, demo);
   sequencer.register_action_type<Probe>("late");
