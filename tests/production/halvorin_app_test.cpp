@@ -35,6 +35,22 @@ protected:
     argv.insert(argv.end(), args.begin(), args.end());
     return QelTest::run_program({path, argv, env, dir.str()});
   }
+
+  // Plays a show of 200 s, longer than the driver waits for the program's end, through the
+  // driver's steps, so that only they can end it in time. The program is a file of the
+  // given name, which the window takes (the suite's tests share one X server).
+  QelTest::ProgramResult drive(const std::string &name, const std::string &steps) {
+    copy_data("segment 0 400 { flip_cascade { screen \"main_stage.screen\"; }; };\n");
+    // A file of its own: the start-up command is recorded with links resolved.
+    QelTest::shell_output("ln '" + program + "' '" + dir / name + "' 2>/dev/null || cp '" + program + "' '" +
+                          dir / name + "'");
+    QelTest::ProgramRun driver;
+    driver.program = "/usr/bin/python3";
+    driver.args = {"python3", QEL_SOURCE_DIR "/tests/demoscene/launcher_driver.py", dir / name, dir.str(), steps,
+                   "--", "--windowed"};
+    driver.env = env;
+    return QelTest::run_program(driver);
+  }
 };
 
 TEST_F(HalvorinApp, ATimelineWithoutActionsEndsAtOnce) {
@@ -67,18 +83,16 @@ TEST_F(HalvorinApp, WithoutDataOrPackItEndsWithTheFileError) {
 }
 
 TEST_F(HalvorinApp, TheWindowIsNamedAfterTheProgramsFile) {
-  copy_data("segment 0 40 { flip_cascade { screen \"main_stage.screen\"; }; };\n");
-  // A file of its own: the start-up command is recorded with links resolved.
-  QelTest::shell_output("ln '" + program + "' '" + dir / "demo" + "' 2>/dev/null || cp '" + program + "' '" +
-                        dir / "demo" + "'");
-  QelTest::ProgramRun driver;
-  driver.program = "/usr/bin/python3";
-  driver.args = {"python3", QEL_SOURCE_DIR "/tests/demoscene/launcher_driver.py", dir / "demo", dir.str(), "window,close",
-                 "--", "--windowed"};
-  driver.env = env;
-  const QelTest::ProgramResult result = QelTest::run_program(driver);
+  const QelTest::ProgramResult result = drive("demo", "window,close");
   EXPECT_EQ(result.exit_code, 0) << result.err;
   // The driver found the window by the name "demo" and closed it.
+  EXPECT_TRUE(result.out.starts_with("exit 0\n")) << result.out;
+  EXPECT_EQ(result.out.find("error "), std::string::npos) << result.out;
+}
+
+TEST_F(HalvorinApp, EscEndsTheShow) {
+  const QelTest::ProgramResult result = drive("halvorin-esc", "window,key:Escape");
+  EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_TRUE(result.out.starts_with("exit 0\n")) << result.out;
   EXPECT_EQ(result.out.find("error "), std::string::npos) << result.out;
 }
