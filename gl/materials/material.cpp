@@ -38,6 +38,8 @@ Material::Material() {
 
 Material::~Material() = default;
 
+void Material::bind_blocks(Renderer &) const {}
+
 void Material::set_alpha_cutoff(float cutoff) {
   alpha_cutoff = cutoff;
   shdata.uniform("alpha_cutoff.cutoff", cutoff);

@@ -15,6 +15,7 @@
 namespace Qel::GL {
 
 class Program;
+class Renderer;
 class Sampler;
 class Texture;
 
@@ -50,6 +51,9 @@ public:
   // Null for a tag that is not the material's or has no texture.
   virtual const Texture *get_texture(Tag tag) const = 0;
   virtual const Sampler *get_sampler(Tag tag) const;
+  // Binds the uniform blocks the material lays out in buffers of its own, which its
+  // uniform store then leaves alone.
+  virtual void bind_blocks(Renderer &renderer) const;
 
   void set_alpha_cutoff(float cutoff);
   void set_alpha_feather(float feather);

@@ -13,6 +13,7 @@
 
 namespace Qel::GL {
 
+class Buffer;
 class Texture2D;
 
 // A physically based surface blended per vertex from up to three of its sub-materials.
@@ -22,6 +23,11 @@ class Texture2D;
 class SplatMaterial: public Material, public NonCopyable {
 public:
   class Loader;
+
+  // As many as the shader's block holds.
+  static constexpr unsigned max_sub_materials = 128;
+  // Layers of one property are tracked in a 32-bit mask.
+  static constexpr unsigned max_layers = 32;
 
   // The properties that may have textures, always handled in this order.
   enum Property { BASE_COLOR, NORMAL, METALNESS, ROUGHNESS, OCCLUSION, EMISSION, PROPERTY_COUNT };
@@ -64,6 +70,11 @@ public:
   const Texture *get_texture(Tag tag) const override;
   // The lookup has its clamping sampler; every other tag the material's.
   const Sampler *get_sampler(Tag tag) const override;
+  // The whole block "SplatMaterial", packed on first use at the offsets of the program's
+  // reflection: a store holds too few values for it and may not feed a bound block in part.
+  void bind_blocks(Renderer &renderer) const override;
+  // Null until the block is first bound.
+  const Buffer *get_block_buffer() const { return block_buffer.get(); }
 
   const std::vector<SubMaterial> &get_sub_materials() const { return sub_materials; }
   const MapArray &get_array(Property property) const { return arrays[property]; }
@@ -73,7 +84,7 @@ private:
 
   void check_storage() const;
   void build_arrays();
-  void write_uniforms(unsigned index);
+  void pack_block() const;
   void load_texture(DataFile::Collection &collection, unsigned index, Property property);
   void generate_mipmaps();
 
@@ -81,6 +92,7 @@ private:
   MapArray arrays[PROPERTY_COUNT];
   const Texture2D *fresnel_lookup = nullptr;
   const Sampler *fresnel_sampler = nullptr;
+  mutable std::unique_ptr<Buffer> block_buffer;
 };
 
 // The common material statements, a storage statement per property ("<property>_storage"

@@ -10,15 +10,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 
 namespace Qel::GL {
 
 namespace {
 
 const char *const property_words[] = {"base_color", "normal", "metalness", "roughness", "occlusion", "emission"};
-const char *const layer_uniforms[] = {"splat_materials[%d].base_color_layer", "splat_materials[%d].normal_layer",
-                                      "splat_materials[%d].metalness_layer",  "splat_materials[%d].roughness_layer",
-                                      "splat_materials[%d].occlusion_layer",  "splat_materials[%d].emission_layer"};
 
 }  // namespace
 
@@ -37,16 +35,6 @@ void SplatMaterial::build_arrays() {
       array.texture = std::make_unique<Texture2DArray>();
       array.texture->storage(array.format, array.width, array.height, array.layer_count, 0);
     }
-}
-
-void SplatMaterial::write_uniforms(unsigned index) {
-  const SubMaterial &sub = sub_materials[index];
-  const std::string prefix = format("splat_materials[%d].", index);
-  shdata.uniform(prefix + "base_color", sub.base_color);
-  shdata.uniform(prefix + "tint", sub.tint);
-  shdata.uniform(prefix + "metalness", sub.metalness);
-  shdata.uniform(prefix + "roughness", sub.roughness);
-  shdata.uniform(prefix + "emission", sub.emission);
 }
 
 void SplatMaterial::load_texture(DataFile::Collection &collection, unsigned index, Property property) {
@@ -80,7 +68,6 @@ void SplatMaterial::load_texture(DataFile::Collection &collection, unsigned inde
     image.load_io(*io);
     array.texture->layer_image(0, static_cast<unsigned>(layer), image);
   }
-  shdata.uniform(format(layer_uniforms[property], index), layer);
 }
 
 void SplatMaterial::generate_mipmaps() {
@@ -115,11 +102,9 @@ void SplatMaterial::Loader::finish() {
   obj.check_storage();
   obj.build_arrays();
   DataFile::Collection &collection = get_collection();
-  for (unsigned i = 0; i < obj.sub_materials.size(); ++i) {
-    obj.write_uniforms(i);
+  for (unsigned i = 0; i < obj.sub_materials.size(); ++i)
     for (unsigned p = 0; p < PROPERTY_COUNT; ++p)
       obj.load_texture(collection, i, Property(p));
-  }
   obj.generate_mipmaps();
 }
 
@@ -131,13 +116,15 @@ void SplatMaterial::Loader::storage(Property property, PixelFormat format, unsig
 }
 
 void SplatMaterial::Loader::sub() {
+  if (obj.sub_materials.size() == max_sub_materials)
+    throw std::length_error(format("more than %d sub-materials", static_cast<int>(max_sub_materials)));
   SubMaterial material;
   SubMaterial::Loader loader(material);
   load_sub(loader);
   obj.sub_materials.push_back(std::move(material));
   for (unsigned p = 0; p < PROPERTY_COUNT; ++p)
-    if (!obj.sub_materials.back().maps[p].name.empty())
-      ++obj.arrays[p].layer_count;
+    if (!obj.sub_materials.back().maps[p].name.empty() && ++obj.arrays[p].layer_count > max_layers)
+      throw std::length_error(format("more than %d %s_map textures", static_cast<int>(max_layers), property_words[p]));
 }
 
 SplatMaterial::SubMaterial::Loader::Loader(SubMaterial &sub):
