@@ -76,6 +76,8 @@ public:
   }
   ~Draw() {
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    for (GLenum capability : capabilities)
+      glDisable(capability);
     glClearColor(clear_color[0], clear_color[1], clear_color[2], clear_color[3]);
     glBindVertexArray(0);
     glUseProgram(0);
@@ -155,6 +157,10 @@ private:
       add_texture(value.name, GL_TEXTURE_CUBE_MAP, v);
     else if (value.kind == "depth")
       add_texture(value.name, GL_TEXTURE_2D, v, true);
+    else if (value.kind == "enable") {
+      capabilities.push_back(static_cast<GLenum>(std::stoul(value.name)));
+      glEnable(capabilities.back());
+    }
     else
       ADD_FAILURE() << "unknown line " << value.kind;
   }
@@ -266,6 +272,7 @@ private:
   std::vector<GLuint> textures;
   std::vector<GLenum> targets;
   std::vector<GLuint> units;
+  std::vector<GLenum> capabilities;
   GLuint target = 0;
   GLuint framebuffer = 0;
   GLuint vertices = 0;
@@ -375,6 +382,11 @@ TEST_F(MaterialModulePixels, AlphaCutoffDiscardsBelowAndSmoothsOverTheFeather) {
 
 TEST_F(MaterialModulePixels, InstancesTakeTheirWorldMatrixByRows) {
   expect_scene(*program_of("import unlit;\n", {{"use_fog", 1}, {"use_instancing", 1}}), {"instancing"});
+}
+
+// Only the part of the picture inside the face's wedge stays.
+TEST_F(MaterialModulePixels, TheTetrahedralOccluderClipsToTheTwoPlanes) {
+  expect_scene(*program_of("import occluder_thsm;\n", {{"use_alpha_cutoff", 1}}), {"thsm_clip"});
 }
 
 // All constants false: ambient times diffuse plus the diffuse term of every light whose

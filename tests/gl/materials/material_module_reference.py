@@ -10,6 +10,7 @@ Usage: material_module_reference.py CASE [ARG...]. Prints the scene, a line each
   texture NAME W H v.. an RGBA float 2D texture of nearest filtering, rows from the bottom
   cube NAME v...       a 1 x 1 RGB float cube map, faces in GL's order
   depth NAME W H v...  a depth texture comparing with less-or-equal, nearest filtering
+  enable CAPABILITY    a GL capability switched on for the draw
 then "expect r g b a" for each of the 8 x 8 pixels, rows from the bottom. A full-screen
 triangle covers the pixels; p is a pixel centre's (x, y) in -1..1, its texture
 coordinate (p + 1) / 2.
@@ -379,8 +380,26 @@ def case_shadow(index):
     expect((shadow_factor(int(index), vec(2 * x, 2 * y, 0.5, 1.0)), 0.0, 0.0, 1.0) for x, y in centres())
 
 
+def case_thsm_clip():
+    """The tetrahedral occluder at the eye's origin plane: a pixel stays where both clip
+    distances, eye (p, 0) dotted with the face's two side normals, are 0 or more; the
+    alpha map's alpha 1 passes the cutoff, so what stays is white."""
+    emit_camera()
+    print("enable 12288")
+    print("enable 12289")
+    print("texture alpha_map 1 1 1.0 1.0 1.0 1.0")
+    emit("block", "alpha_cutoff", [0.5])
+    planes = [vec(0.5, -0.288675, -0.816497), vec(-0.5, -0.288675, -0.816497)]
+    result = []
+    for x, y in centres():
+        eye = vec(x, y, 0.0)
+        kept = all(np.dot(eye, plane) >= 0 for plane in planes)
+        result.append((1.0, 1.0, 1.0, 1.0) if kept else (-1.0, -1.0, -1.0, -1.0))
+    expect(result)
+
+
 def main():
-    cases = {"shadow": case_shadow, "alpha_cutoff": case_alpha_cutoff, "instancing": case_instancing, "incoming": case_incoming, "phong": case_phong, "phong_override": case_phong_override,
+    cases = {"thsm_clip": case_thsm_clip, "shadow": case_shadow, "alpha_cutoff": case_alpha_cutoff, "instancing": case_instancing, "incoming": case_incoming, "phong": case_phong, "phong_override": case_phong_override,
              "unlit_fog": case_unlit_fog, "cooktorrance": case_cooktorrance}
     cases[sys.argv[1]](*sys.argv[2:])
 
