@@ -74,8 +74,11 @@ void SpirVGenerator::visit(FunctionDeclaration &function) {
   writer.write(type_id);
   writer.end_op(OP_FUNCTION);
   // Out and inout parameters are pointers, read and written like variables. An in
-  // parameter that the body writes is copied into a variable of its own at the start.
+  // parameter that the body writes, itself or as a call's out argument, is copied into
+  // a variable of its own at the start.
   std::set<Node *> assigned = AssignmentCollector().apply(function.body);
+  std::set<Node *> written_by_calls = get_callee_dependencies(function.body);
+  assigned.insert(written_by_calls.begin(), written_by_calls.end());
   struct Copy {
     std::uint32_t variable, value, pointer_type;
   };

@@ -1,7 +1,8 @@
-// Generated programs drawn from their own text and from the compiler's GLSL 4.50: the
-// pixels must agree. The seeds are fixed, so a failure names a program that can be
-// generated again (generate_program(seed)). The seeds come in ranges, each a test of its
-// own, so that the test program's shards draw them side by side.
+// Generated programs drawn from their own text, from the compiler's GLSL 4.50 and, where
+// the driver takes GL_ARB_gl_spirv, from its SPIR-V: the pixels must agree. The seeds are
+// fixed, so a failure names a program that can be generated again (generate_program(seed)).
+// The seeds come in ranges, each a test of its own, so that the test program's shards
+// draw them side by side.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +17,9 @@ namespace {
 
 constexpr std::uint32_t programs_per_range = 30;
 constexpr std::uint32_t range_count = 10;
+// Every third program is drawn from the compiler's SPIR-V as well: all of them take about
+// a third longer than the two GLSL drawings, more than the suite's time allows.
+constexpr std::uint32_t spirv_stride = 3;
 
 class DifferentialRendering : public QelTest::GLTest, public testing::WithParamInterface<std::uint32_t> {};
 
@@ -36,6 +40,15 @@ TEST_P(DifferentialRendering, CompiledProgramsDrawWhatTheirSourceDraws) {
     if (drawing.source.empty() || !difference.empty()) {
       ADD_FAILURE() << "seed " << seed << ": " << difference << "\n" << module << "\ncompiled:\n"
                     << drawing.compiled_fragment;
+      ++failures;
+      continue;
+    }
+    if ((seed - first) % spirv_stride || !QelTest::spirv_drawable())
+      continue;
+    difference = QelTest::pixel_difference(drawing.source,
+                                           QelTest::draw_spirv(module, QelTest::generated_uniform_values()));
+    if (!difference.empty()) {
+      ADD_FAILURE() << "seed " << seed << " in SPIR-V: " << difference << "\n" << module;
       ++failures;
     }
   }

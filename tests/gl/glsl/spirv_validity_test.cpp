@@ -158,6 +158,16 @@ const ValidityCase validity_cases[] = {
      "  gl_Position = vec4(t * position, 1.0);\n"
      "}\n",
      {"OpFunction", "OpFNegate %vec3", "OpFNegate %vec3", "OpFNegate %vec3", "OpMatrixTimesVector"}},
+    // An in parameter given on as a call's out argument is written: it gets a variable.
+    {"#pragma QEL stage(vertex)\n"
+     "in vec4 position;\n"
+     "void main() { gl_Position = position; }\n"
+     "#pragma QEL stage(fragment)\n"
+     "layout(location=0) out vec4 color;\n"
+     "void set(out float p) { for (int i = 0; i < 2; i++) p = float(i); }\n"
+     "float pass(float v) { for (int i = 0; i < 2; i++) set(v); return v; }\n"
+     "void main() { color = vec4(pass(gl_FragCoord.x)); }\n",
+     {"OpFunction %float", "OpFunctionParameter %float", "OpVariable %_ptr_Function_float", "OpFunctionCall %void"}},
 };
 
 TEST(SpirVValidity, ModulesPassBothValidatorsAndHoldTheirCase) {
