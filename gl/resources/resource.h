@@ -32,7 +32,8 @@ public:
   Resource() = default;
   // The manager's record goes over to the new object; the old one is left unmanaged.
   Resource(Resource &&other);
-  // Leaves the manager, whose observers hear resource_removed.
+  // Leaves the manager, whose observers hear resource_removed. A kind whose loads can be
+  // in progress leaves it in its own destructor, while it can still be unloaded.
   ~Resource() override;
 
   // Moves the resource into, between or out of management. The old manager forgets it
