@@ -7,6 +7,7 @@
 #include "gl/core/vertex_array_loader.h"
 #include "gl/except.h"
 #include "gl/render/renderer.h"
+#include "gl/resources/resource_manager.h"
 
 namespace Qel::GL {
 
@@ -31,6 +32,8 @@ Mesh::Mesh(Mesh &&other):
 }
 
 Mesh::~Mesh() {
+  // A load in progress is finished or abandoned while the mesh is still whole.
+  set_manager(nullptr);
   batches.clear();
   vertices.use_buffer(nullptr);
   vertex_buffer.reset();
@@ -137,6 +140,8 @@ void Mesh::allocate_storage() {
 }
 
 bool Mesh::prepare_draw(const VertexSetup *setup) {
+  if (ResourceManager *manager = get_manager())
+    manager->resource_used(*this);
   if (setup && setup->get_vertex_array() != &vertices)
     throw std::invalid_argument("Mesh::draw_instanced");
   if (loading || batches.empty())

@@ -58,7 +58,8 @@ public:
   void check_buffers(unsigned mask);
 
   // Every batch through the renderer with the mesh's setup and winding; nothing while
-  // loading or without batches. std::out_of_range "Mesh::draw" for a batch reaching
+  // loading or without batches. A managed mesh reports the use to its manager first,
+  // which may start loading it. std::out_of_range "Mesh::draw" for a batch reaching
   // beyond the last vertex.
   void draw(Renderer &renderer);
   // The same, count instances of each batch with a setup whose per-vertex array is this

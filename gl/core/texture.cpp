@@ -8,6 +8,7 @@
 #include "datafile/raw_data.h"
 #include "gl/backends/opengl/gl_pixel_format.h"
 #include "gl/except.h"
+#include "gl/resources/resource_manager.h"
 #include "graphics/image.h"
 #include "gl/core/texture_1d.h"
 #include "gl/core/texture_2d.h"
@@ -144,7 +145,24 @@ void Texture::Loader::fill_first_level(const void *data, std::uint64_t size) {
   obj.sample_first_level_only();
 }
 
+bool Texture::Loader::record_location(const std::string &name) {
+  ResourceManager *manager = obj.get_manager();
+  if (!manager)
+    return false;
+  // The manager loads the file when its policy says so, through the texture's load.
+  manager->set_resource_location(obj, get_collection(), name);
+  return true;
+}
+
+void Texture::Loader::leave_management() {
+  // The data is in the statement itself: no manager could load it again.
+  if (obj.get_manager())
+    obj.set_manager(nullptr);
+}
+
 void Texture::Loader::external_data(const std::string &name) {
+  if (record_location(name))
+    return;
   DataFile::RawData raw;
   raw.open_file(get_collection(), name);
   raw.load();
@@ -153,6 +171,8 @@ void Texture::Loader::external_data(const std::string &name) {
 
 void Texture::Loader::external_image(const std::string &name) {
   obj.srgb_images = false;
+  if (record_location(name))
+    return;
   Graphics::Image decoded;
   read_image(name, decoded);
   obj.image(decoded, levels);
@@ -160,6 +180,8 @@ void Texture::Loader::external_image(const std::string &name) {
 
 void Texture::Loader::external_image_srgb(const std::string &name) {
   obj.srgb_images = true;
+  if (record_location(name))
+    return;
   Graphics::Image decoded;
   read_image(name, decoded);
   obj.image(decoded, levels);
@@ -170,6 +192,7 @@ void Texture::Loader::generate_mipmap(bool generate) {
 }
 
 void Texture::Loader::image_data(const std::string &bytes) {
+  leave_management();
   IO::Memory io(bytes.data(), bytes.size());
   Graphics::Image decoded;
   decoded.load_io(io);
@@ -181,6 +204,7 @@ void Texture::Loader::mipmap_levels(unsigned count) {
 }
 
 void Texture::Loader::raw_data(const std::string &bytes) {
+  leave_management();
   fill_first_level(bytes.data(), bytes.size());
 }
 

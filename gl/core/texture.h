@@ -106,7 +106,8 @@ private:
 
 // Fills a texture from raw-data containers, image files, inline images and inline pixel
 // bytes, all into level 0; files are opened through the collection. Each kind's loader
-// adds its "storage" forms.
+// adds its "storage" forms. For a texture with a resource manager the file statements
+// only record the file as its location, and inline data takes it out of management.
 class Texture::Loader: public DataFile::CollectionObjectLoader<Texture> {
 public:
   explicit Loader(Texture &texture);
@@ -133,6 +134,10 @@ private:
   void mipmap_levels(unsigned count);
   void raw_data(const std::string &bytes);
   void fill_first_level(const void *data, std::uint64_t size);
+  // For a managed texture, records the file as its location and is true: the manager
+  // reads it later. DataFile::no_collection without a collection.
+  bool record_location(const std::string &name);
+  void leave_management();
 };
 
 // Reads a texture description (".tex"): its "type" statement names the kind ("1d", "2d",

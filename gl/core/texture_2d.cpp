@@ -22,6 +22,10 @@ bool fits(unsigned offset, unsigned extent, unsigned size) {
 
 }  // namespace
 
+Texture2D::~Texture2D() {
+  set_manager(nullptr);
+}
+
 void Texture2D::storage(PixelFormat f, unsigned w, unsigned h, unsigned l) {
   if (width) {
     if (f != format || w != width || h != height || (l && l != levels))

@@ -31,6 +31,8 @@ public:
   class Loader;
 
   Texture2D() = default;
+  // Leaves its manager while it can still be unloaded as a 2D texture.
+  ~Texture2D() override;
 
   // Once: size 0 throws std::invalid_argument "Texture2D::storage"; another format, size
   // or nonzero level count than the existing storage throws incompatible_data

@@ -8,6 +8,7 @@
 #include "gl/materials/technique.h"
 #include "gl/render/object_instance.h"
 #include "gl/render/renderer.h"
+#include "gl/resources/resource_manager.h"
 
 namespace Qel::GL {
 
@@ -63,8 +64,40 @@ Object::Object(const Mesh *mesh, const Technique *technique) : Object() {
   set_technique(0, technique);
 }
 
+Object::Object(const Object &other):
+  Renderable(other),
+  ResourceObserver(other),
+  lods(other.lods),
+  bounding_sphere(other.bounding_sphere)
+{
+  if (other.observing)
+    observe_first_mesh();
+}
+
+Object &Object::operator=(const Object &other) {
+  if (this == &other)
+    return *this;
+  unobserve_first_mesh();
+  lods = other.lods;
+  bounding_sphere = other.bounding_sphere;
+  if (other.observing)
+    observe_first_mesh();
+  return *this;
+}
+
+Object::~Object() {
+  unobserve_first_mesh();
+}
+
 void Object::set_mesh(unsigned level, const Mesh *mesh) {
-  get_lod(level, "Object::set_mesh").mesh = mesh;
+  LevelOfDetail &lod = get_lod(level, "Object::set_mesh");
+  if (level == 0) {
+    unobserve_first_mesh();
+    lod.mesh = mesh;
+    observe_first_mesh();
+  } else {
+    lod.mesh = mesh;
+  }
   update_bounding_sphere();
 }
 
@@ -111,6 +144,27 @@ void Object::draw_level(Renderer &renderer, unsigned level, const ObjectInstance
 void Object::resource_loaded(Resource &resource) {
   if (&resource == lods[0].mesh && bounding_sphere.is_empty())
     update_bounding_sphere();
+}
+
+void Object::resource_removed(Resource &resource) {
+  // The manager forgets the registration itself.
+  if (&resource == lods[0].mesh)
+    observing = false;
+}
+
+void Object::observe_first_mesh() {
+  const Mesh *mesh = lods[0].mesh;
+  if (mesh && mesh->get_manager()) {
+    mesh->get_manager()->observe_resource(*mesh, *this);
+    observing = true;
+  }
+}
+
+void Object::unobserve_first_mesh() {
+  const Mesh *mesh = lods[0].mesh;
+  if (observing && mesh && mesh->get_manager())
+    mesh->get_manager()->unobserve_resource(*mesh, *this);
+  observing = false;
 }
 
 Object::LevelOfDetail &Object::get_lod(unsigned level, const char *caller) {

@@ -21,6 +21,9 @@ class Technique;
 //
 // Meshes and techniques are borrowed, never deleted: they belong to the resource
 // collection or to whoever set them. Copies and moves take the levels and the sphere.
+//
+// While its level-0 mesh is managed, the object observes it, so that a mesh loaded later
+// still gives the sphere its measure.
 class Object: public Renderable, public ResourceObserver {
 public:
   class Loader;
@@ -34,6 +37,10 @@ public:
   // One level without mesh or technique, and an empty sphere.
   Object();
   Object(const Mesh *mesh, const Technique *technique);
+  // The copy observes the level-0 mesh when the original does.
+  Object(const Object &other);
+  Object &operator=(const Object &other);
+  ~Object() override;
 
   // Level i exists once i - 1 does and level 0 has both a mesh and a technique; setting
   // level n of n levels first adds it as a copy of level n - 1. Null clears the slot.
@@ -60,6 +67,9 @@ public:
 
   // A level-0 mesh that arrives loaded gives an empty sphere its measure.
   void resource_loaded(Resource &resource) override;
+  // The level-0 mesh left its manager, which no longer knows the object.
+  void resource_removed(Resource &resource) override;
+  bool is_observing() const { return observing; }
 
 protected:
   // Around the mesh's draw, after the render method is applied, inside the pushed state.
@@ -76,8 +86,13 @@ private:
   // position, the sphere (or a hint) stays.
   void update_bounding_sphere();
 
+  // With the level-0 mesh's manager, when it has one.
+  void observe_first_mesh();
+  void unobserve_first_mesh();
+
   std::vector<LevelOfDetail> lods;
   Geometry::BoundingSphere bounding_sphere;
+  bool observing = false;
 };
 
 // The statements of one level: "mesh" and "technique", each by the name of a collection

@@ -11,6 +11,7 @@
 #include "gl/core/vertex_setup.h"
 #include "gl/except.h"
 #include "gl/render/camera.h"
+#include "gl/resources/resource_manager.h"
 #include "gl/resources/resources.h"
 
 namespace Qel::GL {
@@ -137,6 +138,8 @@ void Renderer::add_shader_data(const ProgramData &data) {
 
 void Renderer::set_texture_level(Tag tag, const Texture *texture, std::int32_t level, const Sampler *sampler) {
   if (texture) {
+    if (ResourceManager *manager = texture->get_manager())
+      manager->resource_used(*texture);
     if (!texture->is_loaded())
       texture = default_texture;
     if (!sampler)

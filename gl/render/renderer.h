@@ -130,8 +130,9 @@ public:
   // Applied to the program after the renderer's own and the camera's uniforms, in the
   // order added.
   void add_shader_data(const ProgramData &data);
-  // Under the tag's sampler uniform. A texture still loading draws as the placeholder; a
-  // null sampler is the linear clamping one. A null texture unbinds the tag's unit.
+  // Under the tag's sampler uniform. A managed texture reports the use to its manager,
+  // which may start loading it; one not loaded draws as the placeholder. A null sampler
+  // is the linear clamping one. A null texture unbinds the tag's unit.
   void set_texture(Tag tag, const Texture *texture, const Sampler *sampler = nullptr) {
     set_texture_level(tag, texture, -1, sampler);
   }
