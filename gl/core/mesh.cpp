@@ -24,6 +24,7 @@ Mesh::Mesh(Mesh &&other):
   vertex_setup(std::move(other.vertex_setup)),
   buffer_changes(std::exchange(other.buffer_changes, 0)),
   loading(other.loading),
+  unloaded(other.unloaded),
   winding(other.winding)
 {
   // The setup still reads the vertices of the mesh it came from.
@@ -42,8 +43,11 @@ Mesh::~Mesh() {
 
 void Mesh::storage(const VertexFormat &format) {
   const VertexFormat &current = vertices.get_format();
-  if (!current.empty() && !(vertex_setup.get_vertex_format().empty() && format == current))
+  // An unloaded mesh reads its own file again, whose format is the one it kept.
+  const bool reloading = unloaded || vertex_setup.get_vertex_format().empty();
+  if (!current.empty() && !(reloading && format == current))
     throw invalid_operation("Mesh::storage");
+  unloaded = false;
   // The setup first: it is the one that can refuse the format.
   if (vertex_setup.get_vertex_format().empty())
     vertex_setup.set_format(format);
@@ -193,6 +197,7 @@ void Mesh::unload() {
   vertex_buffer.reset();
   index_buffer.reset();
   buffer_changes = 0;
+  unloaded = true;
 }
 
 Mesh::Loader::Loader(Mesh &mesh):

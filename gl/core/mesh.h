@@ -96,6 +96,8 @@ private:
   // Buffers made but not yet given storage: 1 vertex, 2 index.
   std::uint16_t buffer_changes = 0;
   bool loading = false;
+  // Since unload, until a format is given again: a loader may then repeat the kept one.
+  bool unloaded = false;
   FaceWinding winding = NON_MANIFOLD;
 };
 

@@ -180,7 +180,6 @@ public:
   std::uint32_t get_frame() const { return frame; }
   std::uint64_t get_total_data_size() const { return total_data_size; }
   const std::deque<ManagedResource *> &get_pending_queue() const { return pending_queue; }
-  const LoadingThread &get_loading_thread() const { return *thread; }
 
 private:
   // The record under the lock; key_error when absent.

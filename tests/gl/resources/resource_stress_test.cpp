@@ -20,10 +20,10 @@ using QelTest::Step;
 
 namespace {
 
-constexpr unsigned resource_count = 300;
-constexpr unsigned frames = 400;
+constexpr unsigned stress_resource_count = 300;
+constexpr unsigned stress_frames = 400;
 
-std::vector<Step> random_steps(std::mt19937 &random) {
+std::vector<Step> stress_steps(std::mt19937 &random) {
   std::vector<Step> steps(1 + random() % 5);
   for (Step &step: steps) {
     step.on_rendering_thread = random() % 2;
@@ -34,7 +34,7 @@ std::vector<Step> random_steps(std::mt19937 &random) {
 }
 
 // What the manager counts as loaded is what its loaded records hold.
-std::uint64_t loaded_bytes(ResourceManager &manager, const std::vector<std::unique_ptr<ScriptedResource>> &resources) {
+std::uint64_t stress_loaded_bytes(ResourceManager &manager, const std::vector<std::unique_ptr<ScriptedResource>> &resources) {
   std::uint64_t total = 0;
   for (const auto &r: resources)
     if (r->get_manager() == &manager && manager.get_managed_resource(*r).state == ManagedResource::LOADED)
@@ -65,15 +65,15 @@ TEST(ResourceManagerStress, RandomUseRemovalAndMovesWhileLoadsRun) {
     if (random() % 4 == 0)
       manager->observe_resource(r, observer);
   };
-  for (unsigned i = 0; i < resource_count; ++i) {
-    resources.push_back(std::make_unique<ScriptedResource>(random_steps(random), static_cast<int>(random() % 3)));
+  for (unsigned i = 0; i < stress_resource_count; ++i) {
+    resources.push_back(std::make_unique<ScriptedResource>(stress_steps(random), static_cast<int>(random() % 3)));
     join(*resources.back());
   }
 
   const ResourceManager::LoadPolicy policies[] = {ResourceManager::LOAD_AT_LOCATION, ResourceManager::LOAD_ON_USE,
                                                   ResourceManager::LOAD_EXPLICITLY};
   unsigned failures = 0;
-  for (unsigned frame = 0; frame < frames; ++frame) {
+  for (unsigned frame = 0; frame < stress_frames; ++frame) {
     if (frame % 50 == 0) {
       manager->set_load_policy(policies[random() % 3]);
       manager->set_background_loading(random() % 4 != 0);
@@ -104,7 +104,7 @@ TEST(ResourceManagerStress, RandomUseRemovalAndMovesWhileLoadsRun) {
     } catch (const std::exception &) {
       ++failures;
     }
-    ASSERT_EQ(manager->get_total_data_size(), loaded_bytes(*manager, resources)) << "frame " << frame;
+    ASSERT_EQ(manager->get_total_data_size(), stress_loaded_bytes(*manager, resources)) << "frame " << frame;
   }
   EXPECT_GT(failures, 0u);
 

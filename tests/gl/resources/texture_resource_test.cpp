@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/except.h"
 #include "datafile/except.h"
@@ -13,8 +14,13 @@
 #include "gl/resources/resource_manager.h"
 #include "gl/resources/resources.h"
 #include "io/base.h"
+#include "datafile/collection.h"
+#include "gl/backends/opengl/extensions.h"
+#include "tests/gl/resources/scripted_resource_helpers.h"
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/data_file_text.h"
+#include "tests/support/scratch_dir.h"
+#include "build_paths.h"
 
 using namespace Qel::GL;
 using QelTest::error_of;
@@ -107,4 +113,122 @@ TEST_F(TextureResourceTest, AFailingTypeStoresAndRegistersNothing) {
     for (GLuint name = first; name < last; ++name)
       EXPECT_FALSE(glIsTexture(name)) << c.text << ": texture " << name;
   }
+}
+
+// A 2D texture under a manager, read from a texture text over a collection of files in
+// memory.
+class ManagedTextureStatements: public QelTest::GLTest {
+protected:
+  ManagedTextureStatements() {
+    collection.add_source(source);
+    texture.set_manager(&manager);
+    observer.names[&texture] = "texture";
+    manager.observe_resource(texture, observer);
+  }
+
+  void read(const std::string &text) {
+    Texture2D::Loader loader(texture, collection);
+    load_text(loader, text, "wall.tex");
+  }
+  std::vector<unsigned char> texels() {
+    std::vector<unsigned char> bytes(std::size_t{texture.get_width()} * texture.get_height() * 4);
+    Qel::GL::glGetTextureImage(texture.get_id(), 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(bytes.size()), bytes.data());
+    return bytes;
+  }
+
+  QelTest::MemorySource source;
+  Qel::DataFile::Collection collection;
+  ResourceManager manager;
+  QelTest::NamingObserver observer;
+  Texture2D texture;
+};
+
+TEST_F(ManagedTextureStatements, FileStatementsRecordTheFileWithoutOpeningIt) {
+  const char *const statements[] = {"external_image \"wall.png\";\n", "external_image_srgb \"wall.png\";\n",
+                                    "external_data \"wall.png\";\n"};
+  for (const char *statement: statements) {
+    read(statement);
+    const ResourceLocation *location = manager.get_resource_location(texture);
+    ASSERT_NE(location, nullptr) << statement;
+    EXPECT_EQ(location->collection, &collection) << statement;
+    EXPECT_EQ(location->name, "wall.png") << statement;
+    EXPECT_TRUE(source.opened.empty()) << statement;
+    EXPECT_FALSE(texture.is_loaded()) << statement;
+    EXPECT_EQ(texture.get_width(), 0u) << statement;
+  }
+}
+
+TEST_F(ManagedTextureStatements, InlineDataTakesTheTextureOutOfManagementAndFillsIt) {
+  struct Case {
+    const char *text;
+    std::vector<unsigned char> texels;
+  };
+  const Case cases[] = {
+      {"storage RGBA8 1 1;\nexternal_image \"wall.png\";\nraw_data \"abcd\";\n", {'a', 'b', 'c', 'd'}},
+      {"external_data \"wall.png\";\nstorage RGBA8 2 1;\nraw_data \"abcdefgh\";\n",
+       {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}},
+  };
+  for (const Case &c: cases) {
+    Texture2D filled;
+    filled.set_manager(&manager);
+    Texture2D::Loader loader(filled, collection);
+    load_text(loader, c.text, "wall.tex");
+    EXPECT_EQ(filled.get_manager(), nullptr) << c.text;
+    EXPECT_TRUE(filled.is_loaded()) << c.text;
+    std::vector<unsigned char> bytes(c.texels.size());
+    Qel::GL::glGetTextureImage(filled.get_id(), 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(bytes.size()), bytes.data());
+    EXPECT_EQ(bytes, c.texels) << c.text;
+  }
+  EXPECT_TRUE(source.opened.empty());
+}
+
+TEST_F(ManagedTextureStatements, LeavingForInlineDataTellsTheObservers) {
+  read("storage RGBA8 1 1;\nraw_data \"wxyz\";\n");
+  EXPECT_EQ(observer.events, std::vector<std::string>{"removed texture"});
+  EXPECT_EQ(texels(), (std::vector<unsigned char>{'w', 'x', 'y', 'z'}));
+}
+
+TEST_F(ManagedTextureStatements, FileStatementsNeedACollectionAllTheSame) {
+  Texture2D::Loader loader(texture);
+  EXPECT_THROW(load_text(loader, "external_image \"wall.png\";\n"), Qel::DataFile::data_error);
+  EXPECT_EQ(manager.get_resource_location(texture), nullptr);
+}
+
+TEST_F(ManagedTextureStatements, WithoutAManagerAnImageIsReadAtOnce) {
+  source.files["rgb.png"] = QelTest::read_bytes(QEL_SOURCE_DIR "/tests/fixtures/images/rgb.png");
+  Texture2D plain;
+  Texture2D::Loader loader(plain, collection);
+  load_text(loader, "external_image \"rgb.png\";\n");
+  EXPECT_EQ(source.opened["rgb.png"], 1);
+  // The size of the fixture.
+  EXPECT_EQ(plain.get_width(), 37u);
+  EXPECT_EQ(plain.get_height(), 23u);
+}
+
+TEST_F(ManagedTextureStatements, AManagedImageLoadsThroughTheManager) {
+  source.files["rgb.png"] = QelTest::read_bytes(QEL_SOURCE_DIR "/tests/fixtures/images/rgb.png");
+  manager.set_background_loading(false);
+  manager.set_load_policy(ResourceManager::LOAD_AT_LOCATION);
+  read("external_image \"rgb.png\";\n");
+  EXPECT_TRUE(texture.is_loaded());
+  EXPECT_EQ(texture.get_width(), 37u);
+  EXPECT_EQ(observer.events, std::vector<std::string>{"loaded texture"});
+  EXPECT_EQ(manager.get_total_data_size(), texture.get_data_size());
+
+  Texture2D plain;
+  plain.load_image(QEL_SOURCE_DIR "/tests/fixtures/images/rgb.png", 0);
+  std::vector<unsigned char> expected(std::size_t{37} * 23 * 4);
+  Qel::GL::glGetTextureImage(plain.get_id(), 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(expected.size()), expected.data());
+  EXPECT_EQ(texels(), expected);
+}
+
+TEST_F(ManagedTextureStatements, KindsOtherThan2DHaveNoLoader) {
+  source.files["sky.dat"] = "sky";
+  manager.set_background_loading(false);
+  TextureCube cube;
+  cube.set_manager(&manager);
+  manager.set_resource_location(cube, collection, "sky.dat");
+  EXPECT_EQ(error_of([&] { manager.load_resource(cube); }), "no loader created");
+  EXPECT_THROW(manager.load_resource(cube), std::logic_error);
+  EXPECT_FALSE(cube.is_loaded());
 }
