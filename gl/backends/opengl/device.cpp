@@ -18,7 +18,11 @@ std::uint32_t get_limit(GLenum name) {
 
 OpenGLDevice::OpenGLDevice(Graphics::Window &window, const Graphics::GLOptions &options):
   context(window, options)
-{ }
+{
+  // Uploads pass tightly packed rows. The setting belongs to the context, so each device's
+  // own context takes it, not only the first of the process.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
 
 Graphics::GLOptions OpenGLDevice::create_default_options() {
   Graphics::GLOptions options;

@@ -13,8 +13,6 @@ namespace Qel::GL {
 
 namespace {
 
-bool unpack_alignment_set = false;
-
 const Texture &front(const OpenGLTexture &texture) {
   return static_cast<const Texture &>(texture);
 }
@@ -24,10 +22,10 @@ const Texture &front(const OpenGLTexture &texture) {
 OpenGLTexture::OpenGLTexture(std::uint32_t t):
   target{t}
 {
-  if (!unpack_alignment_set) {
+  // A device set its context's row alignment when it was made; a context made without
+  // one gets it here.
+  if (!Device::find_current())
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    unpack_alignment_set = true;
-  }
 }
 
 OpenGLTexture::OpenGLTexture(OpenGLTexture &&other) noexcept:

@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <memory>
 #include <type_traits>
+#include <vector>
+#include <GL/gl.h>
 #include "gl/core/buffer.h"
 #include "gl/core/device.h"
 #include "gl/core/framebuffer.h"
@@ -59,6 +61,23 @@ TEST_F(DeviceTest, TheNewestDeviceStaysCurrentUntilItIsDestroyed) {
   EXPECT_EQ(&GL::Device::get_current(), second.get());
   second.reset();
   expect_no_current_device();
+}
+
+// The row alignment of uploads belongs to the context: a device made after another
+// must not read a row of three bytes as four.
+TEST_F(DeviceTest, EveryDevicesContextUploadsTightRows) {
+  const std::vector<std::uint8_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  for (G::Window *window : {&first_window, &second_window}) {
+    GL::Device device(*window);
+    GL::Texture2D texture;
+    texture.storage(GL::R8, 3, 3, 1);
+    texture.image(0, pixels.data());
+    std::vector<std::uint8_t> read(pixels.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, texture.get_id());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, read.data());
+    EXPECT_EQ(read, pixels);
+  }
 }
 
 TEST_F(DeviceTest, DefaultOptionsAskForTheNewestCoreProfile) {
