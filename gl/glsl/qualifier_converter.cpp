@@ -1,6 +1,8 @@
 #include "gl/glsl/qualifier_converter.h"
 
 #include "gl/glsl/tree_utils.h"
+#include "gl/glsl/type_queries.h"
+#include "strings/format.h"
 
 namespace Qel::GL::SL {
 
@@ -26,6 +28,7 @@ void QualifierConverter::visit(VariableDeclaration &variable) {
       add_error(variable, "Layout qualifiers require GLSL 1.40");
   }
 
+  convert_interpolation(variable);
   if (variable.sampling == "centroid" && !supports_centroid_sampling())
     variable.sampling.clear();
   else if (variable.sampling == "sample" && !supports_sample_sampling())
@@ -47,7 +50,8 @@ bool QualifierConverter::keep_location(VariableDeclaration &variable, const Layo
   if (vertex_input || fragment_output) {
     if (supports_explicit_attrib_location())
       return true;
-    if (vertex_input || check_extension(&Features::ext_gpu_shader4))
+    // From 1.30 on the program binds named outputs itself; older outputs need the extension.
+    if (vertex_input || (fragment_output && check_version({1, 30})) || check_extension(&Features::ext_gpu_shader4))
       stage->locations[variable.name] = location.value;
     else if (location.value != 0)
       add_error(variable, "EXT_gpu_shader4 required for multiple fragment shader outputs");
@@ -58,6 +62,28 @@ bool QualifierConverter::keep_location(VariableDeclaration &variable, const Layo
   if (interface == "uniform")
     return supports_uniform_location();
   return true;
+}
+
+void QualifierConverter::convert_interpolation(VariableDeclaration &variable) {
+  const std::string &interpolation = variable.interpolation;
+  if (interpolation.empty())
+    return;
+  // Perspective-correct interpolation is what a varying without qualifier gets anyway.
+  if (interpolation == "smooth") {
+    if (!check_api({3, 0}, {1, 30}, &Features::ext_gpu_shader4))
+      variable.interpolation.clear();
+    return;
+  }
+  // OpenGL ES has no linear interpolation in screen space.
+  bool offered = !(interpolation == "noperspective" && is_es()) && check_api({3, 0}, {1, 30}, &Features::ext_gpu_shader4);
+  // An integer varying the target lacks is reported as such already.
+  if (offered || (interpolation == "flat" && holds_integers(variable.type_declaration)))
+    return;
+  // A generated input stands for the output it was made from.
+  const VariableDeclaration &place =
+      variable.source == 0 && variable.linked_declaration ? *variable.linked_declaration : variable;
+  if (&place == &variable || place.interpolation != interpolation)
+    add_error(place, format("Interpolation qualifier %s is not supported", interpolation));
 }
 
 bool QualifierConverter::keep_binding(VariableDeclaration &variable, const Layout::Qualifier &binding) {

@@ -3,6 +3,7 @@
 #include "gl/glsl/node_remover.h"
 #include "gl/glsl/operator.h"
 #include "gl/glsl/tree_utils.h"
+#include "gl/glsl/type_queries.h"
 #include "strings/format.h"
 
 namespace Qel::GL::SL {
@@ -11,21 +12,6 @@ namespace {
 
 std::string version_text(const Version &version) {
   return format("%d.%02d", static_cast<int>(version.major), static_cast<int>(version.minor));
-}
-
-// Whether a value of the type holds integers, which stages pass on without interpolation.
-bool holds_integers(const TypeDeclaration *type) {
-  while (auto basic = dynamic_cast<const BasicTypeDeclaration *>(type)) {
-    if (basic->kind == BasicTypeDeclaration::INT)
-      return true;
-    type = basic->base_type;
-  }
-  if (auto strct = dynamic_cast<const StructDeclaration *>(type))
-    for (const RefPtr<Statement> &member : strct->members.body)
-      if (auto variable = dynamic_cast<const VariableDeclaration *>(member.get()))
-        if (holds_integers(variable->type_declaration))
-          return true;
-  return false;
 }
 
 const TypeDeclaration *scalar_type(const TypeDeclaration *type) {
@@ -49,10 +35,14 @@ void StructuralFeatureConverter::visit_stage() {
     add_error(format("Stage %s is not supported", Stage::get_stage_name(stage->type)));
     return;
   }
-  // The source's own "#version" says which language it is written in.
-  if (stage->required_features.glsl_version > features.glsl_version)
-    add_error(format("Version %s is above the target's %s", version_text(stage->required_features.glsl_version),
-                     version_text(features.glsl_version)));
+  // The source's own "#version" says which language it is written in. Desktop GLSL has
+  // no 1.00, 3.00, 3.10 or 3.20: those are OpenGL ES's, which desktop 1.10 and 3.30 contain.
+  Version &required = stage->required_features.glsl_version;
+  const Version written = required;
+  if (features.target_api == OPENGL && (required == Version(1, 0) || (required >= Version(3, 0) && required <= Version(3, 20))))
+    required = required == Version(1, 0) ? Version(1, 10) : Version(3, 30);
+  if (required > features.glsl_version)
+    add_error(format("Version %s is above the target's %s", version_text(written), version_text(features.glsl_version)));
   stage->content.visit(*this);
   NodeRemover().apply(*stage, nodes_to_remove);
 }
@@ -80,6 +70,7 @@ void StructuralFeatureConverter::visit(VariableDeclaration &variable) {
   if (!in_builtin && variable.source >= 0) {
     check_type(variable, variable.type_declaration);
     convert_integer_interface(variable);
+    check_image_format(variable);
   }
   if (variable.block_declaration)
     convert_interface_block(variable);
@@ -144,6 +135,17 @@ void StructuralFeatureConverter::convert_integer_interface(VariableDeclaration &
   }
 }
 
+void StructuralFeatureConverter::check_image_format(const VariableDeclaration &variable) {
+  auto image = dynamic_cast<const ImageTypeDeclaration *>(get_ultimate_base_type(variable.type_declaration));
+  if (!is_es() || !image || image->sampled || image->format.empty())
+    return;
+  // OpenGL ES reads and writes one image only in the 32-bit single-channel formats; the
+  // language here has no readonly or writeonly to say which of the two an image is for.
+  static const std::set<std::string> read_write_formats = {"r32f", "r32i", "r32ui"};
+  if (!read_write_formats.count(image->format))
+    add_error(variable, format("Image format %s is not supported for reading and writing", image->format));
+}
+
 void StructuralFeatureConverter::add_error_once(const Node &place, const std::string &message) {
   if (reported.insert(message).second)
     add_error(place, message);
@@ -176,10 +178,14 @@ void StructuralFeatureConverter::check_builtin_variable(const Node &place, const
 
 void StructuralFeatureConverter::visit(RefPtr<Expression> &expression) {
   r_replacement.reset();
+  r_frag_color_components = 0;
   expression->visit(*this);
   if (r_replacement)
     expression = r_replacement;
   r_replacement.reset();
+  if (r_frag_color_components)
+    expression = frag_color_part(expression, r_frag_color_components);
+  r_frag_color_components = 0;
   if (in_builtin)
     return;
   if (expression->type)
@@ -198,8 +204,30 @@ void StructuralFeatureConverter::visit(VariableReference &reference) {
   if (frag_out && reference.declaration == frag_out) {
     reference.name = "gl_FragColor";
     reference.declaration = nullptr;
+    // A narrower output is the leading components of gl_FragColor, as it would be of the
+    // colour buffer: what the others hold is undefined either way.
+    auto basic = dynamic_cast<const BasicTypeDeclaration *>(frag_out->type_declaration);
+    if (basic && basic->kind == BasicTypeDeclaration::FLOAT)
+      r_frag_color_components = 1;
+    else if (basic && basic->kind == BasicTypeDeclaration::VECTOR && basic->size < 4)
+      r_frag_color_components = basic->size;
   }
   r_reference_removed = reference.declaration && nodes_to_remove.count(reference.declaration);
+}
+
+RefPtr<Expression> StructuralFeatureConverter::frag_color_part(const RefPtr<Expression> &frag_color,
+                                                                std::uint32_t count) {
+  RefPtr<Swizzle> swizzle(new Swizzle);
+  swizzle->source = frag_color->source;
+  swizzle->line = frag_color->line;
+  swizzle->oper = &Operator::get_operator(".", Operator::POSTFIX);
+  swizzle->left = frag_color;
+  swizzle->component_group = std::string("xyzw", count);
+  swizzle->count = count;
+  for (std::uint8_t i = 0; i < count && i < 4; ++i)
+    swizzle->components[i] = i;
+  swizzle->type = frag_out->type_declaration;
+  return swizzle;
 }
 
 void StructuralFeatureConverter::visit(MemberAccess &access) {

@@ -12,7 +12,8 @@ namespace Qel::GL::SL {
 // variables, a fragment output becomes gl_FragColor before unified in/out syntax, the
 // unified texture functions get their per-dimension names before unified sampling, and
 // stages, built-in functions, variables, types and operators the target lacks are
-// reported, as are integer values passed between stages without integer varyings.
+// reported, as are integer values passed between stages without integer varyings and
+// images OpenGL ES cannot both read and write.
 // Integer varyings get "flat". The stage's variables and functions must be
 // resolved again afterwards to bind what was renamed.
 class StructuralFeatureConverter : public FeatureConverter {
@@ -31,6 +32,10 @@ private:
 
   void convert_interface_block(VariableDeclaration &instance);
   void convert_integer_interface(VariableDeclaration &variable);
+  // OpenGL ES lets only some formats be read and written through one image.
+  void check_image_format(const VariableDeclaration &variable);
+  // The components of gl_FragColor an output narrower than four components stands for.
+  RefPtr<Expression> frag_color_part(const RefPtr<Expression> &frag_color, std::uint32_t count);
   void rename_texture_function(FunctionCall &call, const ImageTypeDeclaration &image);
   // Whether the target has the built-in function; records what it needs when it has.
   bool supports_builtin_function(const FunctionCall &call);
@@ -48,6 +53,8 @@ private:
   // Set by a visit whose expression is to be replaced by it.
   RefPtr<Expression> r_replacement;
   bool r_reference_removed = false;
+  // Set by a visit of a reference that is to stand for part of gl_FragColor only.
+  std::uint32_t r_frag_color_components = 0;
   // The built-in module's declarations need no checks: only what the stage uses of them.
   bool in_builtin = false;
   std::set<const TypeDeclaration *> checked_types;

@@ -50,4 +50,18 @@ bool can_convert(const BasicTypeDeclaration &from_type, const BasicTypeDeclarati
   return false;
 }
 
+bool holds_integers(const TypeDeclaration *type) {
+  while (auto basic = dynamic_cast<const BasicTypeDeclaration *>(type)) {
+    if (basic->kind == BasicTypeDeclaration::INT)
+      return true;
+    type = basic->base_type;
+  }
+  if (auto strct = dynamic_cast<const StructDeclaration *>(type))
+    for (const RefPtr<Statement> &member : strct->members.body)
+      if (auto variable = dynamic_cast<const VariableDeclaration *>(member.get()))
+        if (holds_integers(variable->type_declaration))
+          return true;
+  return false;
+}
+
 }  // namespace Qel::GL::SL

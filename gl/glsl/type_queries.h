@@ -13,6 +13,9 @@ namespace Qel::GL::SL {
 const BasicTypeDeclaration *get_element_type(const BasicTypeDeclaration &type);
 BasicTypeDeclaration *get_element_type(BasicTypeDeclaration &type);
 
+// Whether a value of the type holds integers, which stages pass on without interpolation.
+bool holds_integers(const TypeDeclaration *type);
+
 // INT or FLOAT.
 bool is_numeric_scalar(const BasicTypeDeclaration &type);
 // VECTOR or MATRIX.

@@ -289,6 +289,62 @@ TEST(StructuralFeatureConverter, WritesTheFragmentOutputToGlFragColorBefore130) 
   EXPECT_EQ(current.required.glsl_version, Version(1, 30));
 }
 
+TEST(StructuralFeatureConverter, WritesANarrowFragmentOutputToTheLeadingComponentsOfGlFragColor) {
+  const std::string source = R"(#pragma QEL stage(fragment)
+out vec3 color;
+void main()
+{
+  color = vec3(1.0);
+  color.y = color.x*0.5;
+}
+)";
+  for (Features target : {desktop({1, 10}), es({1, 0})}) {
+    Converted old(source, Stage::FRAGMENT, target);
+    EXPECT_EQ(old.errors, "");
+    EXPECT_EQ(old.text.substr(old.text.find("void")),
+              "void main()\n{\n  gl_FragColor.xyz = vec3(1.0);\n  gl_FragColor.xyz.y = gl_FragColor.xyz.x*0.5;\n}");
+  }
+}
+
+const std::string es_300_source = R"(#pragma QEL stage(vertex)
+#version 300
+void main()
+{
+  gl_Position = vec4(1.0);
+}
+)";
+
+TEST(StructuralFeatureConverter, ReadsAnEsOnlyVersionAsTheDesktopVersionHoldingIt) {
+  Converted desktop_330(es_300_source, Stage::VERTEX, desktop({4, 60}));
+  EXPECT_EQ(desktop_330.errors, "");
+  EXPECT_EQ(desktop_330.text.substr(0, 13), "#version 330\n");
+  Converted desktop_150(es_300_source, Stage::VERTEX, desktop({1, 50}));
+  EXPECT_EQ(desktop_150.errors, "Version 3.00 is above the target's 1.50\n");
+  Converted gles(es_300_source, Stage::VERTEX, es({3, 0}));
+  EXPECT_EQ(gles.text.substr(0, 16), "#version 300 es\n");
+}
+
+TEST(StructuralFeatureConverter, RefusesAnImageEsCannotBothReadAndWrite) {
+  const std::string source = R"(#pragma QEL stage(compute)
+layout(local_size_x=1) in;
+layout(FORMAT) uniform image2D target;
+void main()
+{
+  imageStore(target, ivec2(0), imageLoad(target, ivec2(1)));
+}
+)";
+  auto with_format = [&](const std::string &format) {
+    std::string text = source;
+    return text.replace(text.find("FORMAT"), 6, format);
+  };
+  Converted rgba8(with_format("rgba8"), Stage::COMPUTE, es({3, 10}));
+  EXPECT_EQ(rgba8.errors, "Image format rgba8 is not supported for reading and writing\n");
+  Converted r32f(with_format("r32f"), Stage::COMPUTE, es({3, 10}));
+  EXPECT_EQ(r32f.errors, "");
+  Converted desktop_rgba8(with_format("rgba8"), Stage::COMPUTE, desktop({4, 30}));
+  EXPECT_EQ(desktop_rgba8.errors, "");
+}
+
 TEST(StructuralFeatureConverter, RefusesASecondFragmentOutputBefore130) {
   Converted two("#pragma QEL stage(fragment)\nout vec4 color;\nout vec4 glow;\n", Stage::FRAGMENT, desktop({1, 20}));
   EXPECT_EQ(two.errors, "EXT_gpu_shader4 required for multiple fragment shader outputs\n");

@@ -156,6 +156,8 @@ const Refusal expected_refusals[] = {
      "Stage compute is not supported"},
     {"tests/gl/glsl/spirv_golden/control_flow.glsl", "GL 2.0, GL 2.1, ES 2.0",
      "Integer varyings are not supported"},
+    {"tests/gl/glsl/spirv_golden/interface.glsl", "GL 2.0, ES 2.0, ES 3.0, ES 3.1, ES 3.2",
+     "Interpolation qualifier noperspective is not supported"},
     {"tests/gl/glsl/spirv_golden/textures.glsl", "GL 2.0, GL 2.1",
      "Function max is not supported"},
     {"tests/gl/glsl/spirv_golden/textures.glsl", "GL 3.0, GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, GL 4.3, GL 4.4, ES 3.0",
@@ -280,6 +282,8 @@ const Refusal expected_refusals[] = {
      "Parse error at '{': expected an operator"},
     {"fuzz/corpus/shader_compile/seed-04", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, ES 2.0, ES 3.0, ES 3.1",
      "Stage tess_control is not supported"},
+    {"fuzz/corpus/shader_compile/seed-05", "ES 3.1, ES 3.2",
+     "Image format rgba8 is not supported for reading and writing"},
     {"fuzz/corpus/shader_compile/seed-05", "GL 2.0, GL 2.1, GL 3.0, ES 2.0",
      "Layout qualifiers require GLSL 1.40"},
     {"fuzz/corpus/shader_compile/seed-05", "GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, ES 3.0",
@@ -422,45 +426,6 @@ const Refusal expected_refusals[] = {
      "Version 4.40 is above the target's 4.30"},
 };
 
-// Outputs the compiler writes that glslang refuses, "<module> for <target>: <first error>":
-// faults that stay open.
-const char *const known_refused_outputs[] = {
-    "gl/builtin/_sky_distant.glsl for ES 2.0: 'assign' :  cannot convert from ' global mediump 3-component vector of float' to ' fragColor mediump 4-component vector of float FragColor'",
-    "gl/builtin/_sky_distant.glsl for GL 2.0: 'assign' :  cannot convert from ' global 3-component vector of float' to ' fragColor 4-component vector of float FragColor'",
-    "gl/builtin/_sky_distant.glsl for GL 2.1: 'assign' :  cannot convert from ' global 3-component vector of float' to ' fragColor 4-component vector of float FragColor'",
-    "gl/builtin/_sky_transmittance.glsl for ES 2.0: 'assign' :  cannot convert from ' global mediump 3-component vector of float' to ' fragColor mediump 4-component vector of float FragColor'",
-    "gl/builtin/_sky_transmittance.glsl for GL 2.0: 'assign' :  cannot convert from ' global 3-component vector of float' to ' fragColor 4-component vector of float FragColor'",
-    "gl/builtin/_sky_transmittance.glsl for GL 2.1: 'assign' :  cannot convert from ' global 3-component vector of float' to ' fragColor 4-component vector of float FragColor'",
-    "tests/gl/glsl/spirv_golden/interface.glsl for ES 2.0: '' :  syntax error, unexpected IDENTIFIER",
-    "tests/gl/glsl/spirv_golden/interface.glsl for ES 3.0: 'noperspective' : Reserved word. ",
-    "tests/gl/glsl/spirv_golden/interface.glsl for ES 3.1: 'noperspective' : Reserved word. ",
-    "tests/gl/glsl/spirv_golden/interface.glsl for ES 3.2: 'noperspective' : Reserved word. ",
-    "tests/gl/glsl/spirv_golden/interface.glsl for GL 2.0: '' :  syntax error, unexpected IDENTIFIER",
-    "tests/gl/glsl/spirv_golden/interface.glsl for GL 2.1: '' :  syntax error, unexpected IDENTIFIER",
-    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 3.3: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 4.0: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 4.1: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 4.2: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 4.3: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 4.4: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 4.5: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "tests/gl/glsl/faults/es-version-roundtrip.glsl for GL 4.6: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "fuzz/corpus/shader_compile/seed-05 for ES 3.1: 'rgba8' : format requires readonly or writeonly memory qualifier ",
-    "fuzz/corpus/shader_compile/seed-05 for ES 3.2: 'rgba8' : format requires readonly or writeonly memory qualifier ",
-    "fuzz/corpus/shader_compile/seed-18 for GL 3.3: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "fuzz/corpus/shader_compile/seed-18 for GL 4.0: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "fuzz/corpus/shader_compile/seed-18 for GL 4.1: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "fuzz/corpus/shader_compile/seed-18 for GL 4.2: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "fuzz/corpus/shader_compile/seed-19 for GL 3.3: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "fuzz/corpus/shader_compile/seed-19 for GL 4.0: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "fuzz/corpus/shader_compile/seed-19 for GL 4.1: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "fuzz/corpus/shader_compile/seed-19 for GL 4.2: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "fuzz/corpus/shader_compile/seed-20 for GL 3.3: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "fuzz/corpus/shader_compile/seed-20 for GL 4.0: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "fuzz/corpus/shader_compile/seed-20 for GL 4.1: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-    "fuzz/corpus/shader_compile/seed-20 for GL 4.2: #version: versions 300, 310, and 320 require specifying the 'es' profile",
-};
-
 class TargetSweep : public testing::TestWithParam<const char *> {};
 
 TEST_P(TargetSweep, EveryModuleCompilesForEveryTargetOrSaysWhatItLacks) {
@@ -495,7 +460,8 @@ TEST_P(TargetSweep, EveryModuleCompilesForEveryTargetOrSaysWhatItLacks) {
       }
       for (const Stage &stage : compiler.get_module()->stages) {
         std::string text = compiler.get_stage_glsl(stage.type);
-        // glslang 12.0 knows neither extension; Mesa checks stages that ask for them.
+        // glslang 12.0 knows neither extension; only targets below 1.30 ask for them, and
+        // Mesa checks those stages.
         if (text.find("GL_EXT_gpu_shader4") != std::string::npos ||
             text.find("GL_EXT_texture_array") != std::string::npos)
           continue;
@@ -506,7 +472,7 @@ TEST_P(TargetSweep, EveryModuleCompilesForEveryTargetOrSaysWhatItLacks) {
       }
     }
   }
-  // Outputs glslang refuses: faults still open, each listed with its first error.
+  // Outputs glslang refuses, each with its first error: none is expected.
   std::set<std::string> refused_outputs;
   for (const auto &[file, log] : glslang_refusals(dir.str(), files, config)) {
     static const std::regex error("ERROR: (?:[0-9]+:[0-9]+: )?(.*)");
@@ -515,11 +481,7 @@ TEST_P(TargetSweep, EveryModuleCompilesForEveryTargetOrSaysWhatItLacks) {
     std::regex_match(first, match, error);
     refused_outputs.insert(names[file] + ": " + std::string(match[1]));
   }
-  std::set<std::string> known;
-  for (const char *output : known_refused_outputs)
-    if (std::string(output).starts_with(std::string(GetParam()) + "/"))
-      known.insert(output);
-  EXPECT_EQ(refused_outputs, known);
+  EXPECT_EQ(refused_outputs, std::set<std::string>());
 
   std::ostringstream listed;
   for (const auto &[key, refusing] : refusals)
