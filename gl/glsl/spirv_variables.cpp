@@ -33,9 +33,11 @@ std::uint32_t SpirVGenerator::get_interface_storage(const std::string &interface
 }
 
 std::uint32_t SpirVGenerator::get_builtin_semantic(const std::string &name) {
+  // gl_VertexID counts from the first vertex or the base vertex as VertexIndex does;
+  // Vulkan refuses VertexId, whose count starts at zero there.
   static const std::map<std::string, std::uint32_t> semantics = {
       {"gl_Position", 0},          {"gl_PointSize", 1},           {"gl_ClipDistance", 3},
-      {"gl_VertexID", 5},          {"gl_InstanceID", 6},          {"gl_PrimitiveID", 7},
+      {"gl_VertexID", 42},         {"gl_InstanceID", 6},          {"gl_PrimitiveID", 7},
       {"gl_PrimitiveIDIn", 7},     {"gl_InvocationID", 8},        {"gl_Layer", 9},
       {"gl_TessLevelOuter", 11},   {"gl_TessLevelInner", 12},     {"gl_TessCoord", 13},
       {"gl_PatchVerticesIn", 14},  {"gl_FragCoord", 15},          {"gl_PointCoord", 16},

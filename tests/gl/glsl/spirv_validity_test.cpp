@@ -168,6 +168,10 @@ const ValidityCase validity_cases[] = {
      "float pass(float v) { for (int i = 0; i < 2; i++) set(v); return v; }\n"
      "void main() { color = vec4(pass(gl_FragCoord.x)); }\n",
      {"OpFunction %float", "OpFunctionParameter %float", "OpVariable %_ptr_Function_float", "OpFunctionCall %void"}},
+    // gl_VertexID counts from the base vertex, as VertexIndex does; Vulkan refuses VertexId.
+    {"#pragma QEL stage(vertex)\n"
+     "void main() { gl_Position = vec4(float(gl_VertexID), 0.0, 0.0, 1.0); }\n",
+     {"OpDecorate %gl_VertexID BuiltIn VertexIndex"}},
 };
 
 TEST(SpirVValidity, ModulesPassBothValidatorsAndHoldTheirCase) {
