@@ -47,6 +47,12 @@ bool is_matrix(const TypeDeclaration *type) {
   return is_basic_kind(type, BasicTypeDeclaration::MATRIX);
 }
 
+bool holds_struct(const TypeDeclaration *type) {
+  while (is_basic_kind(type, BasicTypeDeclaration::ARRAY))
+    type = as_basic(type)->base_type;
+  return dynamic_cast<const StructDeclaration *>(type);
+}
+
 bool is_last_member(const StructDeclaration &block, const VariableDeclaration &member) {
   return !block.members.body.empty() && block.members.body.back().get() == &member;
 }
@@ -212,7 +218,9 @@ std::string DeclarationValidator::check_qualifier(const Layout::Qualifier &quali
       return uniform_block || iface_block->interface == "buffer" ? "" : refused;
     if (!variable || scope_type != INTERFACE_BLOCK)
       return refused;
-    return is_matrix(variable->type_declaration) ? "" : "non-matrix variable";
+    // On a struct member it is the majority of the struct's matrices.
+    return is_matrix(variable->type_declaration) || holds_struct(variable->type_declaration) ? ""
+                                                                                           : "non-matrix variable";
   }
   if (name == "push_constant")
     return iface_block && !variable && uniform_block ? "" : refused;

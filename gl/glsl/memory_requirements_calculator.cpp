@@ -85,7 +85,8 @@ void MemoryRequirementsCalculator::visit(StructDeclaration &strct) {
 void MemoryRequirementsCalculator::visit(VariableDeclaration &variable) {
   std::int32_t explicit_offset = get_layout_value(variable.layout.get(), "offset", -1);
   bool outer_row_major = row_major;
-  row_major = has_layout_qualifier(variable.layout.get(), "row_major");
+  const Layout *layout = variable.layout.get();
+  row_major = has_layout_qualifier(layout, "row_major") || (row_major && !has_layout_qualifier(layout, "column_major"));
   if (variable.type_declaration)
     variable.type_declaration->visit(*this);
   row_major = outer_row_major;

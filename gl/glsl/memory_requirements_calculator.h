@@ -9,7 +9,8 @@ namespace Qel::GL::SL {
 
 // The size and alignment in bytes that a type or a variable declaration takes in buffer
 // memory under a block's layout. Vectors of three align like four; a matrix is laid out
-// as an array of its columns, or of its rows for a "row_major" declaration, each vector
+// as an array of its columns, or of its rows for a "row_major" declaration or one inside
+// a "row_major" declaration that says no "column_major" itself, each vector
 // rounded up to its alignment (a mat3 of floats takes 48 bytes); an array sized by an int
 // literal takes its length times the element rounded up to its alignment; struct members
 // follow each other at their alignment or at their explicit "offset", and a struct's size
@@ -19,7 +20,9 @@ namespace Qel::GL::SL {
 // offset of a declaration.
 class MemoryRequirementsCalculator : public NodeVisitor {
 public:
-  explicit MemoryRequirementsCalculator(bool extended_alignment = false) : extended(extended_alignment) {}
+  // Matrices are row-major where row_major_matrices is set and no declaration says otherwise.
+  explicit MemoryRequirementsCalculator(bool extended_alignment = false, bool row_major_matrices = false)
+      : extended(extended_alignment), row_major(row_major_matrices) {}
 
   std::uint32_t size = 0;
   std::uint32_t alignment = 1;
@@ -37,7 +40,7 @@ private:
   void visit_vector(BasicTypeDeclaration &element, std::uint32_t components);
 
   bool extended;
-  // The declaration being visited is "row_major".
+  // The declaration being visited is "row_major", itself or through one it is inside.
   bool row_major = false;
 };
 

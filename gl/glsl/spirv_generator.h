@@ -93,7 +93,8 @@ private:
   std::uint32_t get_standard_type_id(BasicTypeDeclaration::Kind kind, std::uint32_t count, bool sign);
   bool is_standard_type(std::uint32_t id, BasicTypeDeclaration::Kind kind) const;
   std::uint32_t get_pointer_type_id(std::uint32_t type_id, std::uint32_t storage);
-  std::uint32_t get_array_type_id(TypeDeclaration &element, std::uint32_t length_id, bool extended_alignment);
+  std::uint32_t get_array_type_id(TypeDeclaration &element, std::uint32_t length_id, bool extended_alignment,
+                                  bool row_major = false);
   std::uint32_t get_variable_type_id(VariableDeclaration &variable);
   bool find_equivalent_type(TypeDeclaration &type);
   void visit(BasicTypeDeclaration &type) override;

@@ -99,9 +99,11 @@ std::uint32_t SpirVGenerator::get_pointer_type_id(std::uint32_t type_id, std::ui
 }
 
 std::uint32_t SpirVGenerator::get_array_type_id(TypeDeclaration &element, std::uint32_t length_id,
-                                                bool extended_alignment) {
+                                                bool extended_alignment, bool row_major) {
   std::uint32_t element_id = get_type_id(&element);
-  auto key = std::make_pair(element_id, length_id | (extended_alignment ? ID_MARKER : 0));
+  // Row-major matrices take another stride, so their arrays are types of their own.
+  auto key = std::make_pair(element_id,
+                            length_id | (extended_alignment ? ID_MARKER : 0) | (row_major ? ID_MARKER << 1 : 0));
   auto [i, inserted] = array_type_ids.emplace(key, 0);
   if (!inserted)
     return i->second;
@@ -112,7 +114,7 @@ std::uint32_t SpirVGenerator::get_array_type_id(TypeDeclaration &element, std::u
   else
     writer.write_op(content.globals, OP_TYPE_RUNTIME_ARRAY, id, element_id);
 
-  MemoryRequirementsCalculator memory(extended_alignment);
+  MemoryRequirementsCalculator memory(extended_alignment, row_major);
   element.visit(memory);
   std::uint32_t stride = round_up(memory.size, memory.alignment);
   if (extended_alignment)
@@ -127,7 +129,8 @@ std::uint32_t SpirVGenerator::get_variable_type_id(VariableDeclaration &variable
     if (!array->base_type)
       throw key_error(array->name);
     std::uint32_t length_id = variable.array_size ? evaluate_constant(*variable.array_size) : 0;
-    return get_array_type_id(*array->base_type, length_id, extended_layout);
+    return get_array_type_id(*array->base_type, length_id, extended_layout,
+                             has_layout_qualifier(variable.layout.get(), "row_major"));
   }
   return get_type_id(variable.type_declaration);
 }

@@ -56,8 +56,8 @@ void StructOrganizer::visit(StructDeclaration &strct) {
     organize(strct, false, "column_major");
 }
 
-void StructOrganizer::organize(StructDeclaration &strct, bool extended, const char *majority) {
-  laid_out[&strct] = extended;
+void StructOrganizer::organize(StructDeclaration &strct, bool extended, const std::string &majority) {
+  laid_out[&strct] = {extended, majority};
   strct.extended_alignment = extended;
   std::int32_t offset = 0;
   for (RefPtr<Statement> &statement : strct.members.body) {
@@ -65,31 +65,37 @@ void StructOrganizer::organize(StructDeclaration &strct, bool extended, const ch
     if (!member)
       continue;
 
-    BasicTypeDeclaration *array = as_array(member->type_declaration);
-    TypeDeclaration *element = array ? array->base_type : member->type_declaration;
-    if (auto *nested = dynamic_cast<StructDeclaration *>(element)) {
-      StructDeclaration &used = get_laid_out(*nested, extended);
-      if (&used != nested) {
-        member->type_declaration = array ? &get_array_of(*array, used) : static_cast<TypeDeclaration *>(&used);
-        member->type = used.name;
-      }
-    }
-
     Layout::Qualifier *explicit_offset = nullptr;
     bool majority_given = false;
+    std::string member_majority = majority;
     if (member->layout)
       for (Layout::Qualifier &qualifier : member->layout->qualifiers) {
         if (qualifier.name == "offset" && qualifier.has_value) {
           offset = std::max(offset, qualifier.value);
           explicit_offset = &qualifier;
-        } else if (qualifier.name == "column_major" || qualifier.name == "row_major")
+        } else if (qualifier.name == "column_major" || qualifier.name == "row_major") {
           majority_given = true;
+          member_majority = qualifier.name;
+        }
       }
+
+    BasicTypeDeclaration *array = as_array(member->type_declaration);
+    TypeDeclaration *element = array ? array->base_type : member->type_declaration;
+    // A struct's matrices take the majority of the member holding it.
+    if (auto *nested = dynamic_cast<StructDeclaration *>(element)) {
+      StructDeclaration &used = get_laid_out(*nested, extended, member_majority);
+      if (&used != nested) {
+        member->type_declaration = array ? &get_array_of(*array, used) : static_cast<TypeDeclaration *>(&used);
+        member->type = used.name;
+      }
+    }
     auto *matrix = dynamic_cast<BasicTypeDeclaration *>(element);
     bool add_majority = !majority_given && matrix && matrix->kind == BasicTypeDeclaration::MATRIX;
     // The majority decides the size, so the member has it before it is measured.
-    if (add_majority)
+    if (add_majority) {
       add_layout_qualifier(member->layout, {majority, false, 0});
+      implied_majorities.insert(member);
+    }
 
     MemoryRequirementsCalculator memory(extended);
     member->visit(memory);
@@ -106,19 +112,20 @@ void StructOrganizer::organize(StructDeclaration &strct, bool extended, const ch
   }
 }
 
-StructDeclaration &StructOrganizer::get_laid_out(StructDeclaration &strct, bool extended) {
+StructDeclaration &StructOrganizer::get_laid_out(StructDeclaration &strct, bool extended,
+                                                 const std::string &majority) {
   auto found = laid_out.find(&strct);
   if (found == laid_out.end()) {
-    organize(strct, extended, "column_major");
+    organize(strct, extended, majority);
     return strct;
   }
-  if (found->second == extended)
+  if (found->second == std::make_pair(extended, majority))
     return strct;
-  StructDeclaration *&copy = copies[{&strct, extended}];
+  StructDeclaration *&copy = copies[{&strct, extended, majority}];
   if (copy)
     return *copy;
   copy = strct.clone();
-  copy->name = strct.name + (extended ? "_std140" : "_std430");
+  copy->name = strct.name + (extended ? "_std140" : "_std430") + (majority == "row_major" ? "_row_major" : "");
   // The copied members are not resolved again: they keep the originals' types.
   auto original = strct.members.body.begin();
   for (RefPtr<Statement> &statement : copy->members.body) {
@@ -126,13 +133,17 @@ StructDeclaration &StructOrganizer::get_laid_out(StructDeclaration &strct, bool 
     if (auto *from = dynamic_cast<VariableDeclaration *>(original->get()); member && from) {
       member->type_declaration = from->type_declaration;
       member->array_size = from->array_size;
+      // The copy takes its own offsets and the majority its holder implies.
+      bool implied = implied_majorities.count(from);
       if (member->layout)
-        std::erase_if(member->layout->qualifiers, [](const Layout::Qualifier &q) { return q.name == "offset"; });
+        std::erase_if(member->layout->qualifiers, [implied](const Layout::Qualifier &q) {
+          return q.name == "offset" || (implied && (q.name == "row_major" || q.name == "column_major"));
+        });
     }
     ++original;
   }
   insert_after(strct, copy);
-  organize(*copy, extended, "column_major");
+  organize(*copy, extended, majority);
   return *copy;
 }
 

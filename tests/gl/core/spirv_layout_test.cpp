@@ -55,6 +55,17 @@ const LayoutCase layout_cases[] = {
      "layout(std430, binding=1) buffer D { float da; layout(row_major) mat3x2 dr; float dx; layout(row_major) mat2x3 dq; "
      "float dy; };\n",
      "a + r[2][1] + x + q[1][2] + y + da + dr[2][1] + dx + dq[1][2] + dy"},
+    // Arrays of row-major matrices step by their rows' size.
+    {"layout(std140, binding=0) uniform B { float a; layout(row_major) mat2x3 r[2]; mat2x3 c[2]; float b; };\n"
+     "layout(std430, binding=1) buffer D { float da; layout(row_major) mat2x3 dr[2]; mat2x3 dc[2]; float db; };\n",
+     "a + r[1][1][2] + c[1][1][2] + b + da + dr[1][1][2] + dc[1][1][2] + db"},
+    // A struct's matrices take the majority of the block or member holding it.
+    {"struct M { mat2x3 m; float f; };\n"
+     "struct N { M inner; mat3x2 n[2]; };\n"
+     "layout(std140, row_major, binding=0) uniform B { float a; M s; N t; layout(column_major) M u; };\n"
+     "layout(std430, binding=1) buffer D { float da; layout(row_major) N dn; M dm; N dc; };\n",
+     "a + s.m[1][2] + s.f + t.inner.m[1][2] + t.n[1][2][1] + u.m[1][2] + da + dn.inner.m[1][2] + dn.n[1][2][1] + "
+     "dm.m[1][2] + dc.n[1][2][1]"},
     // One struct in a std140 and in a std430 block.
     {"struct S { float f[2]; vec2 v; mat2 m; };\n"
      "layout(std140, binding=0) uniform B { float a; S s; float b; };\n"

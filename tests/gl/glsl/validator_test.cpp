@@ -45,6 +45,14 @@ TEST(Validators, AcceptRowAndColumnMajorWithoutValueOnMatricesOnly) {
             "x.glsl:3: Layout qualifier 'row_major' not allowed on non-matrix variable\n");
 }
 
+TEST(Validators, AcceptAMajorityOnABlockMemberHoldingAStruct) {
+  EXPECT_EQ(QelTest::diagnose("#pragma QEL stage(vertex)\n"
+                              "struct S { mat4 m; };\n"
+                              "uniform U { layout(row_major) S s; layout(column_major) S t[2]; } u;\n"
+                              "void main() { gl_Position = u.s.m[0] + u.t[1].m[0]; }\n"),
+            "");
+}
+
 TEST(Validators, WarnOfUnreachableCodeWithoutAnError) {
   QelTest::PipelineRun run("#pragma QEL stage(vertex)\n"
                            "void main() { gl_Position = vec4(0.0); return; gl_Position = vec4(1.0); }\n");
