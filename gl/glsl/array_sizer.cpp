@@ -1,5 +1,6 @@
 #include "gl/glsl/array_sizer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "gl/glsl/operator.h"
@@ -53,7 +54,11 @@ void ArraySizer::visit(BinaryExpression &binary) {
     r_declaration = nullptr;
     visit(binary.left);
     if (r_declaration) {
-      indices[r_declaration] = index->value.value<std::int32_t>();
+      // The array must hold the highest element used, wherever it is used.
+      std::int32_t used = index->value.value<std::int32_t>();
+      auto [entry, added] = indices.try_emplace(r_declaration, used);
+      if (!added)
+        entry->second = std::max(entry->second, used);
       return;
     }
   }
@@ -61,6 +66,10 @@ void ArraySizer::visit(BinaryExpression &binary) {
 }
 
 void ArraySizer::visit(InterfaceLayout &layout) {
+  if (layout.interface == "out")
+    for (const Layout::Qualifier &qualifier : layout.layout.qualifiers)
+      if (qualifier.name == "vertices")
+        output_size = qualifier.value;
   if (layout.interface != "in")
     return;
   for (const Layout::Qualifier &qualifier : layout.layout.qualifiers) {
@@ -80,13 +89,21 @@ void ArraySizer::visit(InterfaceLayout &layout) {
 void ArraySizer::apply(Stage &stage) {
   stage.content.visit(*this);
 
+  const bool tessellation = stage.type == Stage::TESS_CONTROL || stage.type == Stage::TESS_EVAL;
   for (auto &[variable, index] : indices) {
     if (!variable->array || variable->array_size)
       continue;
     bool builtin = variable->name.compare(0, 3, "gl_") == 0;
+    bool per_vertex = variable->sampling != "patch";
     std::int32_t size;
     if (stage.type == Stage::GEOMETRY && variable->interface == "in")
       size = input_size > 0 ? input_size : builtin ? 1 : 0;
+    else if (tessellation && per_vertex && variable->interface == "in")
+      // The patch's vertex count is known at draw time only: GLSL sizes these arrays by
+      // gl_MaxPatchVertices itself, SPIR-V needs that size written.
+      size = stage.required_features.target_api == VULKAN ? max_patch_vertices : 0;
+    else if (stage.type == Stage::TESS_CONTROL && per_vertex && variable->interface == "out" && output_size > 0)
+      size = output_size;
     else
       size = index >= 0 ? index + 1 : builtin ? 1 : 0;
     if (!size)

@@ -420,7 +420,10 @@ void DeclarationValidator::visit(VariableDeclaration &var) {
 
   check_type(var);
 
-  if (var.array && !var.array_size) {
+  // GLSL sizes a tessellation stage's per-vertex inputs by gl_MaxPatchVertices itself.
+  bool tessellation_input = var.interface == "in" && var.sampling != "patch" && scope_type == GLOBAL &&
+                            (stage->type == Stage::TESS_CONTROL || stage->type == Stage::TESS_EVAL);
+  if (var.array && !var.array_size && !tessellation_input) {
     bool storage_member = iface_block && iface_block->interface == "buffer" && scope_type == INTERFACE_BLOCK;
     if (!storage_member)
       error(var, "Array must have a size");

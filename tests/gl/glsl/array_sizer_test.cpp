@@ -28,13 +28,14 @@ struct ClipCase {
 const ClipCase clip_cases[] = {
     {"gl_ClipDistance[0] = 1.0; gl_ClipDistance[1] = 1.0;", "[2]"},
     {"gl_ClipDistance[3] = 1.0;", "[4]"},
-    // The later subscript replaces the earlier one.
-    {"gl_ClipDistance[3] = 1.0; gl_ClipDistance[1] = 1.0;", "[2]"},
+    // The highest subscript holds, wherever it stands.
+    {"gl_ClipDistance[3] = 1.0; gl_ClipDistance[1] = 1.0;", "[4]"},
+    {"gl_ClipDistance[1] = 1.0; gl_ClipDistance[3] = 1.0; gl_ClipDistance[0] = 1.0;", "[4]"},
     {"", "[1]"},
     {"int i = 2; gl_ClipDistance[i] = 1.0;", "[1]"},
 };
 
-TEST(ArraySizer, SizesABuiltinArrayByItsLastConstantSubscript) {
+TEST(ArraySizer, SizesABuiltinArrayByItsHighestConstantSubscript) {
   for (const ClipCase &c : clip_cases) {
     QelTest::PipelineRun run(std::string("#pragma QEL stage(vertex)\n"
                                          "void main() { gl_Position = vec4(0.0); ") +
@@ -84,6 +85,54 @@ TEST(ArraySizer, SizesGeometryInputsByTheInputPrimitive) {
     Stage &geometry = run.stage(Stage::GEOMETRY);
     EXPECT_EQ(size_of(geometry, "normal"), c.generated_input) << c.input_layout;
     EXPECT_EQ(size_of(geometry, "gl_in"), c.builtin_input) << c.input_layout;
+  }
+}
+
+const std::string tessellation_source = R"(#pragma QEL stage(vertex)
+out vec3 normal;
+void main() { normal = vec3(1.0); gl_Position = vec4(0.0); }
+#pragma QEL stage(tess_control)
+layout(vertices=4) out;
+out vec3 n[];
+void main()
+{
+  gl_TessLevelOuter[0] = 2.0;
+  n[gl_InvocationID] = normal[0];
+  gl_out[gl_InvocationID].gl_Position = gl_in[0].gl_Position;
+}
+#pragma QEL stage(tess_eval)
+layout(quads) in;
+in vec3 n[];
+out vec3 v;
+void main() { v = n[1]; gl_Position = gl_in[2].gl_Position; }
+)";
+
+struct TessellationCase {
+  Qel::GL::GraphicsApi api;
+  // The size of the per-vertex inputs, which the patch decides at draw time.
+  const char *input;
+};
+
+const TessellationCase tessellation_cases[] = {
+    // GLSL sizes them by gl_MaxPatchVertices itself.
+    {Qel::GL::OPENGL, "[]"},
+    // SPIR-V needs a size: the least gl_MaxPatchVertices may be.
+    {Qel::GL::VULKAN, "[32]"},
+};
+
+TEST(ArraySizer, SizesTessellationArraysByThePatchNotBySubscripts) {
+  for (const TessellationCase &c : tessellation_cases) {
+    QelTest::PipelineRun run(tessellation_source, Features::latest(c.api));
+    run.generate();
+    Stage &control = run.stage(Stage::TESS_CONTROL);
+    Stage &evaluation = run.stage(Stage::TESS_EVAL);
+    EXPECT_EQ(size_of(control, "normal"), c.input) << c.api;
+    EXPECT_EQ(size_of(control, "gl_in"), c.input) << c.api;
+    EXPECT_EQ(size_of(evaluation, "n"), c.input) << c.api;
+    EXPECT_EQ(size_of(evaluation, "gl_in"), c.input) << c.api;
+    // The control stage's outputs hold one element per output vertex.
+    EXPECT_EQ(size_of(control, "n"), "[4]") << c.api;
+    EXPECT_EQ(size_of(control, "gl_out"), "[4]") << c.api;
   }
 }
 
