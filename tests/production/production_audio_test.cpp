@@ -31,11 +31,13 @@ using QelTest::wave_left;
 constexpr double seconds_per_beat = 60.0 / 125;
 constexpr int beats = 36;
 // The music starts in the first frame, before the pipeline is built and its shaders
-// compiled: under the sanitizers that frame is slow enough to drain the queued buffers,
-// and the track goes on late by the gap. So the part of the track compared starts half
-// a second after the second frame and ends 15 s in, before the program's end stops the
-// late music.
+// compiled: under the sanitizers that frame, or one of the next when the first was quick,
+// can take longer than the second of music queued, and the track goes on late by the gap.
+// So the part of the track compared starts half a second after the last frame that long
+// (or after the second frame) and ends 15 s in, before the program's end stops the late
+// music.
 constexpr double compared_end = 15.0;
+constexpr double draining_frame = 0.75;
 
 // Where the segment lies in the capture, to the sample.
 std::size_t align(const std::vector<float> &capture, const std::vector<float> &segment) {
@@ -158,14 +160,18 @@ TEST_P(ProductionAudio, SoundsLikeTheTrackInTuneWithoutDropouts) {
     }
   ASSERT_GE(frame_beats.size(), 2u);
   const double second_frame = frame_beats[1] * seconds_per_beat;
+  double settled = second_frame;
+  for (std::size_t i = 1; i < frame_beats.size(); ++i)
+    if ((frame_beats[i] - frame_beats[i - 1]) * seconds_per_beat >= draining_frame)
+      settled = std::max(settled, frame_beats[i] * seconds_per_beat);
 
   std::string command = c.decode;
   command.replace(command.find("%s"), 2, run_dir + "/data/exported/" + c.music);
   const std::string raw = QelTest::shell_output(command);
   const std::vector<float> track = left_channel(raw.data(), raw.size());
   const std::vector<float> capture = wave_left(QelTest::read_bytes(wave));
-  const double from = second_frame + 0.5;
-  ASSERT_LT(from, compared_end - 5) << "a first frame of " << second_frame << " s";
+  const double from = settled + 0.5;
+  ASSERT_LT(from, compared_end - 5) << "frames of " << draining_frame << " s or more until " << settled << " s";
   const auto first = static_cast<std::size_t>(from * rate), last = static_cast<std::size_t>(compared_end * rate);
   ASSERT_GE(track.size(), last);
   const std::vector<float> segment(track.begin() + static_cast<std::ptrdiff_t>(first),
@@ -190,8 +196,8 @@ TEST_P(ProductionAudio, SoundsLikeTheTrackInTuneWithoutDropouts) {
   const std::size_t silence = longest_silence(capture, start, start + segment.size());
   EXPECT_LT(silence, static_cast<std::size_t>(block));
   std::printf("%s: from %.2f s to %.0f s of the track, envelope correlation %.4f, %d bars in tune, longest "
-              "silence %zu samples; first frame %.3f s\n",
-              c.music, from, compared_end, envelope_match, bars_judged, silence, second_frame);
+              "silence %zu samples; first frame %.3f s, settled at %.3f s\n",
+              c.music, from, compared_end, envelope_match, bars_judged, silence, second_frame, settled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Music, ProductionAudio, testing::ValuesIn(audio_cases));
