@@ -72,8 +72,8 @@ void Formatter::write_header() {
   const Version &version = required.glsl_version;
   if (version != Version()) {
     formatted += format("#version %d%02d", version.major, version.minor);
-    // The compiler's own text keeps the version as the source wrote it: the target's api
-    // comes with each compilation, and the reader knows no profile word.
+    // The compiler's own text keeps the version alone: the target's api comes with each
+    // compilation, and the profile with it.
     if (reader == DRIVER && required.target_api == OPENGL_ES && version >= Version(3, 0))
       formatted += " es";
     formatted += '\n';

@@ -2,6 +2,7 @@
 
 #include "gl/glsl/except.h"
 #include "gl/glsl/tokenizer.h"
+#include "strings/format.h"
 #include "strings/lexical.h"
 #include "strings/utils.h"
 
@@ -52,6 +53,16 @@ void Preprocessor::preprocess_version() {
   tokenizer.expect("version");
   std::uint32_t number = parse_number();
   signal_version.emit(Version(number / 100, number % 100));
+  // The profile adds nothing to the number: 3.00 to 3.20 are OpenGL ES's alone, and the
+  // target decides the profile of the output. It must still be one the version has.
+  const std::string profile = tokenizer.peek_token();
+  if (profile == "es" || profile == "core" || profile == "compatibility") {
+    tokenizer.parse_token();
+    const bool es_version = number == 300 || number == 310 || number == 320;
+    if ((profile == "es") != es_version || number < 150)
+      throw invalid_shader_source(tokenizer.get_location(),
+                                  format("Version %u has no profile '%s'", number, profile));
+  }
   expect_end_of_line();
 }
 

@@ -20,7 +20,7 @@ struct RoundTripCase {
 };
 
 const RoundTripCase round_trip_cases[] = {
-    // The profile word is the driver's; the compiler's reader takes the version alone.
+    // The profile word is the driver's; the compiler's text keeps the version alone.
     {"es-version", Qel::GL::OPENGL_ES, {3, 0},
      "#pragma QEL stage(vertex)\n#version 300\nvoid main() { gl_Position = vec4(1.0); }\n"},
     // Below 3.30 a driver numbers the line after "#line n" as n + 1, the compiler as n.

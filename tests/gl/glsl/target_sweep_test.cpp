@@ -21,6 +21,7 @@
 #include "gl/glsl/except.h"
 #include "tests/support/glslang_config.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/shader_validation.h"
 #include "tests/support/subprocess.h"
 
 namespace {
@@ -108,34 +109,6 @@ std::map<std::string, std::string> spirv_val_refusals(const std::string &dir, co
   for (std::string line; std::getline(lines, line);) {
     std::string::size_type space = line.find(' ');
     refused[line.substr(dir.size() + 1, space - dir.size() - 1)] += line.substr(space + 1) + "\n";
-  }
-  return refused;
-}
-
-// glslangValidator over many files at once: the names of the files it refused, with its log.
-std::map<std::string, std::string> glslang_refusals(const std::string &dir, const std::vector<std::string> &files,
-                                                    const std::string &config) {
-  std::map<std::string, std::string> refused;
-  constexpr std::size_t batch = 64;
-  for (std::size_t first = 0; first < files.size(); first += batch) {
-    QelTest::ProgramRun run;
-    run.program = "/usr/bin/glslangValidator";
-    run.args = {"glslangValidator", config};
-    std::set<std::string> names;
-    for (std::size_t i = first; i < std::min(files.size(), first + batch); ++i) {
-      run.args.push_back(dir + "/" + files[i]);
-      names.insert(dir + "/" + files[i]);
-    }
-    QelTest::ProgramResult result = QelTest::run_program(run);
-    // Each file's name on a line of its own, followed by its errors.
-    std::istringstream lines(result.out + result.err);
-    std::string current;
-    for (std::string line; std::getline(lines, line);) {
-      if (names.count(line))
-        current = line;
-      else if (!current.empty() && line.rfind("ERROR:", 0) == 0)
-        refused[current.substr(dir.size() + 1)] += line + "\n";
-    }
   }
   return refused;
 }
@@ -649,12 +622,54 @@ const Refusal expected_refusals[] = {
      "Version 4.60 is above the target's 4.40"},
     {"fuzz/corpus/shader_compile/seed-27", "GL 4.5",
      "Version 4.60 is above the target's 4.50"},
-    {"fuzz/corpus/shader_compile/seed-28", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, GL 4.3, GL 4.4, GL 4.5, GL 4.6, ES 2.0, ES 3.0, ES 3.1, ES 3.2, SPIR-V",
-     "Parse error at 'es': expected end of line"},
-    {"fuzz/corpus/shader_compile/seed-29", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, GL 4.3, GL 4.4, GL 4.5, GL 4.6, ES 2.0, ES 3.0, ES 3.1, ES 3.2, SPIR-V",
-     "Parse error at 'es': expected end of line"},
-    {"fuzz/corpus/shader_compile/seed-30", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, GL 4.3, GL 4.4, GL 4.5, GL 4.6, ES 2.0, ES 3.0, ES 3.1, ES 3.2, SPIR-V",
-     "Parse error at 'es': expected end of line"},
+    {"fuzz/corpus/shader_compile/seed-28", "SPIR-V",
+     "Interface qualifier 'uniform' not allowed on non-opaque variable in global scope"},
+    {"fuzz/corpus/shader_compile/seed-28", "ES 2.0",
+     "Version 3.00 is above the target's 1.00"},
+    {"fuzz/corpus/shader_compile/seed-28", "GL 2.0",
+     "Version 3.00 is above the target's 1.10"},
+    {"fuzz/corpus/shader_compile/seed-28", "GL 2.1",
+     "Version 3.00 is above the target's 1.20"},
+    {"fuzz/corpus/shader_compile/seed-28", "GL 3.0",
+     "Version 3.00 is above the target's 1.30"},
+    {"fuzz/corpus/shader_compile/seed-28", "GL 3.1",
+     "Version 3.00 is above the target's 1.40"},
+    {"fuzz/corpus/shader_compile/seed-28", "GL 3.2",
+     "Version 3.00 is above the target's 1.50"},
+    {"fuzz/corpus/shader_compile/seed-29", "SPIR-V",
+     "Interface qualifier 'uniform' not allowed on non-opaque variable in global scope"},
+    {"fuzz/corpus/shader_compile/seed-29", "ES 2.0",
+     "Version 3.10 is above the target's 1.00"},
+    {"fuzz/corpus/shader_compile/seed-29", "GL 2.0",
+     "Version 3.10 is above the target's 1.10"},
+    {"fuzz/corpus/shader_compile/seed-29", "GL 2.1",
+     "Version 3.10 is above the target's 1.20"},
+    {"fuzz/corpus/shader_compile/seed-29", "GL 3.0",
+     "Version 3.10 is above the target's 1.30"},
+    {"fuzz/corpus/shader_compile/seed-29", "GL 3.1",
+     "Version 3.10 is above the target's 1.40"},
+    {"fuzz/corpus/shader_compile/seed-29", "GL 3.2",
+     "Version 3.10 is above the target's 1.50"},
+    {"fuzz/corpus/shader_compile/seed-29", "ES 3.0",
+     "Version 3.10 is above the target's 3.00"},
+    {"fuzz/corpus/shader_compile/seed-30", "SPIR-V",
+     "Interface qualifier 'uniform' not allowed on non-opaque variable in global scope"},
+    {"fuzz/corpus/shader_compile/seed-30", "ES 2.0",
+     "Version 3.20 is above the target's 1.00"},
+    {"fuzz/corpus/shader_compile/seed-30", "GL 2.0",
+     "Version 3.20 is above the target's 1.10"},
+    {"fuzz/corpus/shader_compile/seed-30", "GL 2.1",
+     "Version 3.20 is above the target's 1.20"},
+    {"fuzz/corpus/shader_compile/seed-30", "GL 3.0",
+     "Version 3.20 is above the target's 1.30"},
+    {"fuzz/corpus/shader_compile/seed-30", "GL 3.1",
+     "Version 3.20 is above the target's 1.40"},
+    {"fuzz/corpus/shader_compile/seed-30", "GL 3.2",
+     "Version 3.20 is above the target's 1.50"},
+    {"fuzz/corpus/shader_compile/seed-30", "ES 3.0",
+     "Version 3.20 is above the target's 3.00"},
+    {"fuzz/corpus/shader_compile/seed-30", "ES 3.1",
+     "Version 3.20 is above the target's 3.10"},
 };
 
 class TargetSweep : public testing::TestWithParam<const char *> {};
@@ -717,7 +732,7 @@ TEST_P(TargetSweep, EveryModuleCompilesForEveryTargetOrSaysWhatItLacks) {
   }
   // Outputs glslang refuses, each with its first error: none is expected.
   std::set<std::string> refused_outputs;
-  for (const auto &[file, log] : glslang_refusals(dir.str(), files, config)) {
+  for (const auto &[file, log] : QelTest::glslang_refusals(dir.str(), files, config)) {
     static const std::regex error("ERROR: (?:[0-9]+:[0-9]+: )?(.*)");
     std::string first = log.substr(0, log.find('\n'));
     std::smatch match;
