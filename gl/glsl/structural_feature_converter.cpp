@@ -178,14 +178,14 @@ void StructuralFeatureConverter::check_builtin_variable(const Node &place, const
 
 void StructuralFeatureConverter::visit(RefPtr<Expression> &expression) {
   r_replacement.reset();
-  r_frag_color_components = 0;
+  r_leading_components = 0;
   expression->visit(*this);
   if (r_replacement)
     expression = r_replacement;
   r_replacement.reset();
-  if (r_frag_color_components)
-    expression = frag_color_part(expression, r_frag_color_components);
-  r_frag_color_components = 0;
+  if (r_leading_components)
+    expression = leading_components(expression, r_leading_components, r_leading_type);
+  r_leading_components = 0;
   if (in_builtin)
     return;
   if (expression->type)
@@ -208,25 +208,26 @@ void StructuralFeatureConverter::visit(VariableReference &reference) {
     // colour buffer: what the others hold is undefined either way.
     auto basic = dynamic_cast<const BasicTypeDeclaration *>(frag_out->type_declaration);
     if (basic && basic->kind == BasicTypeDeclaration::FLOAT)
-      r_frag_color_components = 1;
+      r_leading_components = 1;
     else if (basic && basic->kind == BasicTypeDeclaration::VECTOR && basic->size < 4)
-      r_frag_color_components = basic->size;
+      r_leading_components = basic->size;
+    r_leading_type = frag_out->type_declaration;
   }
   r_reference_removed = reference.declaration && nodes_to_remove.count(reference.declaration);
 }
 
-RefPtr<Expression> StructuralFeatureConverter::frag_color_part(const RefPtr<Expression> &frag_color,
-                                                                std::uint32_t count) {
+RefPtr<Expression> StructuralFeatureConverter::leading_components(const RefPtr<Expression> &vector,
+                                                                   std::uint32_t count, TypeDeclaration *type) {
   RefPtr<Swizzle> swizzle(new Swizzle);
-  swizzle->source = frag_color->source;
-  swizzle->line = frag_color->line;
+  swizzle->source = vector->source;
+  swizzle->line = vector->line;
   swizzle->oper = &Operator::get_operator(".", Operator::POSTFIX);
-  swizzle->left = frag_color;
+  swizzle->left = vector;
   swizzle->component_group = std::string("xyzw", count);
   swizzle->count = count;
   for (std::uint8_t i = 0; i < count && i < 4; ++i)
     swizzle->components[i] = i;
-  swizzle->type = frag_out->type_declaration;
+  swizzle->type = type;
   return swizzle;
 }
 
@@ -251,6 +252,7 @@ void StructuralFeatureConverter::visit(Assignment &assignment) {
 }
 
 void StructuralFeatureConverter::visit(FunctionCall &call) {
+  bool vec4_shadow_lookup = false;
   if (!in_builtin && call.declaration && call.declaration->source == -1) {
     const ImageTypeDeclaration *image = nullptr;
     // The table's texture functions have no old per-dimension names.
@@ -260,14 +262,22 @@ void StructuralFeatureConverter::visit(FunctionCall &call) {
       // The old explicit-level lookups exist in vertex stages only.
       if (call.name.find("Lod") != std::string::npos && stage->type != Stage::VERTEX)
         add_error_once(call, format("Function %s is not supported", call.name));
-      else
+      else {
         rename_texture_function(call, *image);
+        vec4_shadow_lookup = image->shadow;
+      }
     } else if (!supports_builtin_function(call)) {
       add_error_once(call, format("Function %s is not supported", call.name));
     }
   }
   for (RefPtr<Expression> &argument : call.arguments)
     visit(argument);
+  // The old depth-comparing lookups give the result in every component of a vec4, where
+  // the unified ones give the float.
+  if (vec4_shadow_lookup) {
+    r_leading_components = 1;
+    r_leading_type = call.type;
+  }
 }
 
 bool StructuralFeatureConverter::supports_builtin_function(const FunctionCall &call) {

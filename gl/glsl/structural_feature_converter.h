@@ -34,8 +34,10 @@ private:
   void convert_integer_interface(VariableDeclaration &variable);
   // OpenGL ES lets only some formats be read and written through one image.
   void check_image_format(const VariableDeclaration &variable);
-  // The components of gl_FragColor an output narrower than four components stands for.
-  RefPtr<Expression> frag_color_part(const RefPtr<Expression> &frag_color, std::uint32_t count);
+  // The leading components of a vector, as a value of the type: the part of gl_FragColor a
+  // narrower output stands for, the depth comparison of an old shadow lookup.
+  RefPtr<Expression> leading_components(const RefPtr<Expression> &vector, std::uint32_t count,
+                                        TypeDeclaration *type);
   void rename_texture_function(FunctionCall &call, const ImageTypeDeclaration &image);
   // Whether the target has the built-in function; records what it needs when it has.
   bool supports_builtin_function(const FunctionCall &call);
@@ -53,8 +55,9 @@ private:
   // Set by a visit whose expression is to be replaced by it.
   RefPtr<Expression> r_replacement;
   bool r_reference_removed = false;
-  // Set by a visit of a reference that is to stand for part of gl_FragColor only.
-  std::uint32_t r_frag_color_components = 0;
+  // Set by a visit of an expression that is to stand for part of its vector only, of that type.
+  std::uint32_t r_leading_components = 0;
+  TypeDeclaration *r_leading_type = nullptr;
   // The built-in module's declarations need no checks: only what the stage uses of them.
   bool in_builtin = false;
   std::set<const TypeDeclaration *> checked_types;

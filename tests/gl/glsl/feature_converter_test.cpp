@@ -367,8 +367,16 @@ const TextureCase texture_cases[] = {
      false},
     {Stage::VERTEX, "uniform sampler2D s;", "textureLod(s, vec2(0.0), 1.0)", es({1, 0}),
      "texture2DLod(s, vec2(0.0), 1.0)", false},
+    // The old depth comparisons return a vec4 with the result in each component of it
+    // (GLSL 1.20, 8.7; EXT_texture_array), the unified ones a float.
     {Stage::FRAGMENT, "uniform sampler2DShadow s;", "texture(s, vec3(0.0))", desktop({1, 20}),
-     "shadow2D(s, vec3(0.0))", false},
+     "shadow2D(s, vec3(0.0)).x", false},
+    {Stage::FRAGMENT, "uniform sampler1DShadow s;", "texture(s, vec3(0.0))", desktop({1, 10}),
+     "shadow1D(s, vec3(0.0)).x", false},
+    {Stage::FRAGMENT, "uniform sampler2DArrayShadow s;", "texture(s, vec4(0.0))",
+     desktop({1, 20}, &Features::ext_texture_array), "shadow2DArray(s, vec4(0.0)).x", true},
+    {Stage::FRAGMENT, "uniform sampler2DShadow s;", "texture(s, vec3(0.0))", desktop({1, 30}),
+     "texture(s, vec3(0.0))", false},
     {Stage::FRAGMENT, "uniform samplerCube s;", "texture(s, vec3(0.0))", desktop({1, 20}),
      "textureCube(s, vec3(0.0))", false},
     {Stage::VERTEX, "uniform sampler3D s;", "textureLod(s, vec3(0.0), 0.0)", desktop({1, 20}),
