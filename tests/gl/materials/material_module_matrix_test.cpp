@@ -25,6 +25,7 @@
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/glslang_config.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/shader_validation.h"
 #include "tests/support/subprocess.h"
 
 using namespace Qel::GL;
@@ -151,43 +152,12 @@ std::string builtin_text(const std::string &name) {
   return text;
 }
 
-// The files glslangValidator refuses, with their first error, in batches of one process.
-std::map<std::string, std::string> glslang_refusals(const std::string &dir, const std::vector<std::string> &files,
-                                                    const std::string &config) {
-  std::map<std::string, std::string> refused;
-  constexpr std::size_t batch = 64;
-  for (std::size_t first = 0; first < files.size(); first += batch) {
-    QelTest::ProgramRun run;
-    run.program = "/usr/bin/glslangValidator";
-    run.args = {"glslangValidator", config};
-    std::set<std::string> names;
-    for (std::size_t i = first; i < std::min(files.size(), first + batch); ++i) {
-      run.args.push_back(dir + "/" + files[i]);
-      names.insert(run.args.back());
-    }
-    const QelTest::ProgramResult result = QelTest::run_program(run);
-    std::istringstream lines(result.out + result.err);
-    std::string current;
-    for (std::string line; std::getline(lines, line);) {
-      if (names.count(line))
-        current = line;
-      else if (!current.empty() && line.starts_with("ERROR:") && !refused.count(current))
-        refused[current] = line;
-    }
-  }
-  return refused;
-}
-
 // "ERROR: <file>:<line>: <message>", without the place and the trailing blank.
 std::string glslang_message(const std::string &line) {
   static const std::regex error("ERROR: (?:[0-9]+:[0-9]+: )?(.*?) *");
   std::smatch match;
   return std::regex_match(line, match, error) ? std::string(match[1]) : line;
 }
-
-// An open fault of the compiler: for GLSL before 1.30 it names the depth-comparing lookup
-// shadow2D, which returns a vec4 there, and mixes it as the float the module reads.
-const char *const shadow_lookup_fault = "'mix' : no matching overloaded function found";
 
 std::string spirv_val(const std::string &path) {
   QelTest::ProgramRun run;
@@ -223,7 +193,6 @@ TEST_P(MaterialModuleMatrix, EveryCombinationBuildsForEachTarget) {
 
   std::vector<std::string> files[2];
   std::map<std::string, std::string> described;
-  std::set<std::string> known_refusals;
   for (const Flags &flags : flag_sets(param.constants)) {
     SCOPED_TRACE(std::string(param.module) + ": " + describe(flags));
     const Program program(module, flags);
@@ -249,12 +218,12 @@ TEST_P(MaterialModuleMatrix, EveryCombinationBuildsForEachTarget) {
         if (glsl.find("GL_EXT_gpu_shader4") != std::string::npos ||
             glsl.find("GL_EXT_texture_array") != std::string::npos)
           continue;
-        const std::string file = std::to_string(files[target].size()) + "." + suffix_of(type);
+        // One directory holds the outputs of both targets.
+        const std::string file = std::string(target ? "old-" : "gl45-") + std::to_string(files[target].size()) +
+                                 "." + suffix_of(type);
         QelTest::write_bytes(scratch / file, glsl);
         files[target].push_back(file);
-        described[scratch / file] = describe(flags) + (target ? " for GLSL 1.10" : " for GLSL 4.50");
-        if (target && type == SL::Stage::FRAGMENT && flags.count("use_shadow_map") && flags.at("use_shadow_map"))
-          known_refusals.insert(described[scratch / file] + ": " + shadow_lookup_fault);
+        described[file] = describe(flags) + (target ? " for GLSL 1.10" : " for GLSL 4.50");
       }
       ++target;
     }
@@ -268,9 +237,10 @@ TEST_P(MaterialModuleMatrix, EveryCombinationBuildsForEachTarget) {
 
   std::set<std::string> refused;
   for (int target = 0; target < 2; ++target)
-    for (const auto &[file, error] : glslang_refusals(scratch.str(), files[target], target ? old_config : device_config))
-      refused.insert(described[file] + ": " + glslang_message(error));
-  EXPECT_EQ(refused, known_refusals);
+    for (const auto &[file, log] :
+         QelTest::glslang_refusals(scratch.str(), files[target], target ? old_config : device_config))
+      refused.insert(described[file] + ": " + glslang_message(log.substr(0, log.find('\n'))));
+  EXPECT_EQ(refused, std::set<std::string>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Builtin, MaterialModuleMatrix, testing::ValuesIn(material_modules),
