@@ -215,17 +215,6 @@ void ResourceManager::load_resource(Resource &resource) {
   load_record(get_managed_resource(resource));
 }
 
-void ResourceManager::resource_used(const Resource &resource) {
-  ManagedResource *record = resource.managed;
-  if (!record)
-    return;
-  if (record->state == ManagedResource::UNLOADED && load_policy != LOAD_EXPLICITLY)
-    load_record(*record);
-  record->last_used = frame;
-  if (max_idle_frames && !next_age_check)
-    next_age_check = frame + max_idle_frames + 1;
-}
-
 void ResourceManager::tick() {
   ++frame;
   const std::uint32_t age_check = next_age_check;

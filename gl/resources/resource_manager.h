@@ -206,6 +206,18 @@ private:
   std::unique_ptr<LoadingThread> thread;
 };
 
+// Inline: it runs for every draw of every managed texture and mesh.
+inline void ResourceManager::resource_used(const Resource &resource) {
+  ManagedResource *record = resource.managed;
+  if (!record)
+    return;
+  if (record->state == ManagedResource::UNLOADED && load_policy != LOAD_EXPLICITLY)
+    load_record(*record);
+  record->last_used = frame;
+  if (max_idle_frames && !next_age_check)
+    next_age_check = frame + max_idle_frames + 1;
+}
+
 // The background half of a resource manager: runs the steps that need no GL context on
 // its own thread, while sync, called from the manager's tick, runs the ones that do,
 // finishes completed loads and reports loads that failed on the thread. A load may pass
