@@ -31,13 +31,35 @@ using QelTest::wave_left;
 constexpr double seconds_per_beat = 60.0 / 125;
 constexpr int beats = 36;
 // The music starts in the first frame, before the pipeline is built and its shaders
-// compiled: under the sanitizers that frame, or one of the next when the first was quick,
-// can take longer than the second of music queued, and the track goes on late by the gap.
-// So the part of the track compared starts half a second after the last frame that long
-// (or after the second frame) and ends 15 s in, before the program's end stops the late
-// music.
+// compiled: under the sanitizers, on a busy machine, that frame or a later one can take
+// longer than the second of music queued, and the track goes on late by the gap. So the
+// part of the track compared is the longest stretch free of such frames, from half a
+// second after one to the frame before the next, and ending 15 s in or where the
+// program's end cut the late music.
 constexpr double compared_end = 15.0;
 constexpr double draining_frame = 0.75;
+constexpr double shortest_compared = 7.0;
+
+struct Stretch {
+  double from, to;
+};
+
+Stretch longest_steady_stretch(const std::vector<double> &frame_beats) {
+  Stretch longest{0, 0};
+  double from = frame_beats[1] * seconds_per_beat + 0.5;
+  const auto close = [&](double to) {
+    to = std::min(to, compared_end);
+    if (to - from > longest.to - longest.from)
+      longest = {from, to};
+  };
+  for (std::size_t i = 2; i < frame_beats.size(); ++i)
+    if ((frame_beats[i] - frame_beats[i - 1]) * seconds_per_beat >= draining_frame) {
+      close(frame_beats[i - 1] * seconds_per_beat);
+      from = frame_beats[i] * seconds_per_beat + 0.5;
+    }
+  close(compared_end);
+  return longest;
+}
 
 // Where the segment lies in the capture, to the sample.
 std::size_t align(const std::vector<float> &capture, const std::vector<float> &segment) {
@@ -130,7 +152,29 @@ const AudioCase audio_cases[] = {
     {"halvorin.mp3", "lame --quiet --decode -t '%s' -"},
 };
 
+std::vector<float> decoded_track(const AudioCase &c) {
+  std::string command = c.decode;
+  command.replace(command.find("%s"), 2, run_dir + "/data/exported/" + c.music);
+  const std::string raw = QelTest::shell_output(command);
+  return left_channel(raw.data(), raw.size());
+}
+
 class ProductionAudio : public testing::TestWithParam<AudioCase> {};
+
+// A capture is the track after the silence of start-up: wherever that silence ends, within
+// a block or across its line, the segment is found to the sample.
+TEST_P(ProductionAudio, FindsTheSegmentAfterAnyStartUpSilence) {
+  const std::vector<float> track = decoded_track(GetParam());
+  const auto first = static_cast<std::size_t>(1.063 * rate), last = static_cast<std::size_t>(compared_end * rate);
+  ASSERT_GE(track.size(), last + 2 * rate);
+  const std::vector<float> segment(track.begin() + static_cast<std::ptrdiff_t>(first),
+                                   track.begin() + static_cast<std::ptrdiff_t>(last));
+  for (const std::size_t silence : {std::size_t{0}, std::size_t{22050}, std::size_t{155000}, std::size_t{155197}}) {
+    std::vector<float> capture(silence, 0.0f);
+    capture.insert(capture.end(), track.begin(), track.begin() + static_cast<std::ptrdiff_t>(last + 2 * rate));
+    EXPECT_EQ(align(capture, segment), silence + first) << silence << " samples of silence";
+  }
+}
 
 TEST_P(ProductionAudio, SoundsLikeTheTrackInTuneWithoutDropouts) {
   const AudioCase &c = GetParam();
@@ -160,24 +204,24 @@ TEST_P(ProductionAudio, SoundsLikeTheTrackInTuneWithoutDropouts) {
     }
   ASSERT_GE(frame_beats.size(), 2u);
   const double second_frame = frame_beats[1] * seconds_per_beat;
-  double settled = second_frame;
-  for (std::size_t i = 1; i < frame_beats.size(); ++i)
-    if ((frame_beats[i] - frame_beats[i - 1]) * seconds_per_beat >= draining_frame)
-      settled = std::max(settled, frame_beats[i] * seconds_per_beat);
+  const Stretch stretch = longest_steady_stretch(frame_beats);
+  ASSERT_GE(stretch.to - stretch.from, shortest_compared)
+      << "no " << shortest_compared << " s of the track free of frames of " << draining_frame << " s or more";
 
-  std::string command = c.decode;
-  command.replace(command.find("%s"), 2, run_dir + "/data/exported/" + c.music);
-  const std::string raw = QelTest::shell_output(command);
-  const std::vector<float> track = left_channel(raw.data(), raw.size());
+  const std::vector<float> track = decoded_track(c);
   const std::vector<float> capture = wave_left(QelTest::read_bytes(wave));
-  const double from = settled + 0.5;
-  ASSERT_LT(from, compared_end - 5) << "frames of " << draining_frame << " s or more until " << settled << " s";
-  const auto first = static_cast<std::size_t>(from * rate), last = static_cast<std::size_t>(compared_end * rate);
-  ASSERT_GE(track.size(), last);
+  const double from = stretch.from;
+  const auto first = static_cast<std::size_t>(from * rate);
+  ASSERT_GE(track.size(), static_cast<std::size_t>(stretch.to * rate));
+  const auto probe_from = track.begin() + static_cast<std::ptrdiff_t>(first);
+  const std::vector<float> probe(probe_from, probe_from + static_cast<std::ptrdiff_t>(shortest_compared * rate));
+  const std::size_t start = align(capture, probe);
+  // The program's end cuts the music short by as much as it is late.
+  const double to = std::min(stretch.to, from + static_cast<double>(capture.size() - start) / rate - 0.5);
+  ASSERT_GE(to - from, shortest_compared) << "the capture holds " << capture.size() << " samples, the track from "
+                                          << from << " s is found at sample " << start;
   const std::vector<float> segment(track.begin() + static_cast<std::ptrdiff_t>(first),
-                                   track.begin() + static_cast<std::ptrdiff_t>(last));
-  const std::size_t start = align(capture, segment);
-  ASSERT_LE(start + segment.size(), capture.size()) << "the capture holds " << capture.size() << " samples";
+                                   track.begin() + static_cast<std::ptrdiff_t>(to * rate));
 
   const std::size_t blocks = segment.size() / block;
   const double envelope_match = correlation(envelope(capture, start, blocks), envelope(segment, 0, blocks));
@@ -186,18 +230,18 @@ TEST_P(ProductionAudio, SoundsLikeTheTrackInTuneWithoutDropouts) {
   int bars_judged = 0;
   for (int bar = 0; bar < beats / 4; ++bar) {
     const double middle = (bar + 0.5) * 4 * seconds_per_beat;
-    if (middle - 0.05 < from || middle + 0.05 > compared_end)
+    if (middle - 0.05 < from || middle + 0.05 > to)
       continue;
     ++bars_judged;
     const auto at = start + static_cast<std::size_t>((middle - from) * rate);
     EXPECT_EQ(dominant_note(capture, at), table[static_cast<std::size_t>(bar) % table.size()]) << "bar " << bar;
   }
-  EXPECT_GE(bars_judged, 5);
+  EXPECT_GE(bars_judged, 3);
   const std::size_t silence = longest_silence(capture, start, start + segment.size());
   EXPECT_LT(silence, static_cast<std::size_t>(block));
-  std::printf("%s: from %.2f s to %.0f s of the track, envelope correlation %.4f, %d bars in tune, longest "
-              "silence %zu samples; first frame %.3f s, settled at %.3f s\n",
-              c.music, from, compared_end, envelope_match, bars_judged, silence, second_frame, settled);
+  std::printf("%s: from %.2f s to %.2f s of the track, envelope correlation %.4f, %d bars in tune, longest "
+              "silence %zu samples; first frame %.3f s\n",
+              c.music, from, to, envelope_match, bars_judged, silence, second_frame);
 }
 
 INSTANTIATE_TEST_SUITE_P(Music, ProductionAudio, testing::ValuesIn(audio_cases));

@@ -72,28 +72,43 @@ std::size_t align(const std::vector<float> &capture, const std::vector<float> &s
   const std::size_t blocks = segment.size() / block;
   const std::vector<double> reference = envelope(segment, 0, blocks);
   const std::vector<double> heard = envelope(capture, 0, capture.size() / block);
-  std::size_t best_block = 0;
-  double best = -2;
-  for (std::size_t b = 0; b + blocks <= heard.size(); ++b) {
-    const double c = correlation(std::vector<double>(heard.begin() + b, heard.begin() + b + blocks), reference);
-    if (c > best) {
-      best = c;
-      best_block = b;
+  if (heard.size() < blocks)
+    return 0;
+  std::vector<double> score(heard.size() - blocks + 1);
+  for (std::size_t b = 0; b < score.size(); ++b)
+    score[b] = correlation(std::vector<double>(heard.begin() + b, heard.begin() + b + blocks), reference);
+  // Blocks cut clicks at other phases in the capture than in the segment, which can lift a
+  // block a bar away above the true one: the samples decide among the best peaks.
+  std::vector<std::size_t> peaks;
+  for (std::size_t b = 0; b < score.size(); ++b)
+    if ((b == 0 || score[b] >= score[b - 1]) && (b + 1 == score.size() || score[b] >= score[b + 1]))
+      peaks.push_back(b);
+  constexpr std::size_t candidates = 8;
+  std::partial_sort(peaks.begin(), peaks.begin() + std::min(candidates, peaks.size()), peaks.end(),
+                    [&](std::size_t a, std::size_t b) { return score[a] > score[b]; });
+  peaks.resize(std::min(candidates, peaks.size()));
+
+  // Two seconds hold a bar line: a shift by whole periods of one held note, which half a
+  // second of it cannot tell from no shift, does not fit the next note as well.
+  const std::size_t window = std::min<std::size_t>(2 * wave_rate, segment.size());
+  std::vector<double> energy_before(capture.size() + 1, 0.0);
+  for (std::size_t i = 0; i < capture.size(); ++i)
+    energy_before[i + 1] = energy_before[i] + static_cast<double>(capture[i]) * capture[i];
+  std::size_t best_sample = peaks.empty() ? 0 : peaks[0] * block;
+  double best_match = -2;
+  for (const std::size_t peak : peaks)
+    for (std::size_t start = peak >= 1 ? (peak - 1) * block : 0;
+         start <= (peak + 1) * block && start + window <= capture.size(); ++start) {
+      const float *heard_from = capture.data() + start;
+      double product = 0;
+      for (std::size_t i = 0; i < window; ++i)
+        product += static_cast<double>(heard_from[i]) * segment.data()[i];
+      const double energy = energy_before[start + window] - energy_before[start];
+      if (const double match = energy > 0 ? product / std::sqrt(energy) : -1.0; match > best_match) {
+        best_match = match;
+        best_sample = start;
+      }
     }
-  }
-  const std::size_t window = wave_rate / 2;
-  std::size_t best_sample = best_block * block;
-  double best_sum = -1e300;
-  const std::size_t first = best_block >= 1 ? (best_block - 1) * block : 0;
-  for (std::size_t start = first; start <= (best_block + 1) * block && start + window <= capture.size(); ++start) {
-    double sum = 0;
-    for (std::size_t i = 0; i < window; ++i)
-      sum += static_cast<double>(capture[start + i]) * segment[i];
-    if (sum > best_sum) {
-      best_sum = sum;
-      best_sample = start;
-    }
-  }
   return best_sample;
 }
 

@@ -22,8 +22,9 @@ std::vector<float> left_channel(const char *bytes, std::size_t size);
 // Mean magnitude of every 10 ms block.
 std::vector<double> envelope(const std::vector<float> &samples, std::size_t from, std::size_t blocks);
 double correlation(const std::vector<double> &a, const std::vector<double> &b);
-// Where the segment lies in the capture: the 10 ms block whose envelope best matches the
-// segment's, then the sample that best matches the half second around it.
+// Where the segment lies in the capture: among the 10 ms blocks whose envelopes best match
+// the segment's, the sample whose two seconds best match the segment's first, by
+// normalised correlation.
 std::size_t align(const std::vector<float> &capture, const std::vector<float> &segment);
 // The longest run of near-silent samples from `from` to `to`.
 std::size_t longest_silence(const std::vector<float> &capture, std::size_t from, std::size_t to);
