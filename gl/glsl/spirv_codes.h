@@ -63,6 +63,7 @@ enum Opcode : std::uint32_t {
   OP_COMPOSITE_CONSTRUCT = 80,
   OP_COMPOSITE_EXTRACT = 81,
   OP_COPY_OBJECT = 83,
+  OP_I_SUB = 130,
   OP_DOT = 148,
   OP_SELECT = 169,
   OP_PHI = 245,
@@ -91,7 +92,8 @@ enum Capability : std::uint32_t {
   CAP_SAMPLED_1D = 43,
   CAP_IMAGE_1D = 44,
   CAP_SAMPLED_CUBE_ARRAY = 45,
-  CAP_STORAGE_IMAGE_EXTENDED_FORMATS = 49
+  CAP_STORAGE_IMAGE_EXTENDED_FORMATS = 49,
+  CAP_DRAW_PARAMETERS = 4427
 };
 
 enum Decoration : std::uint32_t {
@@ -111,6 +113,11 @@ enum Decoration : std::uint32_t {
   DEC_BINDING = 33,
   DEC_DESCRIPTOR_SET = 34,
   DEC_OFFSET = 35
+};
+
+enum BuiltIn : std::uint32_t {
+  BUILTIN_INSTANCE_INDEX = 43,
+  BUILTIN_BASE_INSTANCE = 4425
 };
 
 enum StorageClass : std::uint32_t {

@@ -85,6 +85,12 @@ std::uint32_t SpirVGenerator::load_variable(VariableDeclaration &variable) {
     std::uint32_t pointer = get_declaration(&variable).id;
     cached = next_free_id();
     writer.write_op(content.function_body, OP_LOAD, type_id, cached, pointer);
+    if (auto base = base_instance_ids.find(&variable); base != base_instance_ids.end()) {
+      const std::uint32_t index_id = cached;
+      const std::uint32_t base_id = next_free_id();
+      writer.write_op(content.function_body, OP_LOAD, type_id, base_id, base->second);
+      cached = write_expression(OP_I_SUB, type_id, index_id, base_id);
+    }
   }
   return cached;
 }
@@ -135,6 +141,9 @@ void SpirVGenerator::visit(VariableReference &reference) {
 
   if (composite_access) {
     result_id = 0;
+    // A value computed from what it was loaded from has no pointer to access.
+    if (base_instance_ids.count(&variable) && !assignment_source_id)
+      load_variable(variable);
     auto cached = variable_load_ids.find(&variable);
     if (assignment_source_id) {
       variable_load_ids.erase(&variable);

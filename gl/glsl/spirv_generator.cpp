@@ -110,8 +110,11 @@ void SpirVGenerator::write_entry_point(FunctionDeclaration &function, std::uint3
   // ascending ids keep two compilations word for word alike.
   std::vector<std::uint32_t> interface;
   for (Node *node : DependencyCollector().apply(function))
-    if (auto *variable = dynamic_cast<VariableDeclaration *>(node); variable && !variable->constant)
+    if (auto *variable = dynamic_cast<VariableDeclaration *>(node); variable && !variable->constant) {
       interface.push_back(get_id(*variable));
+      if (auto base = base_instance_ids.find(variable); base != base_instance_ids.end())
+        interface.push_back(base->second);
+    }
   std::sort(interface.begin(), interface.end());
   interface.erase(std::unique(interface.begin(), interface.end()), interface.end());
 

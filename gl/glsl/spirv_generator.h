@@ -121,6 +121,8 @@ private:
   void write_variable_decorations(VariableDeclaration &variable, std::uint32_t id);
   // Capabilities that reading or writing a built-in variable needs beyond Shader.
   void add_builtin_capability(const std::string &name);
+  // gl_InstanceID for Vulkan, with the variable of the draw's first instance beside it.
+  void write_instance_id(VariableDeclaration &variable, std::uint32_t id);
   std::uint32_t evaluate_constant(Expression &expression);
 
   // Functions and statements.
@@ -211,6 +213,8 @@ private:
   std::map<std::string, std::uint32_t> function_type_ids;
   std::map<ConstantKey, std::uint32_t> constant_ids;
   std::map<VariableDeclaration *, std::uint32_t> variable_load_ids;
+  // Of gl_InstanceID for Vulkan, the variable its loads subtract.
+  std::map<VariableDeclaration *, std::uint32_t> base_instance_ids;
   std::uint32_t next_id = 1;
   std::uint32_t result_id = 0;
   bool constant_result = false;

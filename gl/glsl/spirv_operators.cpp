@@ -27,7 +27,6 @@ constexpr std::uint32_t OP_S_NEGATE = 126;
 constexpr std::uint32_t OP_F_NEGATE = 127;
 constexpr std::uint32_t OP_I_ADD = 128;
 constexpr std::uint32_t OP_F_ADD = 129;
-constexpr std::uint32_t OP_I_SUB = 130;
 constexpr std::uint32_t OP_F_SUB = 131;
 constexpr std::uint32_t OP_I_MUL = 132;
 constexpr std::uint32_t OP_F_MUL = 133;

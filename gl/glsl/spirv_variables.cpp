@@ -190,7 +190,10 @@ void SpirVGenerator::write_variable_decorations(VariableDeclaration &variable, s
         writer.write_decoration(id, DEC_LOCATION, value);
     }
   if (!variable.block_declaration && variable.name.starts_with("gl_")) {
-    writer.write_decoration(id, DEC_BUILTIN, get_builtin_semantic(variable.name));
+    if (variable.name == "gl_InstanceID" && features.target_api == VULKAN)
+      write_instance_id(variable, id);
+    else
+      writer.write_decoration(id, DEC_BUILTIN, get_builtin_semantic(variable.name));
     add_builtin_capability(variable.name);
     // Integer inputs of a fragment stage are not interpolated, built-in ones included.
     auto *type = dynamic_cast<BasicTypeDeclaration *>(variable.type_declaration);
@@ -212,6 +215,19 @@ void SpirVGenerator::write_variable_decorations(VariableDeclaration &variable, s
     add_capability(CAP_SAMPLE_RATE_SHADING);
     writer.write_decoration(id, DEC_SAMPLE);
   }
+}
+
+void SpirVGenerator::write_instance_id(VariableDeclaration &variable, std::uint32_t id) {
+  // Vulkan has no InstanceId. Its InstanceIndex counts from the draw's first instance, which
+  // gl_InstanceID does not: that first instance is taken off again at each load.
+  writer.write_decoration(id, DEC_BUILTIN, BUILTIN_INSTANCE_INDEX);
+  add_capability(CAP_DRAW_PARAMETERS);
+  const std::uint32_t pointer_type_id = get_pointer_type_id(get_variable_type_id(variable), STORAGE_INPUT);
+  const std::uint32_t base_id = next_free_id();
+  writer.write_op(content.globals, OP_VARIABLE, pointer_type_id, base_id, STORAGE_INPUT);
+  writer.write_decoration(base_id, DEC_BUILTIN, BUILTIN_BASE_INSTANCE);
+  writer.write_name(base_id, "gl_BaseInstance");
+  base_instance_ids[&variable] = base_id;
 }
 
 void SpirVGenerator::add_builtin_capability(const std::string &name) {

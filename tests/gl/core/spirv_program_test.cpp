@@ -13,6 +13,7 @@
 #include "gl/core/program.h"
 #include "gl/core/spirv_module.h"
 #include "gl/except.h"
+#include "gl/glsl/compiler.h"
 #include "tests/gl/core/spirv_helpers.h"
 #include "tests/gl/support/raw_draw.h"
 
@@ -80,6 +81,22 @@ const char inout_loop_source[] =
     "  colour = vec4(acc / 6.0, 0.0, 0.0, 1.0);\n"
     "}\n";
 
+// Red for the first instance of the draw, blue for any other.
+const char instance_source[] =
+    "#pragma QEL stage(vertex)\n"
+    "layout(location = 0) out vec4 tint;\n"
+    "void main() {\n"
+    "  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));\n"
+    "  tint = gl_InstanceID == 0 ? vec4(1.0, 0.0, 0.0, 1.0) : vec4(0.0, 0.0, 1.0, 1.0);\n"
+    "  gl_Position = vec4(p, 0.0, 1.0);\n"
+    "}\n"
+    "#pragma QEL stage(fragment)\n"
+    "layout(location = 0) in vec4 tint;\n"
+    "layout(location = 0) out vec4 colour;\n"
+    "void main() {\n"
+    "  colour = tint;\n"
+    "}\n";
+
 class SpirVProgramTest: public QelTest::DrawTest {
 protected:
   void SetUp() override {
@@ -89,7 +106,8 @@ protected:
     ARB_vertex_array_object.require();
   }
 
-  static std::uint32_t draw_pixel(const Program &program) {
+  // One instance numbered first_instance, when it is not 0.
+  static std::uint32_t draw_pixel(const Program &program, GLuint first_instance = 0) {
     GLuint vertex_array = 0;
     glGenVertexArrays(1, &vertex_array);
     glBindVertexArray(vertex_array);
@@ -101,7 +119,12 @@ protected:
       ::glDisable(test);
     ::glClearColor(0, 0, 0, 0);
     ::glClear(GL_COLOR_BUFFER_BIT);
-    ::glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (first_instance) {
+      auto draw = reinterpret_cast<PFNGLDRAWARRAYSINSTANCEDBASEINSTANCEPROC>(
+          get_proc_address("glDrawArraysInstancedBaseInstance"));
+      draw(GL_TRIANGLES, 0, 3, 1, first_instance);
+    } else
+      ::glDrawArrays(GL_TRIANGLES, 0, 3);
     std::uint8_t rgba[4] = {};
     ::glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glUseProgram(0);
@@ -157,6 +180,27 @@ TEST_F(SpirVProgramTest, LoopReadsWhatACallWroteThroughAnInoutParameter) {
   Program from_glsl(glsl, {});
   EXPECT_EQ(draw_pixel(from_spirv), 0xFF0000FFU);
   EXPECT_EQ(draw_pixel(from_glsl), 0xFF0000FFU);
+}
+
+// gl_InstanceID counts the draw's instances from zero, whatever the first one: for OpenGL
+// the module reads InstanceId, for Vulkan InstanceIndex less BaseInstance, which the driver
+// takes too.
+TEST_F(SpirVProgramTest, InstanceNumberCountsFromTheDrawsFirstInstance) {
+  ASSERT_TRUE(is_version_at_least(Version(4, 2)));
+  ASSERT_TRUE(is_supported("GL_ARB_shader_draw_parameters"));
+  SpirVModule spirv;
+  spirv.set_source(instance_source);
+  SL::Compiler compiler(SL::Features::latest(VULKAN));
+  compiler.set_source(instance_source, "instance.glsl");
+  compiler.compile(SL::Compiler::SPIRV);
+  SpirVModule vulkan(compiler.get_combined_spirv());
+  GlslModule glsl;
+  glsl.set_source(instance_source);
+  for (const Module *module : std::initializer_list<const Module *>{&spirv, &vulkan, &glsl}) {
+    Program program(*module, {});
+    EXPECT_TRUE(program.is_linked());
+    EXPECT_EQ(draw_pixel(program, 5), 0xFF0000FFU);
+  }
 }
 
 TEST_F(SpirVProgramTest, TwoEntryPointsOfOneStageAreRefused) {

@@ -17,8 +17,8 @@ using namespace QelTest;
 
 // Opcodes, capabilities and enumerants as SPIR-V's own tables number them.
 constexpr std::uint32_t OpEntryPoint = 15, OpExecutionMode = 16, OpCapability = 17, OpTypeVector = 23,
-                        OpTypeMatrix = 24, OpSpecConstant = 50, OpVariable = 59, OpDecorate = 71;
-constexpr std::uint32_t SpecId = 1, ArrayStride = 6, NoPerspective = 13, Sample = 17;
+                        OpTypeMatrix = 24, OpSpecConstant = 50, OpVariable = 59, OpDecorate = 71, OpISub = 130;
+constexpr std::uint32_t SpecId = 1, ArrayStride = 6, BuiltIn = 11, NoPerspective = 13, Sample = 17;
 constexpr std::uint32_t UniformConstant = 0, Uniform = 2;
 
 const char two_stages[] =
@@ -167,6 +167,39 @@ TEST(SpirVGenerator, DecoratesNoperspectiveAndSampleInputs) {
   // SampleRateShading
   EXPECT_EQ(spirv_instructions(words, OpCapability), (std::vector<SpirVWords>{{1}, {35}}));
   EXPECT_EQ(validate_spirv(words).text, "");
+}
+
+// The BuiltIn decorations of the words, in module order.
+std::vector<std::uint32_t> builtins_of(const SpirVWords &words) {
+  std::vector<std::uint32_t> builtins;
+  for (const SpirVWords &decoration : spirv_instructions(words, OpDecorate))
+    if (decoration[1] == BuiltIn)
+      builtins.push_back(decoration[2]);
+  return builtins;
+}
+
+TEST(SpirVGenerator, WritesTheInstanceNumberAsTheApiHasIt) {
+  const char source[] =
+      "#pragma QEL stage(vertex)\n"
+      "void main() { gl_Position = vec4(float(gl_InstanceID), 0.0, 0.0, 1.0); }\n";
+  // OpenGL has InstanceId (6), which counts from zero whatever the draw's first instance.
+  SpirVWords gl = spirv_of(source, target(Qel::GL::OPENGL));
+  EXPECT_EQ(builtins_of(gl), (std::vector<std::uint32_t>{6}));
+  EXPECT_EQ(spirv_instructions(gl, OpCapability), (std::vector<SpirVWords>{{1}}));
+  EXPECT_EQ(spirv_instructions(gl, OpISub).size(), 0u);
+  EXPECT_EQ(validate_spirv(gl, Qel::GL::OPENGL).text, "");
+  // Vulkan has InstanceIndex (43), which counts from the first instance, and that first
+  // instance as BaseInstance (4425) under DrawParameters (4427).
+  SpirVWords vulkan = spirv_of(source, target(Qel::GL::VULKAN));
+  EXPECT_EQ(builtins_of(vulkan), (std::vector<std::uint32_t>{43, 4425}));
+  EXPECT_EQ(spirv_instructions(vulkan, OpCapability), (std::vector<SpirVWords>{{1}, {4427}}));
+  EXPECT_EQ(spirv_instructions(vulkan, OpISub).size(), 1u);
+  // Both input variables are in the entry point's interface.
+  const std::vector<SpirVWords> entry_points = spirv_instructions(vulkan, OpEntryPoint);
+  ASSERT_EQ(entry_points.size(), 1u);
+  // Execution model, function, "main" in two words, then the interface.
+  EXPECT_EQ(entry_points[0].size(), 4u + 3u);
+  EXPECT_EQ(validate_spirv(vulkan, Qel::GL::VULKAN).text, "");
 }
 
 // A stage holding only float and one storage image type of the format.

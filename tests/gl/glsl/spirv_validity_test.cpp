@@ -172,6 +172,12 @@ const ValidityCase validity_cases[] = {
     {"#pragma QEL stage(vertex)\n"
      "void main() { gl_Position = vec4(float(gl_VertexID), 0.0, 0.0, 1.0); }\n",
      {"OpDecorate %gl_VertexID BuiltIn VertexIndex"}},
+    // gl_InstanceID counts from zero, InstanceIndex from the draw's first instance.
+    {"#pragma QEL stage(vertex)\n"
+     "void main() { gl_Position = vec4(float(gl_InstanceID), float(gl_InstanceID * 2), 0.0, 1.0); }\n",
+     {"OpCapability DrawParameters", "OpDecorate %gl_InstanceID BuiltIn InstanceIndex",
+      "OpDecorate %gl_BaseInstance BuiltIn BaseInstance", "OpLoad %int %gl_InstanceID",
+      "OpLoad %int %gl_BaseInstance", "OpISub %int"}},
 };
 
 TEST(SpirVValidity, ModulesPassBothValidatorsAndHoldTheirCase) {
