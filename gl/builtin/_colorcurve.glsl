@@ -24,9 +24,10 @@ void main()
     m = pow(m*exposure+brightness_response.y, brightness_response.x)-brightness_response.z;
     float clipped = min(m, 1.0);
     float low = min(min(saturated.r, saturated.g), saturated.b);
-    // A grey hue is white already; without excess light there is nothing to spend.
+    // Excess light reaching the gap between the hue and white whitens it fully; a grey hue
+    // has no gap, and dividing by it would give 0 / 0 or an infinity.
     float excess = m-clipped;
-    float whiten = excess>0.0 ? min(excess/(1.0-low), 1.0) : 0.0;
+    float whiten = excess>=1.0-low ? 1.0 : excess/(1.0-low);
     c.rgb = mix(saturated, vec3(1.0), whiten)*clipped;
   }
   frag_color = vec4(texture(curve, c.r).r, texture(curve, c.g).r, texture(curve, c.b).r, c.a);

@@ -119,7 +119,8 @@ OpticalPathInfo raymarch_path(float start_height, vec3 look_dir)
     vec3 transmittance = exp(-extinction);
     if(ray_sphere_intersect(pos, light_dir, center, planet_radius)<0.0)
     {
-      vec3 incoming = texture(transmittance_lookup, vec2(sqrt(height/atmosphere_thickness), light_z)).rgb;
+      // Rounding can put the ground's sample just below it, where the root has no value.
+      vec3 incoming = texture(transmittance_lookup, vec2(sqrt(max(height, 0.0)/atmosphere_thickness), light_z)).rgb;
       vec3 scattered = (ev.rayleigh_scatter*r_phase+ev.mie_scatter*m_phase)*step_length;
       // The ground at the end of the path reflects the light that reaches it.
       if(i==n_steps && ground_t>0.0 && light_z>0.0)
