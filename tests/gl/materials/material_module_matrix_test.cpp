@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,12 +20,12 @@
 #include "gl/glsl/compiler.h"
 #include "gl/glsl/except.h"
 #include "gl/resources/resources.h"
-#include "io/base.h"
+#include "tests/gl/support/builtin_module_text.h"
 #include "tests/gl/support/gl_test.h"
+#include "tests/gl/support/module_validation.h"
 #include "tests/support/glslang_config.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/shader_validation.h"
-#include "tests/support/subprocess.h"
 
 using namespace Qel::GL;
 
@@ -138,42 +137,13 @@ std::string describe(const Flags &flags) {
   return text.empty() ? "(none)" : text;
 }
 
-const char *suffix_of(SL::Stage::Type type) {
-  static const char *const suffixes[] = {"", "vert", "tesc", "tese", "geom", "frag", "comp"};
-  return suffixes[type];
-}
-
-std::string builtin_text(const std::string &name) {
-  const std::unique_ptr<Qel::IO::Seekable> io(Resources::get_builtins().open(name));
-  std::string text;
-  char buffer[4096];
-  while (std::size_t n = io->do_read(buffer, sizeof(buffer)))
-    text.append(buffer, n);
-  return text;
-}
-
-// "ERROR: <file>:<line>: <message>", without the place and the trailing blank.
-std::string glslang_message(const std::string &line) {
-  static const std::regex error("ERROR: (?:[0-9]+:[0-9]+: )?(.*?) *");
-  std::smatch match;
-  return std::regex_match(line, match, error) ? std::string(match[1]) : line;
-}
-
-std::string spirv_val(const std::string &path) {
-  QelTest::ProgramRun run;
-  run.program = "/usr/bin/spirv-val";
-  run.args = {"spirv-val", "--target-env", "spv1.5", path};
-  const QelTest::ProgramResult result = QelTest::run_program(run);
-  return result.exit_code ? result.out + result.err : std::string();
-}
-
 class MaterialModuleMatrix: public QelTest::GLTest, public testing::WithParamInterface<ModuleConstants> {};
 
 TEST_P(MaterialModuleMatrix, EveryCombinationBuildsForEachTarget) {
   const ModuleConstants &param = GetParam();
   Resources resources;
   const Module &module = resources.get<Module>(param.module);
-  const std::string text = builtin_text(param.module);
+  const std::string text = QelTest::builtin_module_text(param.module);
   QelTest::ScratchDir scratch;
   const std::string device_config = scratch / "device.conf";
   QelTest::write_bytes(device_config,
@@ -220,7 +190,7 @@ TEST_P(MaterialModuleMatrix, EveryCombinationBuildsForEachTarget) {
           continue;
         // One directory holds the outputs of both targets.
         const std::string file = std::string(target ? "old-" : "gl45-") + std::to_string(files[target].size()) +
-                                 "." + suffix_of(type);
+                                 "." + QelTest::suffix_of(type);
         QelTest::write_bytes(scratch / file, glsl);
         files[target].push_back(file);
         described[file] = describe(flags) + (target ? " for GLSL 1.10" : " for GLSL 4.50");
@@ -232,14 +202,14 @@ TEST_P(MaterialModuleMatrix, EveryCombinationBuildsForEachTarget) {
     const std::vector<std::uint32_t> &words = specialized->get_code();
     const std::string path = scratch / "module.spv";
     QelTest::write_bytes(path, std::string(reinterpret_cast<const char *>(words.data()), words.size() * 4));
-    EXPECT_EQ(spirv_val(path), "");
+    EXPECT_EQ(QelTest::spirv_val(path), "");
   }
 
   std::set<std::string> refused;
   for (int target = 0; target < 2; ++target)
     for (const auto &[file, log] :
          QelTest::glslang_refusals(scratch.str(), files[target], target ? old_config : device_config))
-      refused.insert(described[file] + ": " + glslang_message(log.substr(0, log.find('\n'))));
+      refused.insert(described[file] + ": " + QelTest::glslang_message(log.substr(0, log.find('\n'))));
   EXPECT_EQ(refused, std::set<std::string>());
 }
 

@@ -8,87 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "gl/core/data_type.h"
 #include "gl/core/spirv_module.h"
-#include "gl/glsl/compiler.h"
+#include "tests/gl/support/module_reflection.h"
 
 using namespace Qel::GL;
+using QelTest::constants;
+using QelTest::declarations;
+using QelTest::listed;
 
 namespace {
-
-std::string type_name(std::uint32_t type) {
-  static const std::map<std::uint32_t, std::string> names = {
-      {INT, "int"},
-      {UNSIGNED_INT, "uint"},
-      {FLOAT, "float"},
-      {BOOL, "bool"},
-      {FLOAT_VEC2, "vec2"},
-      {FLOAT_VEC3, "vec3"},
-      {FLOAT_VEC4, "vec4"},
-      {UNSIGNED_INT_VEC4, "uvec4"},
-      {FLOAT_MAT3, "mat3"},
-      {FLOAT_MAT4, "mat4"},
-      {SAMPLER_2D, "sampler2D"},
-      {SAMPLER_2D_ARRAY, "sampler2DArray"},
-      {SAMPLER_2D_SHADOW, "sampler2DShadow"},
-      {SAMPLER_CUBE, "samplerCube"},
-  };
-  const auto i = names.find(type);
-  return i != names.end() ? i->second : "type " + std::to_string(type);
-}
-
-std::string describe(const SpirVModule::Structure &structure) {
-  std::string text = structure.name + " {";
-  for (const SpirVModule::StructMember &member : structure.members) {
-    text += " " + member.name + ": ";
-    text += member.structure ? describe(*member.structure) : type_name(member.type);
-    if (member.array_size)
-      text += "[" + std::to_string(member.array_size) + "]";
-    text += ";";
-  }
-  return text + " }";
-}
-
-// One line per block, sampler, push-constant block and vertex input of the module.
-std::set<std::string> declarations(const SpirVModule &module) {
-  constexpr std::uint32_t uniform_constant = 0, input = 1, uniform = 2, push_constant = 9;
-  std::set<std::string> lines;
-  std::set<std::uint32_t> vertex_globals;
-  for (const SpirVModule::EntryPoint &entry : module.get_entry_points())
-    if (entry.stage == 0)
-      for (const SpirVModule::Variable *global : entry.globals)
-        vertex_globals.insert(global->id);
-  for (const SpirVModule::Variable &variable : module.get_variables()) {
-    if (variable.builtin >= 0 || variable.name.starts_with("gl_"))
-      continue;
-    const std::string array = variable.array_size ? "[" + std::to_string(variable.array_size) + "]" : "";
-    if (variable.storage_class == uniform && variable.structure)
-      lines.insert("set " + std::to_string(variable.descriptor_set) + " block " + describe(*variable.structure));
-    else if (variable.storage_class == push_constant && variable.structure)
-      lines.insert("push_constant block " + describe(*variable.structure));
-    else if (variable.storage_class == uniform_constant)
-      lines.insert("set " + std::to_string(variable.descriptor_set) + " " + type_name(variable.type) + " " +
-                   variable.name + array);
-    else if (variable.storage_class == input && vertex_globals.count(variable.id))
-      lines.insert("location " + std::to_string(variable.location) + " in " + type_name(variable.type) + " " +
-                   variable.name + array);
-  }
-  return lines;
-}
-
-std::set<std::string> constants(const SpirVModule &module) {
-  std::set<std::string> names;
-  for (const SpirVModule::Constant &constant : module.get_spec_constants())
-    names.insert(type_name(constant.type) + " " + constant.name + " = " + std::to_string(constant.value));
-  return names;
-}
-
-SpirVModule compile(const std::string &source) {
-  SL::Compiler compiler(SL::Features::latest(VULKAN));
-  compiler.set_source(source, "<reflection>");
-  compiler.compile(SL::Compiler::SPIRV);
-  return SpirVModule(compiler.get_combined_spirv());
-}
 
 // The declarations of the library, one line each as declarations() writes them.
 const std::string object_transform =
@@ -189,20 +117,13 @@ const ModuleCase module_cases[] = {
      {"bool use_alpha_cutoff = 0", "bool use_instancing = 0"}},
 };
 
-std::string listed(const std::set<std::string> &lines) {
-  std::string text;
-  for (const std::string &line : lines)
-    text += line + "\n";
-  return text;
-}
-
 }  // namespace
 
 TEST(MaterialModuleReflection, EachModuleDeclaresItsBlocksSamplersInputsAndConstants) {
   for (const ModuleCase &c : module_cases) {
     SCOPED_TRACE(c.module);
     const std::string name = c.module;
-    const SpirVModule module = compile("import " + name.substr(0, name.find('.')) + ";\n");
+    const SpirVModule module = QelTest::compile_to_spirv("import " + name.substr(0, name.find('.')) + ";\n");
     const std::set<std::string> found = declarations(module);
     EXPECT_EQ(found, std::set<std::string>(c.declarations.begin(), c.declarations.end())) << listed(found);
     const std::set<std::string> constant_names = constants(module);
@@ -212,7 +133,7 @@ TEST(MaterialModuleReflection, EachModuleDeclaresItsBlocksSamplersInputsAndConst
 
 // The interface's inputs, each read by a module of the test's own.
 TEST(MaterialModuleReflection, TheInterfaceHasEveryVertexInputAtItsLocation) {
-  const SpirVModule module = compile("import qel_interface;\n"
+  const SpirVModule module = QelTest::compile_to_spirv("import qel_interface;\n"
                                      "#pragma QEL stage(vertex)\n"
                                      "void main()\n"
                                      "{\n"
