@@ -7,6 +7,9 @@ single precision.
 float) and its tone-mapped RGBA8 result with exposure adjustment ADJUST, brightness
 response 0.4 and the sRGB curve: one line per pixel, row by row from the bottom,
 "r g b a" of the input then "r g b a" of the expected output.
+"pass ADJUST": the same picture for the pass alone with an identity curve: a first line
+"exposure x base offset" of the uniforms, then per pixel "r g b a" of the input and
+"r g b" of the colour before the curve, clamped to the curve's range 0 to 1.
 """
 import sys
 import numpy as np
@@ -45,14 +48,21 @@ def picture():
     rgba[0, 2] = [8, 8, 8, 1]             # grey far above 1
     rgba[0, 3] = [8, 0.5, 0, 1]           # a bright hue that desaturates
     rgba[0, 4] = [0.25, 0.25, 0.25, 1]    # grey below 1
+    rgba[0, 5] = [4, 2, 1, 0.75]          # a bright hue partly whitened
     return rgba
 
 
-def tone_map(rgba, adjust):
+def response(adjust):
+    """Exposure, then the brightness response's exponent, base and offset."""
     exposure = f32(2) ** f32(adjust)
     x = f32(0.4)
     base = np.power(x, f32(1) / (f32(1) - x))
     offset = np.power(base, x)
+    return exposure, x, base, offset
+
+
+def tone_map(rgba, adjust):
+    exposure, x, base, offset = response(adjust)
     rgb = rgba[..., :3].copy()
     m = rgb.max(axis=-1)
     lit = m > 0
@@ -87,6 +97,12 @@ def main():
         return
     adjust = float(sys.argv[2])
     rgba = picture()
+    if sys.argv[1] == "pass":
+        print(" ".join(repr(float(v)) for v in response(adjust)))
+        before = np.clip(tone_map(rgba, adjust), 0, 1)
+        for inp, exp in zip(rgba.reshape(-1, 4), before.reshape(-1, 3)):
+            print(" ".join(repr(float(v)) for v in inp), " ".join(repr(float(v)) for v in exp))
+        return
     out = through_curve(tone_map(rgba, adjust), srgb_table())
     alpha = rgba[..., 3:]
     expected = to_byte(np.concatenate([out, alpha], axis=-1))

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "gl/core/program.h"
+#include "gl/core/texture_1d.h"
 #include "gl/effects/color_curve.h"
 #include "tests/gl/effects/post_processor_helpers.h"
 #include "tests/gl/support/expect_exception.h"
@@ -253,6 +255,68 @@ TEST_F(ColorCurveTest, AnExposureStepDoublesOrHalvesTheInput) {
       doubled[i] *= 2.0f;
   EXPECT_EQ(tone_map(picture, 1.0f), tone_map(doubled, 0.0f));
   EXPECT_EQ(tone_map(doubled, -1.0f), tone_map(picture, 0.0f));
+}
+
+// The pass alone into a float target, through an identity curve of 4096 float texels read
+// nearest: each channel comes out as the reference's colour before the curve, clamped to
+// 0 to 1, within half a texel.
+struct CurvePassReference {
+  float exposure = 0;
+  float response[3] = {};
+  std::vector<float> input;
+  std::vector<float> before_curve;
+};
+
+CurvePassReference curve_pass_reference(const std::string &adjust) {
+  std::istringstream lines(QelTest::reference_output("color_curve_reference.py", {"pass", adjust}));
+  CurvePassReference ref;
+  lines >> ref.exposure >> ref.response[0] >> ref.response[1] >> ref.response[2];
+  float value = 0;
+  while (lines >> value) {
+    ref.input.push_back(value);
+    for (int i = 0; i < 6; ++i) {
+      lines >> value;
+      (i < 3 ? ref.input : ref.before_curve).push_back(value);
+    }
+  }
+  return ref;
+}
+
+TEST_F(ColorCurveTest, ThePassPushesLightAboveOneTowardsWhiteAndKeepsBlackGreyAndAlpha) {
+  constexpr unsigned texels = 4096;
+  std::vector<float> identity(texels);
+  for (unsigned i = 0; i < texels; ++i)
+    identity[i] = (static_cast<float>(i) + 0.5f) / texels;
+  GL::Texture1D curve;
+  curve.storage(GL::R32F, texels, 1);
+  curve.image(0, identity.data());
+  const GL::Program &program = GL::Resources::get_global().get<GL::Program>("_colorcurve.glsl.shader");
+  for (const char *adjust: {"0", "0.5", "-1"}) {
+    SCOPED_TRACE(adjust);
+    const CurvePassReference ref = curve_pass_reference(adjust);
+    ASSERT_EQ(ref.input.size(), 64u * 64u * 4u);
+    const auto source = QelTest::float_picture(64, 64, ref.input);
+    GL::ProgramData data;
+    data.uniform("exposure", ref.exposure);
+    data.uniform3("brightness_response", ref.response);
+    const std::vector<float> out =
+        QelTest::draw_pass(program, data, {{"source", source.get()}, {"curve", &curve}}, 64, 64, 4);
+    for (unsigned i = 0; i < 64 * 64; ++i) {
+      const float *got = &out[i * 4];
+      for (unsigned c = 0; c < 3; ++c) {
+        ASSERT_FALSE(std::isnan(got[c])) << "pixel " << i;
+        ASSERT_NEAR(got[c], ref.before_curve[i * 3 + c], 0.5f / texels + 1e-5f) << "pixel " << i << " channel " << c;
+      }
+      ASSERT_EQ(got[3], ref.input[i * 4 + 3]) << "alpha of pixel " << i;
+    }
+    // Black goes through the curve's first texel as it came; greys below, at and above 1
+    // come out grey.
+    EXPECT_EQ(out[0], identity[0]);
+    for (unsigned grey: {1u, 2u, 4u}) {
+      EXPECT_EQ(out[grey * 4 + 1], out[grey * 4]) << grey;
+      EXPECT_EQ(out[grey * 4 + 2], out[grey * 4]) << grey;
+    }
+  }
 }
 
 }  // namespace
