@@ -2,8 +2,10 @@
 // and the pictures it draws.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numbers>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -297,6 +299,95 @@ TEST_F(AmbientOcclusionTest, ADepthThatIsNoDepthFormatIsRefused) {
                                                    "AmbientOcclusion::render");
   EXPECT_EQ(renderer.get_state().shader_program, nullptr);
   renderer.end();
+}
+
+// The two passes alone, through their programs, against ambient_occlusion_reference.py:
+// a 16 x 16 depth buffer of steps seen through a 90-degree view, with its uniforms and
+// pictures as the reference gives them.
+struct OcclusionPassReference {
+  std::map<std::string, std::vector<float>> values;
+  std::vector<float> texels;
+};
+
+OcclusionPassReference occlusion_pass_reference(const char *pass) {
+  std::istringstream lines(QelTest::reference_output("ambient_occlusion_reference.py", {pass}));
+  OcclusionPassReference ref;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    if (name == "matrix" || name == "float" || name == "int")
+      words >> name;
+    std::vector<float> &values = name == "texel" ? ref.texels : ref.values[name];
+    for (float value; words >> value;)
+      values.push_back(value);
+  }
+  return ref;
+}
+
+constexpr unsigned occlusion_pass_size = 16;
+
+struct OcclusionPassInputs {
+  GL::ProgramData data;
+  std::unique_ptr<GL::Texture2D> depth;
+  std::unique_ptr<GL::Texture2D> rotate;
+
+  explicit OcclusionPassInputs(OcclusionPassReference &ref) {
+    // The camera's block is set whole; the passes read only its projection.
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    data.uniform_matrix4("eye_world_matrix", identity);
+    data.uniform_matrix4("world_eye_matrix", identity);
+    data.uniform_matrix4("clip_eye_matrix", ref.values.at("clip_eye_matrix").data());
+    data.uniform_matrix4("eye_clip_matrix", ref.values.at("eye_clip_matrix").data());
+    for (const char *name: {"occlusion_radius", "darkness", "edge_depth_threshold"})
+      data.uniform(name, ref.values.at(name).at(0));
+    const int n_samples = static_cast<int>(ref.values.at("n_samples").at(0));
+    data.uniform("n_samples", n_samples);
+    data.uniform3_array("sample_points", n_samples, ref.values.at("sample_points").data());
+    depth = QelTest::depth_picture(occlusion_pass_size, occlusion_pass_size, ref.values.at("depth"));
+    std::vector<float> rotation;
+    for (unsigned i = 0; i < 16; ++i)
+      rotation.insert(rotation.end(), ref.values.at("rotate").begin(), ref.values.at("rotate").end());
+    rotate = QelTest::float_picture(4, 4, rotation);
+  }
+};
+
+// Pixels beside each step, a band whose surface lies within the radius of the eye (its
+// hidden sample counts only when points behind the eye are projected aside), pixels that
+// count no sample, and the slope taken on the flatter side, all as the reference has them.
+TEST_F(AmbientOcclusionTest, TheOccludingPassMatchesTheReferenceOnAStepEdge) {
+  OcclusionPassReference ref = occlusion_pass_reference("occlude");
+  ASSERT_EQ(ref.texels.size(), occlusion_pass_size * occlusion_pass_size);
+  OcclusionPassInputs inputs(ref);
+  const GL::Program &program = GL::Resources::get_global().get<GL::Program>("_ambientocclusion_occlude.glsl.shader");
+  const QelTest::PassTextures textures = {{"depth", inputs.depth.get()}, {"rotate", inputs.rotate.get()}};
+  const std::vector<float> out =
+      QelTest::draw_pass(program, inputs.data, textures, occlusion_pass_size, occlusion_pass_size, 2);
+  for (unsigned i = 0; i < occlusion_pass_size * occlusion_pass_size; ++i)
+    EXPECT_FLOAT_EQ(out[i * 2], ref.texels[i]) << "x " << i % occlusion_pass_size << ", y " << i / occlusion_pass_size;
+}
+
+// The 4 x 4 neighbours of a visibility picture at half the size, kept where their depth
+// lies within range; a lone nearer texel keeps none and stays as it was.
+TEST_F(AmbientOcclusionTest, TheCombiningPassMatchesTheReferenceOnAStepEdge) {
+  OcclusionPassReference ref = occlusion_pass_reference("combine");
+  ASSERT_EQ(ref.texels.size(), occlusion_pass_size * occlusion_pass_size * 4);
+  OcclusionPassInputs inputs(ref);
+  const auto source = QelTest::float_picture(occlusion_pass_size, occlusion_pass_size, ref.values.at("color"));
+  std::vector<float> visibility;
+  for (float v: ref.values.at("visibility"))
+    visibility.insert(visibility.end(), {v, 0.0f, 0.0f, 1.0f});
+  const auto occlusion = QelTest::float_picture(occlusion_pass_size / 2, occlusion_pass_size / 2, visibility);
+  const GL::Program &program = GL::Resources::get_global().get<GL::Program>("_ambientocclusion_combine.glsl.shader");
+  const QelTest::PassTextures textures = {
+      {"source", source.get()}, {"depth", inputs.depth.get()}, {"occlusion", occlusion.get()}};
+  const std::vector<float> out =
+      QelTest::draw_pass(program, inputs.data, textures, occlusion_pass_size, occlusion_pass_size, 4);
+  for (unsigned i = 0; i < out.size(); ++i) {
+    const unsigned pixel = i / 4;
+    EXPECT_NEAR(out[i], ref.texels[i], 1e-5f) << "x " << pixel % occlusion_pass_size << ", y "
+                                              << pixel / occlusion_pass_size << ", component " << i % 4;
+  }
 }
 
 }  // namespace
