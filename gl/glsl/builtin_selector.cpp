@@ -321,11 +321,17 @@ std::list<RefPtr<Statement>> BuiltinSelector::select(const Stage &builtins) {
     reached[i] = true;
   // Uses met earlier reach this stage's functions as well as new ones.
   std::vector<Use> work;
+  work.reserve(names.size() + calls.size() + pending.size());
   for (const std::string &name : names)
     work.push_back({name, any_arity, {}});
   work.insert(work.end(), calls.begin(), calls.end());
+  // A use is taken when first met, so that the many repeats of a name are worked once.
+  auto take = [this, &work](const Use &use) {
+    if (use.arity == any_arity ? names.insert(use.name).second : calls.insert(use).second)
+      work.push_back(use);
+  };
   for (const Use &use : pending)
-    work.push_back(declarations.decide(use));
+    take(declarations.decide(use));
   pending.clear();
   auto known = [this](const Use &use) {
     return names.count(use.name) || (use.arity != any_arity && calls.count(use));
@@ -334,10 +340,6 @@ std::list<RefPtr<Statement>> BuiltinSelector::select(const Stage &builtins) {
     Use use = std::move(work.back());
     work.pop_back();
     auto functions = index.functions.find(use.name);
-    if (use.arity == any_arity)
-      names.insert(use.name);
-    else
-      calls.insert(use);
     if (functions == index.functions.end())
       continue;
     // A call that fits no overload by its count and certain types still sees them all
@@ -357,7 +359,7 @@ std::list<RefPtr<Statement>> BuiltinSelector::select(const Stage &builtins) {
         reached[i] = true;
         for (const Use &used : index.body_uses[i])
           if (!known(used))
-            work.push_back(used);
+            take(used);
       }
     }
   }

@@ -142,14 +142,18 @@ void UnusedVariableRemover::record_use(const Target &read, Node &node) {
     loop_uses.push_back(&node);
 }
 
+// Both maps are sorted alike, so one walk through both finds every variable.
 void UnusedVariableRemover::merge_variables(const VariableMap &other) {
+  const auto less = variables.key_comp();
+  auto found = variables.begin();
   for (const auto &[variable, theirs] : other) {
-    auto found = variables.find(variable);
-    if (found == variables.end()) {
-      variables.emplace(variable, theirs);
+    while (found != variables.end() && less(found->first, variable))
+      ++found;
+    if (found == variables.end() || less(variable, found->first)) {
+      variables.emplace_hint(found, variable, theirs);
       continue;
     }
-    VariableInfo &ours = found->second;
+    VariableInfo &ours = (found++)->second;
     auto differ = std::mismatch(ours.assignments.begin(), ours.assignments.end(), theirs.assignments.begin(),
                                 theirs.assignments.end());
     ours.assignments.insert(ours.assignments.end(), differ.second, theirs.assignments.end());
