@@ -28,9 +28,11 @@ std::string argument_hint(const Expression &argument) {
 
 class NameCollector : public TraversingVisitor {
 public:
-  // Declarations met at depth 0 are taken as global ones.
-  NameCollector(std::vector<Use> &uses, Declarations &declarations, int depth)
-      : uses(uses), declarations(declarations), depth(depth) {}
+  // Declarations met at depth 0 are taken as global ones. With a name set, the names used
+  // in other roles than calls go there instead of into the uses.
+  NameCollector(std::vector<Use> &uses, std::unordered_set<std::string> *names, Declarations &declarations,
+                int depth)
+      : uses(uses), names(names), declarations(declarations), depth(depth) {}
 
   void visit(VariableReference &reference) override { add(reference.name); }
   void visit(MemberAccess &access) override {
@@ -77,16 +79,23 @@ public:
   }
 
 private:
-  void add(const std::string &name) { uses.push_back({name, BuiltinSelector::any_arity, {}}); }
+  void add(const std::string &name) {
+    if (names)
+      names->insert(name);
+    else
+      uses.push_back({name, BuiltinSelector::any_arity, {}});
+  }
 
   std::vector<Use> &uses;
+  std::unordered_set<std::string> *names;
   Declarations &declarations;
   int depth;
 };
 
 // The collector only reads, but visitors take nodes as they may change them.
-void collect_uses(const Node &node, std::vector<Use> &uses, Declarations &declarations, int depth) {
-  NameCollector collector(uses, declarations, depth);
+void collect_uses(const Node &node, std::vector<Use> &uses, std::unordered_set<std::string> *names,
+                  Declarations &declarations, int depth) {
+  NameCollector collector(uses, names, declarations, depth);
   const_cast<Node &>(node).visit(collector);
 }
 
@@ -238,7 +247,7 @@ struct BuiltinIndex {
         // Not the function's own name: that would reach every overload of it.
         std::vector<Use> uses;
         collect_type_uses(*function, uses);
-        collect_uses(function->body, uses, declarations, 1);
+        collect_uses(function->body, uses, nullptr, declarations, 1);
         for (const Use &use : uses)
           body_uses.back().push_back(declarations.decide(use));
       } else if (auto image = dynamic_cast<const ImageTypeDeclaration *>(statement.get())) {
@@ -307,9 +316,10 @@ Use BuiltinSelector::Declarations::decide(const Use &use) const {
   return decided;
 }
 
+// A name taken here is worked by the next selection like the names taken before.
 void BuiltinSelector::add_names(const Stage &stage) {
   for (const RefPtr<Statement> &statement : stage.content.body)
-    collect_uses(*statement, pending, declarations, 0);
+    collect_uses(*statement, pending, &names, declarations, 0);
 }
 
 std::list<RefPtr<Statement>> BuiltinSelector::select(const Stage &builtins) {

@@ -64,9 +64,10 @@ public:
   };
 
 private:
+  // Every name met in another role than a call, once: a stage repeats its names often.
   std::unordered_set<std::string> names;
   std::set<Use> calls;
-  // Uses taken since the last selection, whose functions are still to be reached.
+  // Calls met since the last selection, whose functions are still to be reached.
   std::vector<Use> pending;
   Declarations declarations;
   // The copies remove_unused may delete.
