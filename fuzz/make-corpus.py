@@ -8,6 +8,7 @@ from sox, oggenc, lame and ffmpeg; the rest is written here byte by byte. Run it
 """
 import glob
 import os
+import random
 import shutil
 import struct
 import subprocess
@@ -435,7 +436,7 @@ def versioned_module(version):
     second compile: a folded lowest int, a folded float that needs nine digits, and a
     braced body that loses a statement."""
     return """#pragma QEL stage(vertex)
-#version %d
+#version %s
 uniform vec4 p;
 void main()
 {
@@ -451,15 +452,30 @@ void main()
 """ % version
 
 
-# The desktop and ES versions the compiler writes. 3.30, 4.00, 4.10, 4.20, 4.50 and 4.60
-# wait for the check of a source version against the target: picked for an ES target by
-# the fuzz target's hash, they come out as "#version 330 es", which no driver reads.
-shader_modules += [versioned_module(v) for v in (100, 110, 120, 130, 140, 150, 300, 310, 320, 430, 440)]
+# Every desktop and ES version the compiler writes; 3.30 is the modules' own above. The
+# versions after 4.40 came later, so they follow to keep the earlier seeds' numbers.
+shader_modules += [versioned_module(v) for v in ("100", "110", "120", "130", "140", "150", "300", "310", "320",
+                                                 "430", "440", "400", "410", "420", "450", "460", "300 es",
+                                                 "310 es", "320 es")]
 target("shader_parse", shader_modules)
 target("shader_compile", shader_modules)
 # The SPIR-V generator's fixtures reach what it writes that the modules above do not.
 spirv_fixtures = sorted(glob.glob(os.path.join(HERE, "..", "tests/gl/glsl/spirv_golden/*.glsl")))
 target("shader_spirv", shader_modules + [read_text(os.path.relpath(f, os.path.join(HERE, ".."))) for f in spirv_fixtures])
+
+
+# ---- generated programs ----
+
+def generator_choices(seed, length):
+    """shader_meaning reads its input as the program generator's choices, one byte each:
+    any bytes make a program, and the generator goes on by itself past the last."""
+    rng = random.Random(seed)
+    return bytes(rng.randrange(256) for _ in range(length))
+
+
+# Each seed is a program drawn three times under the sanitizers in the replay: a few.
+target("shader_meaning", [b""] + [generator_choices(seed, length)
+                                  for seed, length in ((1, 64), (2, 512), (3, 2048), (4, 4096))])
 
 
 # ---- SPIR-V modules ----

@@ -61,4 +61,14 @@ TEST(ProgramGenerator, GivesTheSameProgramForTheSameSeed) {
   EXPECT_NE(QelTest::generate_program(7), QelTest::generate_program(8));
 }
 
+// The fuzz target's form: the bytes make the first choices, seed 0 the rest.
+TEST(ProgramGenerator, TakesItsFirstChoicesFromTheBytesGiven) {
+  const std::uint8_t bytes[] = {1, 200, 37, 0, 255, 90, 14, 3};
+  const std::uint8_t changed[] = {1, 200, 37, 0, 254, 90, 14, 3};
+  EXPECT_EQ(QelTest::generate_program(nullptr, 0), QelTest::generate_program(0));
+  EXPECT_EQ(QelTest::generate_program(bytes, sizeof(bytes)), QelTest::generate_program(bytes, sizeof(bytes)));
+  EXPECT_NE(QelTest::generate_program(bytes, sizeof(bytes)), QelTest::generate_program(0));
+  EXPECT_NE(QelTest::generate_program(bytes, sizeof(bytes)), QelTest::generate_program(changed, sizeof(changed)));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/gl/core/program_generator_helpers.h"
 
+#include <cstddef>
 #include <random>
 #include <set>
 #include <vector>
@@ -37,6 +38,7 @@ struct Function {
 class Generator {
 public:
   explicit Generator(std::uint32_t seed) : random(seed) {}
+  Generator(const std::uint8_t *choices, std::size_t size) : random(0), given(choices), given_size(size) {}
 
   std::string program() {
     text = "#pragma QEL stage(vertex)\n"
@@ -58,7 +60,16 @@ public:
   }
 
 private:
-  unsigned pick(unsigned n) { return static_cast<unsigned>(random() % n); }
+  // The given bytes first, one per choice among up to 256 options and two beyond.
+  unsigned pick(unsigned n) {
+    unsigned needed = n > 256 ? 2 : 1;
+    if (given_size - used < needed)
+      return static_cast<unsigned>(random() % n);
+    unsigned value = given[used++];
+    if (needed == 2)
+      value = value << 8 | given[used++];
+    return value % n;
+  }
   bool chance(unsigned percent) { return pick(100) < percent; }
 
   std::string fresh(const char *prefix) { return prefix + std::to_string(names++); }
@@ -613,6 +624,9 @@ private:
   }
 
   std::mt19937 random;
+  const std::uint8_t *given = nullptr;
+  std::size_t given_size = 0;
+  std::size_t used = 0;
   std::string text;
   unsigned indent = 0;
   unsigned names = 0;
@@ -630,6 +644,10 @@ private:
 
 std::string generate_program(std::uint32_t seed) {
   return Generator(seed).program();
+}
+
+std::string generate_program(const std::uint8_t *choices, std::size_t size) {
+  return Generator(choices, size).program();
 }
 
 const UniformValues &generated_uniform_values() {

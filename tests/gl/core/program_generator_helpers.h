@@ -5,10 +5,11 @@
 // that are plain GLSL 4.50 once the stage markers are removed. The same seed gives the
 // same program on every machine.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "tests/gl/core/differential_helpers.h"
+#include "tests/gl/core/differential_drawing_helpers.h"
 
 namespace QelTest {
 
@@ -18,6 +19,10 @@ namespace QelTest {
 // swizzle writes, conditional operators, "&&" and "||" with effects, integer and float
 // arithmetic, shifts and built-in functions.
 std::string generate_program(std::uint32_t seed);
+
+// A module whose choices are the bytes given, as far as they reach, and then those of
+// seed 0: a fuzzer's changes to the bytes change single choices of the program.
+std::string generate_program(const std::uint8_t *choices, std::size_t size);
 
 // The values of the uniforms every generated program may read.
 const UniformValues &generated_uniform_values();
