@@ -4,7 +4,6 @@
 set(library_sources_compiled_alone
   # Replaces the C++ runtime's __cxa_throw, which other units see declared by <exception>.
   core/throw_hook.cpp
-  gl/glsl/spirv_operators.cpp
   gl/render/object.cpp
   gl/materials/program_data_apply.cpp
   gl/core/texture_3d.cpp

@@ -11,13 +11,6 @@ using namespace SpirV;
 
 namespace {
 
-constexpr std::uint32_t OP_IMAGE_SAMPLE_IMPLICIT_LOD = 87, OP_IMAGE_SAMPLE_EXPLICIT_LOD = 88,
-                        OP_IMAGE_SAMPLE_DREF_IMPLICIT_LOD = 89, OP_IMAGE_SAMPLE_DREF_EXPLICIT_LOD = 90,
-                        OP_IMAGE_FETCH = 95, OP_IMAGE_READ = 98, OP_IMAGE_WRITE = 99, OP_IMAGE = 100,
-                        OP_IMAGE_QUERY_SIZE_LOD = 103, OP_IMAGE_QUERY_SIZE = 104, OP_IMAGE_QUERY_LOD = 105,
-                        OP_IMAGE_QUERY_LEVELS = 106, OP_IMAGE_QUERY_SAMPLES = 107, OP_F_MUL = 133;
-constexpr std::uint32_t IMAGE_OPERAND_LOD = 2, IMAGE_OPERAND_SAMPLE = 0x40;
-constexpr std::uint32_t CAP_IMAGE_QUERY = 50, CAP_DERIVATIVE_CONTROL = 51, CAP_INTERPOLATION_FUNCTION = 52;
 constexpr const char GLSL450[] = "GLSL.std.450";
 
 }  // namespace

@@ -1,3 +1,8 @@
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "core/except.h"
 #include "gl/glsl/assignment_collector.h"
 #include "gl/glsl/except.h"
@@ -352,42 +357,51 @@ void SpirVGenerator::visit(TernaryExpression &ternary) {
   }
 
   ternary.condition->visit(*this);
-  std::uint32_t condition = result_id;
-  std::uint32_t true_label = next_free_id();
-  std::uint32_t false_label = next_free_id();
+  result_id = write_merged_branches(result_id, type_id, ternary.true_expr.get(), ternary.false_expr.get(), 0);
+}
+
+std::uint32_t SpirVGenerator::write_merged_branches(std::uint32_t condition, std::uint32_t type_id,
+                                                    Expression *when_true, Expression *when_false,
+                                                    std::uint32_t value_before) {
+  std::uint32_t block_before = writer.get_current_block();
+  std::uint32_t true_label = when_true ? next_free_id() : 0;
+  std::uint32_t false_label = when_false ? next_free_id() : 0;
   std::uint32_t merge_label = next_free_id();
   writer.write_op(content.function_body, OP_SELECTION_MERGE, merge_label, 0);
-  writer.write_op(content.function_body, OP_BRANCH_CONDITIONAL, condition, true_label, false_label);
-  std::map<VariableDeclaration *, std::uint32_t> saved_loads = variable_load_ids;
+  writer.write_op(content.function_body, OP_BRANCH_CONDITIONAL, condition, when_true ? true_label : merge_label,
+                  when_false ? false_label : merge_label);
 
-  writer.write_label(true_label);
-  ternary.true_expr->visit(*this);
-  std::uint32_t a = result_id;
-  std::uint32_t a_block = writer.get_current_block();
-  writer.write_op(content.function_body, OP_BRANCH, merge_label);
-  variable_load_ids.swap(saved_loads);
-  writer.write_label(false_label);
-  ternary.false_expr->visit(*this);
-  std::uint32_t b = result_id;
-  std::uint32_t b_block = writer.get_current_block();
-  writer.write_label(merge_label);
-
-  AssignmentCollector collector;
-  collector.apply(*ternary.true_expr);
-  std::set<Node *> assigned = collector.apply(*ternary.false_expr);
-  for (Expression *branch : {ternary.true_expr.get(), ternary.false_expr.get()}) {
+  // The phi's pairs of value and block: the skipped side's first.
+  std::vector<std::uint32_t> incoming;
+  if (!when_true || !when_false)
+    incoming = {value_before, block_before};
+  const std::map<VariableDeclaration *, std::uint32_t> loads_before = variable_load_ids;
+  std::set<Node *> assigned;
+  for (auto [branch, label] : {std::pair(when_true, true_label), std::pair(when_false, false_label)}) {
+    if (!branch)
+      continue;
+    // Each side starts from what was loaded before the branch.
+    variable_load_ids = loads_before;
+    writer.write_label(label);
+    branch->visit(*this);
+    incoming.push_back(result_id);
+    incoming.push_back(writer.get_current_block());
+    writer.write_op(content.function_body, OP_BRANCH, merge_label);
+    std::set<Node *> written = AssignmentCollector().apply(*branch);
     std::set<Node *> written_by_calls = get_callee_dependencies(*branch);
+    assigned.insert(written.begin(), written.end());
     assigned.insert(written_by_calls.begin(), written_by_calls.end());
   }
-  // Values made anywhere inside the branches, nested blocks included, stay behind.
-  prune_load_cache(true_label, assigned);
+  writer.write_label(merge_label);
+  // What the sides loaded or wrote, nested blocks included, holds only where they ran.
+  prune_load_cache(when_true ? true_label : false_label, assigned);
 
   std::uint32_t id = begin_expression(OP_PHI, type_id, 4);
-  for (std::uint32_t word : {a, a_block, b, b_block})
+  for (std::uint32_t word : incoming)
     writer.write(word);
   end_expression(OP_PHI);
-  result_id = id;
   constant_result = false;
+  return id;
 }
 
 void SpirVGenerator::visit(FunctionCall &call) {

@@ -168,6 +168,11 @@ private:
   void visit(Swizzle &swizzle) override;
   void visit(Assignment &assignment) override;
   void visit(TernaryExpression &ternary) override;
+  // Operands that run on one side of the condition only ("?:", "&&", "||"): each given
+  // one is evaluated in a block of its own and an OpPhi merges the values; a side given
+  // none takes the value made before the branch. Returns the OpPhi's id.
+  std::uint32_t write_merged_branches(std::uint32_t condition, std::uint32_t type_id, Expression *when_true,
+                                      Expression *when_false, std::uint32_t value_before);
   void visit(FunctionCall &call) override;
 
   // Operators, constructors and built-in functions.

@@ -2,7 +2,6 @@
 
 #include "core/except.h"
 #include "core/variant.h"
-#include "gl/glsl/assignment_collector.h"
 #include "gl/glsl/except.h"
 #include "gl/glsl/flow_analysis.h"
 #include "gl/glsl/operator.h"
@@ -17,66 +16,8 @@ using namespace SpirV;
 
 namespace {
 
-// Opcodes of the operators and conversions.
-constexpr std::uint32_t OP_CONVERT_F_TO_U = 109;
-constexpr std::uint32_t OP_CONVERT_F_TO_S = 110;
-constexpr std::uint32_t OP_CONVERT_S_TO_F = 111;
-constexpr std::uint32_t OP_CONVERT_U_TO_F = 112;
-constexpr std::uint32_t OP_BITCAST = 124;
-constexpr std::uint32_t OP_S_NEGATE = 126;
-constexpr std::uint32_t OP_F_NEGATE = 127;
-constexpr std::uint32_t OP_I_ADD = 128;
-constexpr std::uint32_t OP_F_ADD = 129;
-constexpr std::uint32_t OP_F_SUB = 131;
-constexpr std::uint32_t OP_I_MUL = 132;
-constexpr std::uint32_t OP_F_MUL = 133;
-constexpr std::uint32_t OP_U_DIV = 134;
-constexpr std::uint32_t OP_S_DIV = 135;
-constexpr std::uint32_t OP_F_DIV = 136;
-constexpr std::uint32_t OP_U_MOD = 137;
-constexpr std::uint32_t OP_S_MOD = 139;
-constexpr std::uint32_t OP_VECTOR_TIMES_SCALAR = 142;
-constexpr std::uint32_t OP_MATRIX_TIMES_SCALAR = 143;
-constexpr std::uint32_t OP_VECTOR_TIMES_MATRIX = 144;
-constexpr std::uint32_t OP_MATRIX_TIMES_VECTOR = 145;
-constexpr std::uint32_t OP_MATRIX_TIMES_MATRIX = 146;
-constexpr std::uint32_t OP_ANY = 154;
-constexpr std::uint32_t OP_ALL = 155;
-constexpr std::uint32_t OP_LOGICAL_EQUAL = 164;
-constexpr std::uint32_t OP_LOGICAL_NOT_EQUAL = 165;
-constexpr std::uint32_t OP_LOGICAL_OR = 166;
-constexpr std::uint32_t OP_LOGICAL_AND = 167;
-constexpr std::uint32_t OP_LOGICAL_NOT = 168;
-constexpr std::uint32_t OP_I_EQUAL = 170;
-constexpr std::uint32_t OP_I_NOT_EQUAL = 171;
-constexpr std::uint32_t OP_U_GREATER_THAN = 172;
-constexpr std::uint32_t OP_S_GREATER_THAN = 173;
-constexpr std::uint32_t OP_U_GREATER_THAN_EQUAL = 174;
-constexpr std::uint32_t OP_S_GREATER_THAN_EQUAL = 175;
-constexpr std::uint32_t OP_U_LESS_THAN = 176;
-constexpr std::uint32_t OP_S_LESS_THAN = 177;
-constexpr std::uint32_t OP_U_LESS_THAN_EQUAL = 178;
-constexpr std::uint32_t OP_S_LESS_THAN_EQUAL = 179;
-constexpr std::uint32_t OP_F_ORD_EQUAL = 180;
-constexpr std::uint32_t OP_F_ORD_NOT_EQUAL = 182;
-constexpr std::uint32_t OP_F_ORD_LESS_THAN = 184;
-constexpr std::uint32_t OP_F_ORD_GREATER_THAN = 186;
-constexpr std::uint32_t OP_F_ORD_LESS_THAN_EQUAL = 188;
-constexpr std::uint32_t OP_F_ORD_GREATER_THAN_EQUAL = 190;
-constexpr std::uint32_t OP_SHIFT_RIGHT_LOGICAL = 194;
-constexpr std::uint32_t OP_SHIFT_RIGHT_ARITHMETIC = 195;
-constexpr std::uint32_t OP_SHIFT_LEFT_LOGICAL = 196;
-constexpr std::uint32_t OP_BITWISE_OR = 197;
-constexpr std::uint32_t OP_BITWISE_XOR = 198;
-constexpr std::uint32_t OP_BITWISE_AND = 199;
-constexpr std::uint32_t OP_NOT = 200;
-
-BasicTypeDeclaration &basic(TypeDeclaration *type) {
+BasicTypeDeclaration &as_basic(TypeDeclaration *type) {
   return dynamic_cast<BasicTypeDeclaration &>(*type);
-}
-
-bool is_kind(const BasicTypeDeclaration &type, BasicTypeDeclaration::Kind kind) {
-  return type.kind == kind;
 }
 
 // The operator's token without a trailing "=" of compound assignment.
@@ -87,7 +28,7 @@ std::string operation_token(const Operator &oper, bool compound) {
   return token;
 }
 
-// The opcode of an operator on scalars or vectors of the element kind; 0 when the
+// The opcode of an operator on scalars or vectors of the element kind; OP_NOP (0) when the
 // operator has none for that kind (float "*" is chosen by shapes elsewhere).
 std::uint32_t choose_opcode(const std::string &op, const BasicTypeDeclaration &left,
                             const BasicTypeDeclaration &element) {
@@ -110,10 +51,10 @@ std::uint32_t choose_opcode(const std::string &op, const BasicTypeDeclaration &l
     return is_bool ? (equal ? OP_LOGICAL_EQUAL : OP_LOGICAL_NOT_EQUAL)
            : is_int ? (equal ? OP_I_EQUAL : OP_I_NOT_EQUAL)
            : is_float ? (equal ? OP_F_ORD_EQUAL : OP_F_ORD_NOT_EQUAL)
-                      : 0;
+                      : OP_NOP;
   }
   if (is_bool)
-    return op == "&&" ? OP_LOGICAL_AND : op == "||" ? OP_LOGICAL_OR : op == "^^" ? OP_LOGICAL_NOT_EQUAL : 0;
+    return op == "&&" ? OP_LOGICAL_AND : op == "||" ? OP_LOGICAL_OR : op == "^^" ? OP_LOGICAL_NOT_EQUAL : OP_NOP;
   if (is_int) {
     if (op == "&")
       return OP_BITWISE_AND;
@@ -137,8 +78,8 @@ std::uint32_t choose_opcode(const std::string &op, const BasicTypeDeclaration &l
       return element.sign ? OP_S_DIV : OP_U_DIV;
   }
   if (is_float)
-    return op == "+" ? OP_F_ADD : op == "-" ? OP_F_SUB : op == "/" ? OP_F_DIV : op == "*" ? OP_F_MUL : 0;
-  return 0;
+    return op == "+" ? OP_F_ADD : op == "-" ? OP_F_SUB : op == "/" ? OP_F_DIV : op == "*" ? OP_F_MUL : OP_NOP;
+  return OP_NOP;
 }
 
 }  // namespace
@@ -153,7 +94,7 @@ void SpirVGenerator::visit(UnaryExpression &unary) {
   if (op == "+")
     return;
   std::uint32_t operand = result_id;
-  BasicTypeDeclaration &operand_type = basic(unary.expression->type);
+  BasicTypeDeclaration &operand_type = as_basic(unary.expression->type);
   BasicTypeDeclaration *element = get_element_type(operand_type);
   if (!element)
     throw std::bad_cast();
@@ -169,7 +110,7 @@ void SpirVGenerator::visit(UnaryExpression &unary) {
     result_id = write_expression(OP_NOT, type_id, operand);
   else if (op == "-") {
     std::uint32_t opcode = is_int ? OP_S_NEGATE : OP_F_NEGATE;
-    if (is_kind(operand_type, BasicTypeDeclaration::MATRIX)) {
+    if (operand_type.kind == BasicTypeDeclaration::MATRIX) {
       std::uint32_t column_type = get_type_id(operand_type.base_type);
       std::vector<std::uint32_t> columns = write_extract_components(column_type, operand, operand_type.size & 0xFFFF);
       for (std::uint32_t &column : columns)
@@ -191,7 +132,7 @@ void SpirVGenerator::visit(UnaryExpression &unary) {
       opcode = increment ? OP_F_ADD : OP_F_SUB;
     } else
       throw internal_error("invalid increment/decrement");
-    if (is_kind(operand_type, BasicTypeDeclaration::VECTOR))
+    if (operand_type.kind == BasicTypeDeclaration::VECTOR)
       step = get_splat_constant_id(type_id, operand_type.size, step);
     std::uint32_t updated = write_expression(opcode, type_id, operand, step);
     {
@@ -235,45 +176,22 @@ void SpirVGenerator::visit(BinaryExpression &binary) {
 void SpirVGenerator::write_short_circuit(BinaryExpression &binary) {
   binary.left->visit(*this);
   std::uint32_t left = result_id;
-  std::uint32_t left_block = writer.get_current_block();
-  std::uint32_t right_label = next_free_id();
-  std::uint32_t merge_label = next_free_id();
+  // The right operand runs where "&&" found true and "||" false; elsewhere the left
+  // operand's value is the result.
   bool is_and = binary.oper->token[0] == '&';
-  writer.write_op(content.function_body, OP_SELECTION_MERGE, merge_label, 0);
-  if (is_and)
-    writer.write_op(content.function_body, OP_BRANCH_CONDITIONAL, left, right_label, merge_label);
-  else
-    writer.write_op(content.function_body, OP_BRANCH_CONDITIONAL, left, merge_label, right_label);
-
-  writer.write_label(right_label);
-  binary.right->visit(*this);
-  std::uint32_t right = result_id;
-  std::uint32_t right_block = writer.get_current_block();
-  writer.write_op(content.function_body, OP_BRANCH, merge_label);
-  writer.write_label(merge_label);
-  // What the right operand loaded or wrote holds only where it ran.
-  std::set<Node *> assigned = AssignmentCollector().apply(*binary.right);
-  std::set<Node *> written_by_calls = get_callee_dependencies(*binary.right);
-  assigned.insert(written_by_calls.begin(), written_by_calls.end());
-  prune_load_cache(right_label, assigned);
-
-  // Where the right operand is skipped, the left one's value is the result.
-  std::uint32_t id = begin_expression(OP_PHI, get_type_id(binary.type), 4);
-  for (std::uint32_t word : {left, left_block, right, right_block})
-    writer.write(word);
-  end_expression(OP_PHI);
-  result_id = id;
-  constant_result = false;
+  Expression *right = binary.right.get();
+  result_id = write_merged_branches(left, get_type_id(binary.type), is_and ? right : nullptr,
+                                    is_and ? nullptr : right, left);
 }
 
 std::uint32_t SpirVGenerator::spread(std::uint32_t scalar, TypeDeclaration &vector_type) {
-  auto &vector = basic(&vector_type);
+  auto &vector = as_basic(&vector_type);
   return write_construct(get_type_id(&vector_type), std::vector<std::uint32_t>(vector.size, scalar));
 }
 
 std::uint32_t SpirVGenerator::write_binary(BinaryExpression &binary, std::uint32_t left, std::uint32_t right) {
-  BasicTypeDeclaration &left_type = basic(binary.left->type);
-  BasicTypeDeclaration &right_type = basic(binary.right->type);
+  BasicTypeDeclaration &left_type = as_basic(binary.left->type);
+  BasicTypeDeclaration &right_type = as_basic(binary.right->type);
   BasicTypeDeclaration *element = get_element_type(left_type);
   if (!element)
     throw std::bad_cast();
@@ -353,7 +271,7 @@ std::uint32_t SpirVGenerator::write_composite_equality(bool equal, BasicTypeDecl
   }
   if (type.kind != BasicTypeDeclaration::MATRIX)
     throw internal_error("unsupported types for non-scalar equality comparison");
-  auto &column = basic(type.base_type);
+  auto &column = as_basic(type.base_type);
   std::uint32_t column_type = get_type_id(type.base_type);
   std::uint32_t count = type.size & 0xFFFF;
   std::uint32_t column_bools = get_standard_type_id(BasicTypeDeclaration::BOOL, column.size, true);
@@ -379,10 +297,10 @@ void SpirVGenerator::generate_constructor(FunctionCall &call, const std::vector<
   auto *type = dynamic_cast<BasicTypeDeclaration *>(call.type);
   if (!type || arguments.empty())
     throw internal_error("unconstructable type " + call.name);
-  BasicTypeDeclaration &first = basic(call.arguments[0]->type);
+  BasicTypeDeclaration &first = as_basic(call.arguments[0]->type);
 
   if (type->kind == BasicTypeDeclaration::MATRIX) {
-    auto &column = basic(type->base_type);
+    auto &column = as_basic(type->base_type);
     std::uint32_t column_type = get_type_id(type->base_type);
     std::uint32_t columns = type->size & 0xFFFF;
     std::uint32_t rows = type->size >> 16;
@@ -423,7 +341,7 @@ std::uint32_t SpirVGenerator::write_conversion(BasicTypeDeclaration &to, BasicTy
                 : element.kind == Kind::INT && !element.sign ? Variant(std::uint32_t(one))
                                                               : Variant(std::int32_t(one));
     std::uint32_t id = get_constant_id(element_id, v);
-    auto &shape_type = basic(&shape);
+    auto &shape_type = as_basic(&shape);
     return shape_type.kind == Kind::VECTOR ? get_splat_constant_id(get_type_id(&shape), shape_type.size, id) : id;
   };
 
