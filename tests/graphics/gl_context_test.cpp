@@ -2,7 +2,6 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <optional>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <GL/gl.h>
@@ -18,6 +17,7 @@
 #include "strings/lexical.h"
 #include "tests/graphics/x_server_lock.h"
 #include "tests/graphics/x_tools.h"
+#include "tests/support/text_pattern.h"
 
 namespace G = Qel::Graphics;
 
@@ -56,11 +56,10 @@ std::string current_gl_version() {
 // The version glxinfo reports as the highest of a profile ("core" or "compat").
 G::GLVersion glxinfo_max_version(const std::string &profile) {
   static const std::string info = command_output("glxinfo -B");
-  std::smatch m;
-  std::regex line("Max " + profile + " profile version: (\\d+)\\.(\\d+)");
-  if (!std::regex_search(info, m, line))
+  const auto m = QelTest::TextPattern("Max " + profile + " profile version: (\\d+)\\.(\\d+)").search(info);
+  if (!m)
     return G::GLVersion();
-  return G::GLVersion(std::stoul(m[1]), std::stoul(m[2]));
+  return G::GLVersion(std::stoul((*m)[1]), std::stoul((*m)[2]));
 }
 
 G::GLVersion queried_version() {

@@ -26,6 +26,7 @@
 #include "tests/production/screen_helpers.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
+#include "tests/support/text_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,6 @@
 #include <climits>
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <set>
 #include <typeindex>
 #include <vector>
@@ -185,8 +185,8 @@ TEST_F(HalvorinData, TheFramesAreWhatTheirScriptMakes) {
   EXPECT_EQ(QelTest::read_bytes(scratch / "made.frames"), frames);
   EXPECT_EQ(frames.find('\r'), std::string::npos) << "line feeds only";
   // Five frames, each of 2 + 1000 + 1000 values, headers in upper-case hex.
-  const std::regex header("unsigned char frame([0-9A-F]+)\\[\\]=\\{");
-  EXPECT_EQ(std::distance(std::sregex_iterator(frames.begin(), frames.end(), header), std::sregex_iterator()), 5);
+  const QelTest::TextPattern header("unsigned char frame([0-9A-F]+)\\[\\]=\\{");
+  EXPECT_EQ(header.find_all(frames).size(), 5u);
   // Each value ends in a comma; the first line is a comment.
   EXPECT_EQ(std::count(frames.begin() + frames.find('\n'), frames.end(), ','), 5 * 2002);
 }
@@ -313,7 +313,7 @@ TEST_F(HalvorinTimeline, UsesEveryProductionKeywordAndEveryEffectButNoFadeOrAnim
                 })) << "an action of no known keyword: " << kind;
   // Nothing registers "fade" for the production, and nothing it needs is published.
   const std::string text = QelTest::read_bytes(data_dir + "/halvorin.demo");
-  EXPECT_FALSE(std::regex_search(text, std::regex("(^|[^a-z_])(fade|animate)\\s*\\{")));
+  EXPECT_FALSE(QelTest::TextPattern("(^|[^a-z_])(fade|animate)\\s*\\{").search(text).has_value());
 }
 
 TEST_F(HalvorinTimeline, GreetsOnlyWhileTheGreetingsRun) {

@@ -1,10 +1,12 @@
 #include "tests/gl/builtin/builtin_text_helpers.h"
 
 #include <cstdio>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
+
+#include "tests/support/text_pattern.h"
 
 namespace QelTest {
 
@@ -22,12 +24,12 @@ std::vector<std::string> parameter_types(const std::string &list) {
 }  // namespace
 
 std::map<std::string, BuiltinSection> read_builtin_text(const std::string &text) {
-  static const std::regex function(R"(^(\w+) (\w+)\(([^)]*)\)(;| \{.*\})$)");
-  static const std::regex variable(R"(^(?:patch )?(in|out) (\w+) (\w+)(\[\d*\])?;$)");
-  static const std::regex block_start(R"(^(in|out) gl_PerVertex$)");
-  static const std::regex member(R"(^  (\w+) (\w+)(\[\d*\])?;$)");
-  static const std::regex block_end(R"(^\}(?: (\w+)(\[\d*\]))?;$)");
-  static const std::regex stage(R"(^#pragma QEL stage\((\w+)\)$)");
+  static const QelTest::TextPattern function(R"(^(\w+) (\w+)\(([^)]*)\)(;| \{.*\})$)");
+  static const QelTest::TextPattern variable(R"(^(?:patch )?(in|out) (\w+) (\w+)(\[\d*\])?;$)");
+  static const QelTest::TextPattern block_start(R"(^(in|out) gl_PerVertex$)");
+  static const QelTest::TextPattern member(R"(^  (\w+) (\w+)(\[\d*\])?;$)");
+  static const QelTest::TextPattern block_end(R"(^\}(?: (\w+)(\[\d*\]))?;$)");
+  static const QelTest::TextPattern stage(R"(^#pragma QEL stage\((\w+)\)$)");
 
   std::map<std::string, BuiltinSection> sections;
   std::string current = "shared";
@@ -35,26 +37,27 @@ std::map<std::string, BuiltinSection> read_builtin_text(const std::string &text)
   std::vector<BuiltinVariable> members;
   std::istringstream in(text);
   std::string line;
-  std::smatch m;
+  std::optional<QelTest::TextPattern::Groups> m;
   while (std::getline(in, line)) {
     BuiltinSection &section = sections[current];
-    if (std::regex_match(line, m, stage)) {
-      current = m[1];
-    } else if (std::regex_match(line, m, function)) {
-      section.functions.push_back({line, m[1], m[2], parameter_types(m[3])});
-    } else if (std::regex_match(line, m, block_start)) {
-      block_interface = m[1];
-    } else if (!block_interface.empty() && std::regex_match(line, m, member)) {
-      members.push_back({block_interface, m[1], m[2], m[3], ""});
-    } else if (!block_interface.empty() && std::regex_match(line, m, block_end)) {
+    if ((m = stage.match(line))) {
+      current = (*m)[1];
+    } else if ((m = function.match(line))) {
+      section.functions.push_back({line, (*m)[1], (*m)[2], parameter_types((*m)[3])});
+    } else if ((m = block_start.match(line))) {
+      block_interface = (*m)[1];
+    } else if (!block_interface.empty() && (m = member.match(line))) {
+      members.push_back({block_interface, (*m)[1], (*m)[2], (*m)[3], ""});
+    } else if (!block_interface.empty() && (m = block_end.match(line))) {
+      // Both groups are empty when the block has no instance name.
       for (auto &v : members) {
-        v.block_instance = m[1].matched ? m[1].str() + m[2].str() : "";
+        v.block_instance = (*m)[1] + (*m)[2];
         section.variables.push_back(v);
       }
       members.clear();
       block_interface.clear();
-    } else if (std::regex_match(line, m, variable)) {
-      section.variables.push_back({m[1], m[2], m[3], m[4], ""});
+    } else if ((m = variable.match(line))) {
+      section.variables.push_back({(*m)[1], (*m)[2], (*m)[3], (*m)[4], ""});
     }
   }
   return sections;

@@ -3,7 +3,6 @@
 // the errors that say what the target lacks, and then the compilation fails with them.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "gl/glsl/except.h"
 #include "tests/gl/glsl/pass_helpers.h"
 #include "tests/gl/support/glsl_target_fixture.h"
+#include "tests/support/text_pattern.h"
 
 namespace {
 
@@ -91,11 +91,10 @@ bool glslang_knows(const std::string &text) {
 
 // Whether the text has the line "targets.glsl:<line>: <message>" with a line of the module.
 bool located(const std::string &text, const std::string &message) {
-  static const std::regex place("targets\\.glsl:([1-9][0-9]*): (.*)");
+  static const QelTest::TextPattern place("targets\\.glsl:([1-9][0-9]*): (.*)");
   std::istringstream lines(text);
-  std::smatch match;
   for (std::string line; std::getline(lines, line);)
-    if (std::regex_match(line, match, place) && match[2] == message)
+    if (const auto match = place.match(line); match && (*match)[2] == message)
       return true;
   return false;
 }

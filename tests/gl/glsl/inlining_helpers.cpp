@@ -1,10 +1,10 @@
 #include "inlining_helpers.h"
 
-#include <regex>
 #include <sstream>
 
 #include "gl/glsl/dump_tree.h"
 #include "optimize_helpers.h"
+#include "tests/support/text_pattern.h"
 
 using namespace Qel::GL::SL;
 
@@ -25,11 +25,11 @@ std::string last_function_dump(Stage &stage) {
   // The stage, its version and its root block take the first three lines.
   for (int skipped = 0; skipped < 3 && std::getline(lines, line); ++skipped) {
   }
-  const std::regex position("<[^>]*> ");
+  const QelTest::TextPattern position("<[^>]*> ");
   // The function is the root block's only child: its line begins with two blanks and
   // the corner, the lines below it with four blanks.
   for (std::size_t indent = 8; std::getline(lines, line); indent = 4)
-    text += std::regex_replace(line.substr(indent), position, "") + "\n";
+    text += position.replace_all(line.substr(indent), "") + "\n";
   return text;
 }
 

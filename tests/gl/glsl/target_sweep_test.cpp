@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,6 +22,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/shader_validation.h"
 #include "tests/support/subprocess.h"
+#include "tests/support/text_pattern.h"
 
 namespace {
 
@@ -82,12 +82,11 @@ const char *suffix_of(Stage::Type type) {
 // The first error of a failed compile, or empty when it holds no error with a line of a
 // source of the module ("<name>:<line>: <message>", the line at least 1).
 std::string first_located_error(const std::string &failure) {
-  static const std::regex located("[^:]+:[1-9][0-9]*: (.*)");
+  static const QelTest::TextPattern located("[^:]+:[1-9][0-9]*: (.*)");
   std::istringstream lines(failure);
-  std::smatch match;
   for (std::string line; std::getline(lines, line);)
-    if (std::regex_match(line, match, located))
-      return match[1];
+    if (const auto match = located.match(line))
+      return (*match)[1];
   return "";
 }
 
@@ -733,11 +732,9 @@ TEST_P(TargetSweep, EveryModuleCompilesForEveryTargetOrSaysWhatItLacks) {
   // Outputs glslang refuses, each with its first error: none is expected.
   std::set<std::string> refused_outputs;
   for (const auto &[file, log] : QelTest::glslang_refusals(dir.str(), files, config)) {
-    static const std::regex error("ERROR: (?:[0-9]+:[0-9]+: )?(.*)");
-    std::string first = log.substr(0, log.find('\n'));
-    std::smatch match;
-    std::regex_match(first, match, error);
-    refused_outputs.insert(names[file] + ": " + std::string(match[1]));
+    static const QelTest::TextPattern error("ERROR: (?:[0-9]+:[0-9]+: )?(.*)");
+    const auto match = error.match(log.substr(0, log.find('\n')));
+    refused_outputs.insert(names[file] + ": " + (match ? (*match)[1] : ""));
   }
   for (const auto &[file, log] : spirv_val_refusals(dir.str(), spirv_files))
     refused_outputs.insert(names[file] + ": " + log.substr(0, log.find('\n')));

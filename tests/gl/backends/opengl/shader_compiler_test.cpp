@@ -5,7 +5,6 @@
 
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "tests/support/glslang_config.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
+#include "tests/support/text_pattern.h"
 
 namespace {
 
@@ -184,10 +184,10 @@ protected:
 
 // The names of the specialization constants a combined text declares.
 std::vector<std::string> specialization_constants(const std::string &combined) {
-  static const std::regex declaration(R"(layout\(constant_id=\d+\) const bool (\w+))");
+  static const QelTest::TextPattern declaration(R"(layout\(constant_id=\d+\) const bool (\w+))");
   std::vector<std::string> names;
-  for (std::sregex_iterator i(combined.begin(), combined.end(), declaration), end; i != end; ++i)
-    names.push_back((*i)[1]);
+  for (const QelTest::TextPattern::Groups &found : declaration.find_all(combined))
+    names.push_back(found[1]);
   return names;
 }
 
