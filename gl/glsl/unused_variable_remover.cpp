@@ -48,8 +48,9 @@ bool overwrites(const Target &later, const Target &earlier) {
 // Which functions mention each variable of the stage's top level.
 class GlobalUsers : private TraversingVisitor {
 public:
-  GlobalUsers(Stage &stage, std::map<VariableDeclaration *, std::set<FunctionDeclaration *>> &users)
-      : stage(stage), users(users) {}
+  GlobalUsers(Stage &stage, std::map<VariableDeclaration *, std::set<FunctionDeclaration *>> &users,
+              std::map<FunctionDeclaration *, std::set<FunctionDeclaration *>> &callees)
+      : stage(stage), users(users), callees(callees) {}
   void apply() { stage.content.visit(*this); }
 
 private:
@@ -66,8 +67,15 @@ private:
       users[reference.declaration].insert(current_function);
   }
 
+  void visit(FunctionCall &call) override {
+    TraversingVisitor::visit(call);
+    if (current_function && call.declaration && call.declaration->definition)
+      callees[current_function].insert(call.declaration->definition);
+  }
+
   Stage &stage;
   std::map<VariableDeclaration *, std::set<FunctionDeclaration *>> &users;
+  std::map<FunctionDeclaration *, std::set<FunctionDeclaration *>> &callees;
   FunctionDeclaration *current_function = nullptr;
 };
 
@@ -75,7 +83,7 @@ private:
 
 bool UnusedVariableRemover::apply(Stage &s) {
   stage = &s;
-  GlobalUsers(s, global_users).apply();
+  GlobalUsers(s, global_users, callees).apply();
   s.content.visit(*this);
   for (AssignmentInfo &assignment : assignments)
     if (assignment.used_by.empty())
@@ -183,6 +191,29 @@ void UnusedVariableRemover::keep_at_exit(Node &node) {
       keep_reaching(*global, node);
 }
 
+const std::set<VariableDeclaration *> &UnusedVariableRemover::globals_used_through(FunctionDeclaration &function) {
+  if (auto found = globals_through.find(&function); found != globals_through.end())
+    return found->second;
+  std::set<FunctionDeclaration *> reached{&function};
+  std::vector<FunctionDeclaration *> pending{&function};
+  while (!pending.empty()) {
+    FunctionDeclaration *caller = pending.back();
+    pending.pop_back();
+    if (auto called = callees.find(caller); called != callees.end())
+      for (FunctionDeclaration *callee : called->second)
+        if (reached.insert(callee).second)
+          pending.push_back(callee);
+  }
+  std::set<VariableDeclaration *> &globals = globals_through[&function];
+  for (auto &[global, functions] : global_users)
+    for (FunctionDeclaration *user : functions)
+      if (reached.count(user)) {
+        globals.insert(global);
+        break;
+      }
+  return globals;
+}
+
 template <typename Visit>
 void UnusedVariableRemover::access(Node &node, Target::ChainType kind, std::uint32_t index, Visit visit_operand) {
   const bool outermost = !composite;
@@ -278,6 +309,10 @@ void UnusedVariableRemover::visit(FunctionCall &call) {
     return;
   side_effects = true;
   calls = true;
+  // The callee, and what it calls, may read any global they mention.
+  if (call.declaration && call.declaration->definition)
+    for (VariableDeclaration *global : globals_used_through(*call.declaration->definition))
+      keep_reaching(*global, call);
   // Emitting a vertex reads every output.
   if (stage->type == Stage::GEOMETRY && call.name == "EmitVertex")
     for (auto &[variable, info] : variables)

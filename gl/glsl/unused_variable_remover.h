@@ -106,6 +106,11 @@ private:
   FunctionDeclaration *current_function = nullptr;
   // The functions that mention each global variable.
   std::map<VariableDeclaration *, std::set<FunctionDeclaration *>> global_users;
+  // The definitions each function calls.
+  std::map<FunctionDeclaration *, std::set<FunctionDeclaration *>> callees;
+  // The globals that the function, or any function it calls, mentions.
+  const std::set<VariableDeclaration *> &globals_used_through(FunctionDeclaration &function);
+  std::map<FunctionDeclaration *, std::set<VariableDeclaration *>> globals_through;
 };
 
 }  // namespace Qel::GL::SL

@@ -153,6 +153,34 @@ void main()
 }
 )",
      {{"k", {3.0f}}}},
+    // A value written to a global and read only by a called function was taken as
+    // overwritten by the next write after the call. Found by the shader_meaning fuzz target.
+    {"global-read-by-a-call", R"(#pragma QEL stage(vertex)
+void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - 1.0, 0.0, 1.0); }
+#pragma QEL stage(fragment)
+out vec4 color;
+int gc;
+int next()
+{
+  for (int i = 0; i < 1; i++)
+    gc += 1;
+  return gc;
+}
+float twice()
+{
+  return float(next() + next());
+}
+void main()
+{
+  gc = 3;
+  float a = float(next());
+  gc = 5;
+  float b = twice();
+  gc = 9;
+  color = vec4(a, b, float(gc), 1.0);
+}
+)",
+     {}},
 };
 
 class CompiledMeaning : public QelTest::GLTest {};
