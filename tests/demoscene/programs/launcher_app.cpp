@@ -3,7 +3,9 @@
 // empty timeline of QEL_TEST_BEATS beats (default 10000) and, when QEL_TEST_LOG names a
 // file, logs there: "start" with the wall-clock microseconds when the application is made,
 // "demo" with them when the demo is created, "tick" at the start of every tick of the
-// launcher, and for every frame "frame", the wall clock and the sequencer's beat.
+// launcher, and for every frame "frame", the wall clock when the demo's tick started (the
+// demo paces frames from then; how long the tick itself takes varies with the machine's
+// load) and the sequencer's beat after it.
 #include "core/time.h"
 #include "demoscene/action.h"
 #include "demoscene/demo.h"
@@ -36,10 +38,10 @@ public:
       std::fclose(file);
   }
 
-  void line(const char *event, float beat = 0) {
+  void line(const char *event, float beat = 0, Qel::Time::Instant at = Qel::Time::now()) {
     if (!file)
       return;
-    std::fprintf(file, "%s %lld %.9g\n", event, static_cast<long long>(Qel::Time::now()), beat);
+    std::fprintf(file, "%s %lld %.9g\n", event, static_cast<long long>(at), beat);
     std::fflush(file);
   }
 
@@ -60,8 +62,9 @@ public:
   }
 
   void tick() override {
+    const Qel::Time::Instant started = Qel::Time::now();
     Demo::tick();
-    log.line("frame", sequencer.get_current_beat());
+    log.line("frame", sequencer.get_current_beat(), started);
   }
 
 private:
