@@ -24,12 +24,12 @@ std::vector<float> draw_spirv(const std::string &module, const UniformValues &un
 }
 
 DifferentialDrawing draw_both_ways(const std::string &module, const UniformValues &uniforms) {
-  DifferentialDrawing drawing;
-  drawing.source = draw_stages(plain_stage(module, "vertex"), plain_stage(module, "fragment"), uniforms);
-  CompiledStages compiled = compile_stages(module);
-  drawing.compiled_fragment = compiled.fragment;
-  drawing.compiled = draw_stages(compiled.vertex, compiled.fragment, uniforms);
-  return drawing;
+  try {
+    return Drawing::draw_both_ways(module, uniforms);
+  } catch (const drawing_error &error) {
+    ADD_FAILURE() << error.what();
+    return {};
+  }
 }
 
 }  // namespace QelTest
