@@ -6,6 +6,7 @@
 #include "core/except.h"
 #include "gl/glsl/assignment_collector.h"
 #include "gl/glsl/except.h"
+#include "gl/glsl/flow_analysis.h"
 #include "gl/glsl/operator.h"
 #include "gl/glsl/spirv_codes.h"
 #include "gl/glsl/spirv_generator.h"
@@ -316,7 +317,33 @@ void SpirVGenerator::visit(Swizzle &swizzle) {
   constant_result = false;
 }
 
+std::vector<Expression *> SpirVGenerator::evaluate_subscripts(Expression &target) {
+  std::vector<Expression *> subscripts;
+  if (auto *binary = dynamic_cast<BinaryExpression *>(&target)) {
+    if (binary->oper->token[0] != '[')
+      return subscripts;
+    subscripts = evaluate_subscripts(*binary->left);
+    visit_isolated(*binary->right);
+    evaluated_subscripts[binary->right.get()] = result_id;
+    subscripts.push_back(binary->right.get());
+  } else if (auto *member = dynamic_cast<MemberAccess *>(&target)) {
+    subscripts = evaluate_subscripts(*member->left);
+  } else if (auto *swizzle = dynamic_cast<Swizzle *>(&target)) {
+    subscripts = evaluate_subscripts(*swizzle->left);
+  }
+  return subscripts;
+}
+
+void SpirVGenerator::forget_subscripts(const std::vector<Expression *> &subscripts) {
+  for (Expression *subscript : subscripts)
+    evaluated_subscripts.erase(subscript);
+}
+
 void SpirVGenerator::visit(Assignment &assignment) {
+  // Where neither side has effects, the order cannot show.
+  std::vector<Expression *> subscripts;
+  if (has_effects(*assignment.left) || has_effects(*assignment.right))
+    subscripts = evaluate_subscripts(*assignment.left);
   std::uint32_t value;
   if (assignment.oper->token[0] == '=' && !assignment.oper->token[1]) {
     assignment.right->visit(*this);
@@ -331,6 +358,7 @@ void SpirVGenerator::visit(Assignment &assignment) {
     Scoped<std::uint32_t> store(assignment_source_id, value);
     assignment.left->visit(*this);
   }
+  forget_subscripts(subscripts);
   constant_result = false;
   result_id = value;
 }
@@ -447,6 +475,7 @@ void SpirVGenerator::write_user_call(FunctionCall &call, std::uint32_t type_id) 
   // call, so that the callee's writes reach it.
   std::vector<std::uint32_t> arguments;
   std::vector<std::pair<std::size_t, std::uint32_t>> write_backs;
+  std::vector<Expression *> subscripts;
   for (std::size_t i = 0; i < call.arguments.size(); ++i) {
     VariableDeclaration &parameter = *definition->parameters.at(i);
     if (!is_output_parameter(parameter)) {
@@ -454,6 +483,9 @@ void SpirVGenerator::write_user_call(FunctionCall &call, std::uint32_t type_id) 
       arguments.push_back(result_id);
       continue;
     }
+    // The callee may change what the argument's subscripts read.
+    std::vector<Expression *> evaluated = evaluate_subscripts(*call.arguments[i]);
+    subscripts.insert(subscripts.end(), evaluated.begin(), evaluated.end());
     std::uint32_t temporary = next_free_id();
     writer.write_op(content.locals, OP_VARIABLE, get_parameter_type_id(parameter), temporary, STORAGE_FUNCTION);
     if (parameter.interface == "inout") {
@@ -477,6 +509,7 @@ void SpirVGenerator::write_user_call(FunctionCall &call, std::uint32_t type_id) 
     Scoped<std::uint32_t> store(assignment_source_id, value);
     call.arguments[index]->visit(*this);
   }
+  forget_subscripts(subscripts);
   result_id = id;
   constant_result = false;
 }

@@ -167,6 +167,12 @@ private:
   void visit(MemberAccess &access) override;
   void visit(Swizzle &swizzle) override;
   void visit(Assignment &assignment) override;
+  // Evaluates the computed subscripts of an assignment target now, outermost base first,
+  // for the target to take later: GLSL evaluates a target before the value stored and
+  // once, also when it is read first (compound assignment, "++", inout) or written after
+  // a call (out). Returns the subscripts evaluated, for forget_subscripts.
+  std::vector<Expression *> evaluate_subscripts(Expression &target);
+  void forget_subscripts(const std::vector<Expression *> &subscripts);
   void visit(TernaryExpression &ternary) override;
   // Operands that run on one side of the condition only ("?:", "&&", "||"): each given
   // one is evaluated in a block of its own and an OpPhi merges the values; a side given
@@ -218,6 +224,8 @@ private:
   std::map<std::string, std::uint32_t> function_type_ids;
   std::map<ConstantKey, std::uint32_t> constant_ids;
   std::map<VariableDeclaration *, std::uint32_t> variable_load_ids;
+  // Subscripts of assignment targets evaluated ahead of the target, by subscript.
+  std::map<Expression *, std::uint32_t> evaluated_subscripts;
   // Of gl_InstanceID for Vulkan, the variable its loads subtract.
   std::map<VariableDeclaration *, std::uint32_t> base_instance_ids;
   std::uint32_t next_id = 1;

@@ -89,8 +89,12 @@ void SpirVGenerator::visit(UnaryExpression &unary) {
     visit_isolated(unary);
     return;
   }
-  unary.expression->visit(*this);
   std::string op = unary.oper->token;
+  bool steps = op == "++" || op == "--";
+  std::vector<Expression *> subscripts;
+  if (steps && has_effects(*unary.expression))
+    subscripts = evaluate_subscripts(*unary.expression);
+  unary.expression->visit(*this);
   if (op == "+")
     return;
   std::uint32_t operand = result_id;
@@ -139,6 +143,7 @@ void SpirVGenerator::visit(UnaryExpression &unary) {
       Scoped<std::uint32_t> store(assignment_source_id, updated);
       unary.expression->visit(*this);
     }
+    forget_subscripts(subscripts);
     result_id = unary.oper->type == Operator::POSTFIX ? operand : updated;
   } else
     throw internal_error("unknown unary operator");
@@ -147,7 +152,9 @@ void SpirVGenerator::visit(UnaryExpression &unary) {
 void SpirVGenerator::visit(BinaryExpression &binary) {
   if (binary.oper->token[0] == '[') {
     std::uint32_t index;
-    {
+    if (auto evaluated = evaluated_subscripts.find(binary.right.get()); evaluated != evaluated_subscripts.end()) {
+      index = evaluated->second;
+    } else {
       visit_isolated(*binary.right);
       index = result_id;
     }

@@ -181,6 +181,51 @@ void main()
 }
 )",
      {}},
+    // The SPIR-V stored the value before evaluating the target's subscript, and evaluated
+    // the subscript of a compound assignment, of "++" and of an out argument twice or
+    // after the call. Found by the shader_meaning fuzz target.
+    {"subscript-before-value", R"(#pragma QEL stage(vertex)
+void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - 1.0, 0.0, 1.0); }
+#pragma QEL stage(fragment)
+out vec4 color;
+int gc;
+int next()
+{
+  for (int i = 0; i < 1; i++)
+    gc += 1;
+  return gc;
+}
+void set(out float x)
+{
+  for (int i = 0; i < 1; i++)
+    gc += 1;
+  x = 4.0;
+}
+void main()
+{
+  gc = 0;
+  float a[3];
+  float b[3];
+  float c[3];
+  float d[3];
+  for (int i = 0; i < 3; i++)
+  {
+    a[i] = 0.0;
+    b[i] = 0.0;
+    c[i] = 0.0;
+    d[i] = 1.0;
+  }
+  a[next() - 1] = float(next());
+  b[next() - 1] += 2.0;
+  gc = 0;
+  set(c[next() - 1]);
+  gc = 0;
+  d[next()]++;
+  color = vec4(a[0] + 2.0 * a[1] + 4.0 * a[2], b[0] + 2.0 * b[1] + 4.0 * b[2], c[0] + 2.0 * c[1] + 4.0 * c[2],
+               d[0] + 2.0 * d[1] + 4.0 * d[2] + 8.0 * float(gc));
+}
+)",
+     {}},
 };
 
 class CompiledMeaning : public QelTest::GLTest {};
