@@ -1,6 +1,7 @@
 #include "tests/gl/core/program_generator_helpers.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <random>
 #include <set>
 #include <vector>
@@ -8,6 +9,15 @@
 namespace QelTest {
 
 namespace {
+
+// The parts in order: the elements of a braced list are evaluated left to right, the
+// operands of "+" in an order of the compiler's choosing, and each part may draw a choice.
+std::string joined(std::initializer_list<std::string> parts) {
+  std::string text;
+  for (const std::string &part : parts)
+    text += part;
+  return text;
+}
 
 enum Type { FLOAT, INT, UINT, BOOL, VEC2, VEC3, MAT2, VOID };
 
@@ -139,11 +149,11 @@ private:
     case BOOL:
       return chance(50) ? "true" : "false";
     case VEC2:
-      return "vec2(" + literal(FLOAT) + ", " + literal(FLOAT) + ")";
+      return joined({"vec2(", literal(FLOAT), ", ", literal(FLOAT), ")"});
     case VEC3:
-      return "vec3(" + literal(FLOAT) + ", " + literal(FLOAT) + ", " + literal(FLOAT) + ")";
+      return joined({"vec3(", literal(FLOAT), ", ", literal(FLOAT), ", ", literal(FLOAT), ")"});
     case MAT2:
-      return "mat2(" + literal(FLOAT) + ", " + literal(FLOAT) + ", " + literal(FLOAT) + ", " + literal(FLOAT) + ")";
+      return joined({"mat2(", literal(FLOAT), ", ", literal(FLOAT), ", ", literal(FLOAT), ", ", literal(FLOAT), ")"});
     case VOID:
       break;
     }
@@ -183,27 +193,27 @@ private:
   std::string condition(int depth) {
     switch (pick(depth > 0 ? 9 : 4)) {
     case 0:
-      return "(" + expression(INT, depth - 1) + " < " + expression(INT, depth - 1) + ")";
+      return joined({"(", expression(INT, depth - 1), " < ", expression(INT, depth - 1), ")"});
     case 1:
-      return "(" + std::string(chance(50) ? "u0" : "u1") + " > " + literal(FLOAT) + ")";
+      return joined({"(", chance(50) ? "u0" : "u1", " > ", literal(FLOAT), ")"});
     case 2:
       return "(gl_FragCoord.x > " + std::to_string(pick(8)) + ".0)";
     case 3:
       return leaf(BOOL);
     case 4:
-      return "(" + condition(depth - 1) + " && " + condition(depth - 1) + ")";
+      return joined({"(", condition(depth - 1), " && ", condition(depth - 1), ")"});
     case 5:
-      return "(" + condition(depth - 1) + " || " + condition(depth - 1) + ")";
+      return joined({"(", condition(depth - 1), " || ", condition(depth - 1), ")"});
     case 6:
       return "!" + condition(depth - 1);
     case 7:
       // An assignment that runs only for some values of the left operand.
       if (const Variable *target = any_unread_variable(INT))
-        return "(" + condition(depth - 1) + (chance(50) ? " && " : " || ") + "((" + target->name + " = " +
-               expression(INT, depth - 1) + ") > 2))";
+        return joined({"(", condition(depth - 1), chance(50) ? " && " : " || ", "((", target->name, " = ",
+                       expression(INT, depth - 1), ") > 2))"});
       return condition(depth - 1);
     default:
-      return "(" + expression(INT, depth - 1) + " == " + expression(INT, depth - 1) + ")";
+      return joined({"(", expression(INT, depth - 1), " == ", expression(INT, depth - 1), ")"});
     }
   }
 
@@ -272,7 +282,8 @@ private:
         return called;
     }
     if (chance(8))
-      return "(" + condition(depth - 1) + " ? " + expression(type, depth - 1) + " : " + expression(type, depth - 1) + ")";
+      return joined({"(", condition(depth - 1), " ? ", expression(type, depth - 1), " : ", expression(type, depth - 1),
+                     ")"});
     std::string a = expression(type, depth - 1);
     std::string b = expression(type, depth - 1);
     switch (type) {
@@ -395,17 +406,17 @@ private:
       break;
     case INT: {
       static const char *const operators[] = {" = ", " += ", " ^= ", " -= "};
-      line(name + operators[pick(4)] + expression(INT, 3) + ";");
+      line(joined({name, operators[pick(4)], expression(INT, 3), ";"}));
       if (chance(20))
-        line(name + (chance(50) ? " <<= " : " >>= ") + std::to_string(pick(4)) + (chance(50) ? "u;" : ";"));
+        line(joined({name, chance(50) ? " <<= " : " >>= ", std::to_string(pick(4)), chance(50) ? "u;" : ";"}));
       break;
     }
     case UINT:
-      line(name + (chance(50) ? " = " : " += ") + expression(UINT, 3) + ";");
+      line(joined({name, chance(50) ? " = " : " += ", expression(UINT, 3), ";"}));
       break;
     case VEC2:
       if (chance(40))
-        line(name + (chance(50) ? ".x" : ".y") + " = " + clamped(FLOAT, expression(FLOAT, 2)) + ";");
+        line(joined({name, chance(50) ? ".x" : ".y", " = ", clamped(FLOAT, expression(FLOAT, 2)), ";"}));
       else if (chance(50))
         line(name + ".yx = " + clamped(VEC2, expression(VEC2, 2)) + ";");
       else
@@ -471,10 +482,10 @@ private:
       break;
     case 7:
       if (array_name.size())
-        line(array_name + "[" + (chance(50) ? std::to_string(pick(3)) : "clamp(" + expression(INT, 1) + ", 0, 2)") +
-             "] = " + clamped(FLOAT, expression(FLOAT, 2)) + ";");
+        line(joined({array_name, "[", chance(50) ? std::to_string(pick(3)) : "clamp(" + expression(INT, 1) + ", 0, 2)",
+                     "] = ", clamped(FLOAT, expression(FLOAT, 2)), ";"}));
       else if (in_loop && chance(50))
-        line("if (" + condition(2) + (chance(50) ? ") break;" : ") continue;"));
+        line(joined({"if (", condition(2), chance(50) ? ") break;" : ") continue;"}));
       else
         assign();
       break;
@@ -506,7 +517,7 @@ private:
       for (unsigned i = 0; i < count; ++i)
         statement(depth - 1, true);
       if (chance(50))
-        line("if (" + condition(1) + ") " + (chance(50) ? "break;" : "continue;"));
+        line(joined({"if (", condition(1), ") ", chance(50) ? "break;" : "continue;"}));
       statement(depth - 1, true);
       --indent;
       scopes.pop_back();
@@ -525,7 +536,7 @@ private:
       break;
     default:
       if (in_loop)
-        line("if (" + condition(1) + (chance(50) ? ") break;" : ") continue;"));
+        line(joined({"if (", condition(1), chance(50) ? ") break;" : ") continue;"}));
       else
         assign();
       break;
@@ -579,7 +590,7 @@ private:
     ++indent;
     scopes.emplace_back();
     g_start();
-    line("S s0 = S(" + clamped(FLOAT, expression(FLOAT, 2)) + ", " + expression(INT, 2) + ");");
+    line(joined({"S s0 = S(", clamped(FLOAT, expression(FLOAT, 2)), ", ", expression(INT, 2), ");"}));
     struct_name = "s0";
     line("float a0[3];");
     line("a0[0] = " + literal(FLOAT) + ";");
