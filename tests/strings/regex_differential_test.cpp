@@ -7,6 +7,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "strings/regex.h"
@@ -165,20 +166,25 @@ bool reference_match(const std::string &code, unsigned groups, const std::string
     return static_cast<unsigned>(static_cast<unsigned char>(code[pc + 1]) |
                                  static_cast<unsigned char>(code[pc + 2]) << 8);
   };
+  struct Thread {
+    std::size_t pc;
+    std::vector<Record> records;
+  };
+  // Both lists keep their room from step to step: under the sanitizers allocating them
+  // anew took most of the test's time.
+  std::vector<Thread> list, kept;
   for (std::size_t s = 0; s < text.size(); ++s) {
-    struct Thread {
-      std::size_t pc;
-      std::vector<Record> records;
-    };
-    std::vector<Thread> list{{0, std::vector<Record>(groups)}};
+    list.clear();
+    list.push_back({0, std::vector<Record>(groups)});
     bool result = false;
     for (std::size_t p = s; !list.empty(); ++p) {
       bool at_end = p == text.size();
       unsigned ch = at_end ? 0 : static_cast<unsigned char>(text[p]);
-      std::vector<Thread> kept;
+      kept.clear();
       for (std::size_t i = 0; i < list.size(); ++i) {
         if (list.size() > cap) return false;
-        Thread t = list[i];
+        // Nothing reads a thread again once it has run; its records move on.
+        Thread t = std::move(list[i]);
         bool negate = false;
         while (t.pc < code.size()) {
           unsigned op = static_cast<unsigned char>(code[t.pc]);
@@ -226,13 +232,13 @@ bool reference_match(const std::string &code, unsigned groups, const std::string
             } else if (op == MATCH_ANY) {
               passed = !at_end;
             }
-            if (passed != negate) kept.push_back({t.pc + size, t.records});
+            if (passed != negate) kept.push_back({t.pc + size, std::move(t.records)});
             break;
           }
         }
       }
       if (at_end) break;
-      list = std::move(kept);
+      list.swap(kept);
     }
     if (result) return true;
   }
