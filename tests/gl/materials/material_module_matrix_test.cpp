@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl/core/module.h"
@@ -161,8 +162,11 @@ TEST_P(MaterialModuleMatrix, EveryCombinationBuildsForEachTarget) {
   ASSERT_GT(spirv_module.get_code().size(), 5u);
   EXPECT_EQ(spirv_module.get_code()[1], 0x10500u);
 
+  // Many combinations give a stage the same text: each text is validated once, and a
+  // refusal names every combination that gave it.
   std::vector<std::string> files[2];
-  std::map<std::string, std::string> described;
+  std::map<std::pair<SL::Stage::Type, std::string>, std::string> file_of_text[2];
+  std::map<std::string, std::vector<std::string>> described;
   for (const Flags &flags : flag_sets(param.constants)) {
     SCOPED_TRACE(std::string(param.module) + ": " + describe(flags));
     const Program program(module, flags);
@@ -188,12 +192,15 @@ TEST_P(MaterialModuleMatrix, EveryCombinationBuildsForEachTarget) {
         if (glsl.find("GL_EXT_gpu_shader4") != std::string::npos ||
             glsl.find("GL_EXT_texture_array") != std::string::npos)
           continue;
-        // One directory holds the outputs of both targets.
-        const std::string file = std::string(target ? "old-" : "gl45-") + std::to_string(files[target].size()) +
-                                 "." + QelTest::suffix_of(type);
-        QelTest::write_bytes(scratch / file, glsl);
-        files[target].push_back(file);
-        described[file] = describe(flags) + (target ? " for GLSL 1.10" : " for GLSL 4.50");
+        std::string &file = file_of_text[target][{type, glsl}];
+        if (file.empty()) {
+          // One directory holds the outputs of both targets.
+          file = std::string(target ? "old-" : "gl45-") + std::to_string(files[target].size()) + "." +
+                 QelTest::suffix_of(type);
+          QelTest::write_bytes(scratch / file, glsl);
+          files[target].push_back(file);
+        }
+        described[file].push_back(describe(flags) + (target ? " for GLSL 1.10" : " for GLSL 4.50"));
       }
       ++target;
     }
@@ -209,7 +216,8 @@ TEST_P(MaterialModuleMatrix, EveryCombinationBuildsForEachTarget) {
   for (int target = 0; target < 2; ++target)
     for (const auto &[file, log] :
          QelTest::glslang_refusals(scratch.str(), files[target], target ? old_config : device_config))
-      refused.insert(described[file] + ": " + QelTest::glslang_message(log.substr(0, log.find('\n'))));
+      for (const std::string &combination : described[file])
+        refused.insert(combination + ": " + QelTest::glslang_message(log.substr(0, log.find('\n'))));
   EXPECT_EQ(refused, std::set<std::string>());
 }
 
