@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,21 +21,35 @@ const std::map<std::string, std::string> stage_extensions = {
     {"vertex", "vert"},   {"tess_control", "tesc"}, {"tess_eval", "tese"},
     {"geometry", "geom"}, {"fragment", "frag"},     {"compute", "comp"}};
 
-// Each stage of a source with stage pragmas as a GLSL 4.60 file of its own, linked
-// together by glslangValidator; its report.
-std::string glslang_link(const std::string &source) {
-  QelTest::ScratchDir dir;
-  std::vector<std::string> args = {"glslangValidator", "-l"};
+struct PlainStage {
+  std::string suffix;
+  std::string text;
+};
+
+// Each stage of a source with stage pragmas as a GLSL 4.60 text of its own.
+std::vector<PlainStage> plain_stages(const std::string &source) {
+  std::vector<PlainStage> stages;
   const std::string pragma = "#pragma QEL stage(";
   for (std::string::size_type start = source.find(pragma); start != std::string::npos;) {
     std::string::size_type name_end = source.find(')', start);
     std::string name = source.substr(start + pragma.size(), name_end - start - pragma.size());
     std::string::size_type body = source.find('\n', name_end) + 1;
     std::string::size_type next = source.find(pragma, body);
-    std::string path = dir / ("stage." + stage_extensions.at(name));
-    QelTest::write_bytes(path, "#version 460\n" + source.substr(body, next == std::string::npos ? next : next - body));
-    args.push_back(path);
+    stages.push_back({stage_extensions.at(name),
+                      "#version 460\n" + source.substr(body, next == std::string::npos ? next : next - body)});
     start = next;
+  }
+  return stages;
+}
+
+// Each stage of a source as a file of its own, linked together by glslangValidator; its
+// report.
+std::string glslang_link(const std::string &source) {
+  QelTest::ScratchDir dir;
+  std::vector<std::string> args = {"glslangValidator", "-l"};
+  for (const PlainStage &stage : plain_stages(source)) {
+    args.push_back(dir / ("stage." + stage.suffix));
+    QelTest::write_bytes(args.back(), stage.text);
   }
   QelTest::ProgramRun run;
   run.program = "/usr/bin/glslangValidator";
@@ -43,17 +58,54 @@ std::string glslang_link(const std::string &source) {
   return result.out + result.err;
 }
 
+// The compile errors of each source's stages, empty where every stage compiled: all of
+// them in one glslangValidator process, which compiles each file alone without linking.
+// Its start took longer than the checks themselves.
+std::vector<std::string> glslang_compile_errors(const std::vector<std::string> &sources) {
+  QelTest::ScratchDir dir;
+  QelTest::ProgramRun run;
+  run.program = "/usr/bin/glslangValidator";
+  run.args = {"glslangValidator"};
+  std::map<std::string, std::size_t> source_of_file;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    std::size_t index = 0;
+    for (const PlainStage &stage : plain_stages(sources[i])) {
+      run.args.push_back(dir / (std::to_string(i) + "-" + std::to_string(index++) + "." + stage.suffix));
+      QelTest::write_bytes(run.args.back(), stage.text);
+      source_of_file[run.args.back()] = i;
+    }
+  }
+  const QelTest::ProgramResult result = QelTest::run_program(run);
+  // Each file's path on a line of its own, followed by its errors.
+  std::vector<std::string> errors(sources.size());
+  std::istringstream lines(result.out + result.err);
+  std::string *current = nullptr;
+  for (std::string line; std::getline(lines, line);) {
+    if (auto named = source_of_file.find(line); named != source_of_file.end())
+      current = &errors[named->second];
+    else if (current && line.starts_with("ERROR:"))
+      *current += line + "\n";
+  }
+  return errors;
+}
+
 bool refused(const std::string &report) {
   return report.find("ERROR") != std::string::npos;
 }
 
 TEST(ValidatorsAgainstGlslang, AgreeOnPlainGlsl) {
-  for (std::size_t i = 0; i < QelTest::validator_case_count; ++i) {
-    const QelTest::ValidatorCase &c = QelTest::validator_cases[i];
-    if (c.peer == Peer::NOT_GLSL)
-      continue;
-    std::string report = glslang_link(c.source);
-    EXPECT_EQ(refused(report), c.peer == Peer::REFUSES) << c.source << report;
+  std::vector<const QelTest::ValidatorCase *> cases;
+  std::vector<std::string> sources;
+  for (std::size_t i = 0; i < QelTest::validator_case_count; ++i)
+    if (QelTest::validator_cases[i].peer != Peer::NOT_GLSL) {
+      cases.push_back(&QelTest::validator_cases[i]);
+      sources.push_back(QelTest::validator_cases[i].source);
+    }
+  const std::vector<std::string> compile_errors = glslang_compile_errors(sources);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    // A stage that does not compile fails the link as well; only the others are linked.
+    std::string report = compile_errors[i].empty() ? glslang_link(sources[i]) : compile_errors[i];
+    EXPECT_EQ(refused(report), cases[i]->peer == Peer::REFUSES) << sources[i] << report;
   }
 }
 
