@@ -77,8 +77,14 @@ bool is_vector(const Expression &expression) {
 bool ExpressionResolver::apply(Stage &s) {
   stage = &s;
   any_resolved = false;
+  links_stale = false;
   stage->content.visit(*this);
   return any_resolved;
+}
+
+void ExpressionResolver::rewritten() {
+  any_resolved = true;
+  links_stale = true;
 }
 
 void ExpressionResolver::visit(Block &block) {
@@ -125,7 +131,7 @@ void ExpressionResolver::convert_to(RefPtr<Expression> &slot, BasicTypeDeclarati
   call->arguments.push_back(slot);
   call->type = &type;
   slot = call;
-  any_resolved = true;
+  rewritten();
 }
 
 // False when a vector or matrix of the wanted elements is not declared.
@@ -157,7 +163,7 @@ void ExpressionResolver::truncate_vector(RefPtr<Expression> &slot, std::uint32_t
     swizzle->components[i] = static_cast<std::uint8_t>(i);
   swizzle->type = count == 1 ? element : find_type(*element, BasicTypeDeclaration::VECTOR, count);
   slot = swizzle;
-  any_resolved = true;
+  rewritten();
 }
 
 // Initialisers and returned values take the declared type when they convert to it.
@@ -189,7 +195,11 @@ void ExpressionResolver::visit(VariableReference &reference) {
 }
 
 void ExpressionResolver::visit(MemberAccess &access) {
+  const TypeDeclaration *left_type = access.left->type;
   TraversingVisitor::visit(access);
+  // The variable resolver finds the member in the type of the left side.
+  if (access.left->type != left_type)
+    links_stale = true;
   if (access.declaration)
     resolve(access, access.declaration->type_declaration, access.left->lvalue);
 }
@@ -428,7 +438,13 @@ void ExpressionResolver::visit(TernaryExpression &ternary) {
 }
 
 void ExpressionResolver::visit(FunctionCall &call) {
-  TraversingVisitor::visit(call);
+  // The function resolver selects the overload by the argument types.
+  for (RefPtr<Expression> &argument : call.arguments) {
+    const TypeDeclaration *argument_type = argument->type;
+    TraversingVisitor::visit(argument);
+    if (argument->type != argument_type)
+      links_stale = true;
+  }
   if (!call.declaration && !call.constructor)
     select_declaration(call);
   if (call.declaration)
@@ -443,13 +459,13 @@ void ExpressionResolver::visit(FunctionCall &call) {
 void ExpressionResolver::select_declaration(FunctionCall &call) {
   if (stage->types.count(call.name)) {
     call.constructor = true;
-    any_resolved = true;
+    rewritten();
     return;
   }
   FunctionDeclaration *selected;
   if (overloads.select(stage->functions, call, selected) && selected) {
     call.declaration = selected;
-    any_resolved = true;
+    rewritten();
   }
 }
 
@@ -667,7 +683,7 @@ void ExpressionResolver::construct_from_matrix(FunctionCall &call, BasicTypeDecl
     columns.push_back(slot);
   }
   call.arguments = std::move(columns);
-  any_resolved = true;
+  rewritten();
 }
 
 void ExpressionResolver::construct_from_columns(FunctionCall &call, BasicTypeDeclaration &type) {
@@ -721,7 +737,7 @@ void ExpressionResolver::construct_from_columns(FunctionCall &call, BasicTypeDec
     components.clear();
   }
   call.arguments = std::move(columns);
-  any_resolved = true;
+  rewritten();
   // Typed now: nothing else may be left for another run of this pass to take up.
   resolve(call, &type, false);
 }

@@ -26,6 +26,9 @@ class ExpressionResolver : private TraversingVisitor {
 public:
   // True when some type or lvalue flag changed or the tree was rewritten.
   bool apply(Stage &stage);
+  // Whether the last run changed what the variable and function resolvers read: the
+  // tree, a call's link, or the type of a call argument or of a member access's left side.
+  bool changed_links_input() const { return links_stale; }
 
 private:
   enum Compatibility { NONE, SAME, LEFT, RIGHT };
@@ -47,6 +50,7 @@ private:
   void visit(Return &ret) override;
 
   void resolve(Expression &expression, TypeDeclaration *type, bool lvalue);
+  void rewritten();
   BasicTypeDeclaration *find_type(std::uint32_t kind, std::uint32_t size, bool sign) const;
   BasicTypeDeclaration *find_type(const BasicTypeDeclaration &element, std::uint32_t kind,
                                   std::uint32_t size) const;
@@ -79,6 +83,7 @@ private:
   // Temporaries made in this run, not yet in any block's variables.
   std::set<std::string> temporary_names;
   bool any_resolved = false;
+  bool links_stale = false;
 };
 
 }  // namespace Qel::GL::SL

@@ -24,7 +24,7 @@ public:
         bits |= RESOLVE_BLOCKS | RESOLVE_VARIABLES | RESOLVE_EXPRESSIONS;
         continue;
       }
-      if (take(RESOLVE_VARIABLES) && run_pass<VariableResolver>()) {
+      if (take(RESOLVE_VARIABLES) && run_variable_pass()) {
         bits |= RESOLVE_EXPRESSIONS;
         continue;
       }
@@ -32,7 +32,7 @@ public:
         bits |= RESOLVE_EXPRESSIONS;
         continue;
       }
-      if (take(RESOLVE_EXPRESSIONS) && run_pass<ExpressionResolver>())
+      if (take(RESOLVE_EXPRESSIONS) && run_expression_pass())
         bits |= RESOLVE_VARIABLES | RESOLVE_FUNCTIONS;
     }
   }
@@ -46,15 +46,39 @@ private:
 
   template <typename Pass>
   bool run_pass() {
+    count_run();
+    return Pass().apply(stage);
+  }
+
+  bool run_variable_pass() {
+    count_run();
+    VariableResolver resolver;
+    bool changed = resolver.apply(stage);
+    relink_after_typing = relink_after_typing || resolver.rewrote_tree();
+    return changed;
+  }
+
+  // New expression types alone need no other pass unless the other passes read them or
+  // typed the nodes that the variable pass put in.
+  bool run_expression_pass() {
+    count_run();
+    ExpressionResolver resolver;
+    bool changed = resolver.apply(stage);
+    bool relink = resolver.changed_links_input() || (changed && relink_after_typing);
+    relink_after_typing = false;
+    return relink;
+  }
+
+  void count_run() {
     if (++runs > max_resolve_runs)
       throw internal_error(
           format("resolve step did not converge in stage %s", Stage::get_stage_name(stage.type)));
-    return Pass().apply(stage);
   }
 
   Stage &stage;
   std::uint32_t bits;
   unsigned runs = 0;
+  bool relink_after_typing = false;
 };
 
 }  // namespace

@@ -65,10 +65,12 @@ bool VariableResolver::apply(Stage &s) {
   stage = &s;
   stage->interface_blocks.clear();
   any_resolved = false;
+  rewritten = false;
   stage->content.visit(*this);
   for (VariableDeclaration *builtin : redeclared_builtins)
     builtin->source = 0;
   remove_redeclarations();
+  rewritten = rewritten || !nodes_to_remove.empty();
   return any_resolved;
 }
 
@@ -81,6 +83,7 @@ void VariableResolver::visit(RefPtr<Expression> &expression) {
   expression->visit(*this);
   if (replacement) {
     expression = replacement;
+    rewritten = true;
     assignment_target.declaration = nullptr;
     any_resolved = true;
   }

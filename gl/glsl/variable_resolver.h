@@ -23,6 +23,9 @@ class VariableResolver : private TraversingVisitor {
 public:
   // True when some link changed or the tree was rewritten.
   bool apply(Stage &stage);
+  // Whether the last run replaced or removed nodes: the new nodes are linked and their
+  // assignments' targets recorded by a run after the expression pass has typed them.
+  bool rewrote_tree() const { return rewritten; }
 
 private:
   void enter(Block &block) override;
@@ -46,6 +49,7 @@ private:
   MapRefill<std::map<std::string, VariableDeclaration *>> variable_maps;
   RefPtr<Expression> replacement;
   bool any_resolved = false;
+  bool rewritten = false;
   bool record_target = false;
   bool self_referencing = false;
   Assignment::Target assignment_target;
