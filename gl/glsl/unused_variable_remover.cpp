@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "gl/glsl/flow_analysis.h"
@@ -51,7 +52,11 @@ public:
   GlobalUsers(Stage &stage, std::map<VariableDeclaration *, std::set<FunctionDeclaration *>> &users,
               std::map<FunctionDeclaration *, std::set<FunctionDeclaration *>> &callees)
       : stage(stage), users(users), callees(callees) {}
-  void apply() { stage.content.visit(*this); }
+  void apply() {
+    for (const auto &[name, variable] : stage.content.variables)
+      globals.insert(variable);
+    stage.content.visit(*this);
+  }
 
 private:
   void visit(FunctionDeclaration &function) override {
@@ -62,8 +67,7 @@ private:
   void visit(VariableReference &reference) override {
     if (!current_function || !reference.declaration)
       return;
-    auto found = stage.content.variables.find(reference.declaration->name);
-    if (found != stage.content.variables.end() && found->second == reference.declaration)
+    if (globals.count(reference.declaration))
       users[reference.declaration].insert(current_function);
   }
 
@@ -77,6 +81,8 @@ private:
   std::map<VariableDeclaration *, std::set<FunctionDeclaration *>> &users;
   std::map<FunctionDeclaration *, std::set<FunctionDeclaration *>> &callees;
   FunctionDeclaration *current_function = nullptr;
+  // The declarations of the stage's top level, which a name found there stands for.
+  std::unordered_set<const VariableDeclaration *> globals;
 };
 
 }  // namespace
@@ -93,8 +99,9 @@ bool UnusedVariableRemover::apply(Stage &s) {
     if (!info.referenced) {
       nodes_to_remove.insert(variable);
     } else if (info.output) {
-      for (AssignmentInfo *assignment : info.assignments)
-        nodes_to_remove.erase(assignment->node);
+      if (auto found = values.find(variable); found != values.end())
+        for (AssignmentInfo *assignment : found->second)
+          nodes_to_remove.erase(assignment->node);
     }
   }
   NodeRemover().apply(s, nodes_to_remove);
@@ -129,18 +136,21 @@ void UnusedVariableRemover::record_assignment(const Target &assigned, Node &node
   record.node = &node;
   record.target = assigned;
   record.in_loop = loop_depth;
-  std::vector<AssignmentInfo *> &reaching = variables[assigned.declaration].assignments;
+  variables.try_emplace(assigned.declaration);
+  std::vector<AssignmentInfo *> &reaching = values[assigned.declaration];
   std::erase_if(reaching, [&assigned](AssignmentInfo *earlier) { return overwrites(assigned, earlier->target); });
   reaching.push_back(&record);
 }
 
 void UnusedVariableRemover::record_use(const Target &read, Node &node) {
-  VariableInfo &info = variables[read.declaration];
-  info.referenced = true;
+  variables[read.declaration].referenced = true;
   if (assignment_target)
     return;
+  auto found = values.find(read.declaration);
+  if (found == values.end())
+    return;
   bool from_outside_loop = false;
-  for (AssignmentInfo *assignment : info.assignments) {
+  for (AssignmentInfo *assignment : found->second) {
     if (!targets_overlap(assignment->target, read))
       continue;
     assignment->used_by.push_back(&node);
@@ -152,28 +162,26 @@ void UnusedVariableRemover::record_use(const Target &read, Node &node) {
 
 // Both maps are sorted alike, so one walk through both finds every variable.
 void UnusedVariableRemover::merge_variables(const VariableMap &other) {
-  const auto less = variables.key_comp();
-  auto found = variables.begin();
+  const auto less = values.key_comp();
+  auto found = values.begin();
   for (const auto &[variable, theirs] : other) {
-    while (found != variables.end() && less(found->first, variable))
+    while (found != values.end() && less(found->first, variable))
       ++found;
-    if (found == variables.end() || less(variable, found->first)) {
-      variables.emplace_hint(found, variable, theirs);
+    if (found == values.end() || less(variable, found->first)) {
+      values.emplace_hint(found, variable, theirs);
       continue;
     }
-    VariableInfo &ours = (found++)->second;
-    auto differ = std::mismatch(ours.assignments.begin(), ours.assignments.end(), theirs.assignments.begin(),
-                                theirs.assignments.end());
-    ours.assignments.insert(ours.assignments.end(), differ.second, theirs.assignments.end());
-    ours.referenced = ours.referenced || theirs.referenced;
+    std::vector<AssignmentInfo *> &ours = (found++)->second;
+    auto differ = std::mismatch(ours.begin(), ours.end(), theirs.begin(), theirs.end());
+    ours.insert(ours.end(), differ.second, theirs.end());
   }
 }
 
 void UnusedVariableRemover::keep_reaching(VariableDeclaration &variable, Node &node) {
-  auto found = variables.find(&variable);
-  if (found == variables.end())
+  auto found = values.find(&variable);
+  if (found == values.end())
     return;
-  for (AssignmentInfo *assignment : found->second.assignments)
+  for (AssignmentInfo *assignment : found->second)
     assignment->used_by.push_back(&node);
 }
 
@@ -381,10 +389,12 @@ void UnusedVariableRemover::visit(VariableDeclaration &variable) {
 void UnusedVariableRemover::visit(FunctionDeclaration &function) {
   if (function.body.body.empty())
     return;
-  VariableMap before = variables;
+  VariableMap before = values;
   // Each function starts from the declarations' initial values.
-  for (auto &[variable, info] : variables)
-    info.assignments.resize(info.initialized && !info.assignments.empty() ? 1 : 0);
+  for (auto entry = values.begin(); entry != values.end();) {
+    entry->second.resize(variables[entry->first].initialized && !entry->second.empty() ? 1 : 0);
+    entry = entry->second.empty() ? values.erase(entry) : std::next(entry);
+  }
 
   FunctionDeclaration *saved_function = std::exchange(current_function, &function);
   enter(function.body);
@@ -399,7 +409,7 @@ void UnusedVariableRemover::visit(FunctionDeclaration &function) {
   keep_at_exit(function);
   current_function = saved_function;
 
-  std::swap(before, variables);
+  std::swap(before, values);
   merge_variables(before);
   // Parameters are never deleted.
   for (RefPtr<VariableDeclaration> &parameter : function.parameters) {
@@ -415,9 +425,9 @@ void UnusedVariableRemover::visit(Jump &jump) {
     return;
   // The values at a jump reach the loop's next round or what follows the loop.
   if (kind == JumpKind::BREAK)
-    loop_exits.back().breaks.push_back(variables);
+    loop_exits.back().breaks.push_back(values);
   else if (kind == JumpKind::CONTINUE)
-    loop_exits.back().continues.push_back(variables);
+    loop_exits.back().continues.push_back(values);
 }
 
 void UnusedVariableRemover::visit(Return &ret) {
@@ -427,15 +437,15 @@ void UnusedVariableRemover::visit(Return &ret) {
 
 void UnusedVariableRemover::visit(Conditional &conditional) {
   visit(conditional.condition);
-  VariableMap after_body = variables;
+  VariableMap after_body = values;
   conditional.body.visit(*this);
-  std::swap(after_body, variables);
+  std::swap(after_body, values);
   conditional.else_body.visit(*this);
   merge_variables(after_body);
 }
 
 void UnusedVariableRemover::visit(Iteration &iteration) {
-  VariableMap before = variables;
+  VariableMap before = values;
   std::vector<Node *> outer_uses = std::exchange(loop_uses, {});
   enter(iteration.body);
   {

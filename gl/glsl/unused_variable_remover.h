@@ -32,15 +32,17 @@ private:
     std::uint32_t in_loop = 0;
   };
 
+  // What holds for a variable wherever it is met; kept apart from the values, which are
+  // copied at every branch.
   struct VariableInfo {
-    // The assignments whose value the variable may hold at this point.
-    std::vector<AssignmentInfo *> assignments;
     bool initialized = false;
     bool output = false;
     bool referenced = false;
   };
 
-  using VariableMap = std::map<VariableDeclaration *, VariableInfo>;
+  // The assignments whose value each variable may hold at this point; a variable
+  // missing holds none.
+  using VariableMap = std::map<VariableDeclaration *, std::vector<AssignmentInfo *>>;
 
   // The values at the jumps out of a loop's body.
   struct LoopExits {
@@ -82,7 +84,8 @@ private:
   void visit(Return &ret) override;
 
   Stage *stage = nullptr;
-  VariableMap variables;
+  std::map<VariableDeclaration *, VariableInfo> variables;
+  VariableMap values;
   // Every assignment recorded in this run; a list, as the variables point into it.
   std::list<AssignmentInfo> assignments;
   Assignment *current_assignment = nullptr;
