@@ -103,9 +103,13 @@ ExpressionInliner::ExpressionInfo &ExpressionInliner::add_info(const Assignment:
     info.reads = scan.reads;
     info.needs_same_block = scan.needs_same_block;
     info.reads_writable_global = scan.calls_user_function;
-    for (VariableDeclaration *read : scan.reads)
+    for (VariableDeclaration *read : scan.reads) {
+      readers[read].push_back(&info);
       if (!locals.count(read) && !read->constant && read->interface != "uniform" && read->interface != "in")
         info.reads_writable_global = true;
+    }
+    if (info.reads_writable_global)
+      global_readers.push_back(&info);
   }
   assignments[target] = &info;
   return info;
@@ -131,15 +135,14 @@ void ExpressionInliner::note_write(VariableDeclaration &variable, const Assignme
   for (auto i = assignments.lower_bound(whole); i != assignments.end() && i->first.declaration == &variable; ++i)
     if (!target || targets_overlap(i->first, *target))
       block(*i->second);
-  for (ExpressionInfo &info : expressions)
-    if (info.reads.count(&variable))
-      block(info);
+  if (auto found = readers.find(&variable); found != readers.end())
+    for (ExpressionInfo *info : found->second)
+      block(*info);
 }
 
 void ExpressionInliner::block_global_readers() {
-  for (ExpressionInfo &info : expressions)
-    if (info.reads_writable_global)
-      block(info);
+  for (ExpressionInfo *info : global_readers)
+    block(*info);
 }
 
 bool ExpressionInliner::use_blocked(const ExpressionInfo &info) const {

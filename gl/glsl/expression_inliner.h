@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "core/refptr.h"
@@ -81,6 +82,9 @@ private:
   bool inside_moved_value(const ExpressionUse &use, const std::set<const Expression *> &moved) const;
 
   std::list<ExpressionInfo> expressions;
+  // The values that read each variable, and those that read a global that may be written.
+  std::unordered_map<const VariableDeclaration *, std::vector<ExpressionInfo *>> readers;
+  std::vector<ExpressionInfo *> global_readers;
   std::vector<ValueFrame> value_frames;
   int value_frame = -1;
   std::map<Assignment::Target, ExpressionInfo *> assignments;
