@@ -22,7 +22,8 @@ namespace Qel::GL::SL {
 // The modules of one compilation: the main source and every module it imports, each
 // parsed once and numbered by the order their parses start (the first module gets source
 // index 1). Imported modules come from a collection, or without one from the renderer's
-// built-in texts. The cache owns its modules.
+// built-in texts, whose parses the process keeps (see builtin_parses.h). The cache owns
+// its modules.
 class ModuleCache {
 public:
   explicit ModuleCache(DataFile::Collection *resources = nullptr);
@@ -44,6 +45,10 @@ public:
 private:
   template <typename Input>
   Module &parse_and_file(Input &input, const std::string &name);
+  // Files the module under the name, keeping alive one it replaces.
+  Module &file(const std::string &name, std::unique_ptr<Module> module);
+  Module &load_module(const std::string &name);
+  std::string get_parse_key(const std::string &file_name) const;
   void copy_modules(const ModuleCache &other);
 
   DataFile::Collection *resources;
@@ -51,6 +56,8 @@ private:
   // Modules replaced in the map, which their importers may still refer to.
   std::vector<std::unique_ptr<Module>> replaced;
   std::set<std::string> being_parsed;
+  // The file names of the modules in the order their parses started.
+  std::vector<std::string> parse_order;
   int next_source_index = 1;
 };
 

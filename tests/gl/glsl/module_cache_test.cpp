@@ -93,6 +93,40 @@ TEST(ModuleCache, ImportsFromTheBuiltinTextsWithoutACollection) {
 )");
 }
 
+// Parses of built-in texts are kept for the process: each cache gets a copy of its own,
+// and a text replaced in the built-in source is parsed anew.
+TEST(ModuleCache, HandsOutOwnCopiesOfKeptParsesUntilTheTextIsReplaced) {
+  Qel::GL::Resources::get_builtins().add_file("module_cache_test_kept.glsl", "float first;\n");
+  const char *const first = R"(Stage: shared
+├╴Version: 0.00
+└╴<generated> Block (inline)
+  └╴<2:1> %1 float first
+)";
+  ModuleCache parsing;
+  parsing.add_module("import module_cache_test_kept;\n", "main.glsl");
+  Module &parsed = parsing.get_module("module_cache_test_kept");
+  EXPECT_EQ(QelTest::module_dump(parsed), first);
+  parsed.shared.content.body.clear();
+
+  ModuleCache copying;
+  copying.add_module("import module_cache_test_kept;\n", "main.glsl");
+  Module &copied = copying.get_module("module_cache_test_kept");
+  EXPECT_EQ(QelTest::module_dump(copied), first);
+  copied.shared.content.body.clear();
+  ModuleCache copying_again;
+  copying_again.add_module("import module_cache_test_kept;\n", "main.glsl");
+  EXPECT_EQ(QelTest::module_dump(copying_again.get_module("module_cache_test_kept")), first);
+
+  Qel::GL::Resources::get_builtins().add_file("module_cache_test_kept.glsl", "float second;\n");
+  ModuleCache reparsing;
+  reparsing.add_module("import module_cache_test_kept;\n", "main.glsl");
+  EXPECT_EQ(QelTest::module_dump(reparsing.get_module("module_cache_test_kept")), R"(Stage: shared
+├╴Version: 0.00
+└╴<generated> Block (inline)
+  └╴<2:1> %1 float second
+)");
+}
+
 TEST(ModuleCache, ReportsImportCyclesAtTheImport) {
   ModuleFiles files;
   files.add("self.glsl", "float s;\nimport self;\n");
