@@ -55,6 +55,9 @@ private:
     VariableResolver resolver;
     bool changed = resolver.apply(stage);
     relink_after_typing = relink_after_typing || resolver.rewrote_tree();
+    // The function pass selects overloads by the types of the arguments.
+    if (resolver.retyped())
+      bits |= RESOLVE_FUNCTIONS | RESOLVE_EXPRESSIONS;
     return changed;
   }
 

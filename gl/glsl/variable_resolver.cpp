@@ -66,6 +66,7 @@ bool VariableResolver::apply(Stage &s) {
   stage->interface_blocks.clear();
   any_resolved = false;
   rewritten = false;
+  any_typed = false;
   stage->content.visit(*this);
   for (VariableDeclaration *builtin : redeclared_builtins)
     builtin->source = 0;
@@ -88,6 +89,14 @@ void VariableResolver::visit(RefPtr<Expression> &expression) {
     any_resolved = true;
   }
   replacement.reset();
+}
+
+void VariableResolver::type_expression(Expression &expression, TypeDeclaration *type, bool lvalue) {
+  if (expression.type == type && expression.lvalue == lvalue)
+    return;
+  expression.type = type;
+  expression.lvalue = lvalue;
+  any_typed = true;
 }
 
 void VariableResolver::record_target_variable(VariableDeclaration *declaration) {
@@ -127,6 +136,7 @@ void VariableResolver::visit(VariableReference &reference) {
     if (declaration != reference.declaration)
       any_resolved = true;
     reference.declaration = declaration;
+    type_expression(reference, declaration->type_declaration, true);
     record_target_variable(declaration);
     return;
   }
@@ -204,6 +214,8 @@ void VariableResolver::visit(MemberAccess &access) {
     any_resolved = true;
   access.declaration = declaration;
   access.index = index;
+  if (declaration && !replacement)
+    type_expression(access, declaration->type_declaration, access.left->lvalue);
 }
 
 void VariableResolver::visit(Swizzle &swizzle) {

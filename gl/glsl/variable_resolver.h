@@ -26,6 +26,10 @@ public:
   // Whether the last run replaced or removed nodes: the new nodes are linked and their
   // assignments' targets recorded by a run after the expression pass has typed them.
   bool rewrote_tree() const { return rewritten; }
+  // Whether the last run gave an expression another type. It types the references and
+  // member accesses it links as the expression pass would, so that an access of a
+  // member of a member resolves in one run rather than one run of both passes per level.
+  bool retyped() const { return any_typed; }
 
 private:
   void enter(Block &block) override;
@@ -38,6 +42,7 @@ private:
   void visit(VariableDeclaration &variable) override;
 
   void record_target_variable(VariableDeclaration *declaration);
+  void type_expression(Expression &expression, TypeDeclaration *type, bool lvalue);
   VariableDeclaration *find_anonymous_block_with(const std::string &member, std::string *key);
   void check_redeclaration(VariableDeclaration &variable, VariableDeclaration &existing,
                            const std::string &interface, VariableDeclaration *anonymous_block);
@@ -50,6 +55,7 @@ private:
   RefPtr<Expression> replacement;
   bool any_resolved = false;
   bool rewritten = false;
+  bool any_typed = false;
   bool record_target = false;
   bool self_referencing = false;
   Assignment::Target assignment_target;
