@@ -355,6 +355,8 @@ void UnusedVariableRemover::visit(VariableDeclaration &variable) {
   if (in_struct)
     return;
   VariableInfo &info = variables[&variable];
+  if (current_function)
+    function_locals.push_back(&variable);
   const bool linked = variable.linked_declaration != nullptr;
   info.output = false;
   if (in_parameters) {
@@ -408,6 +410,10 @@ void UnusedVariableRemover::visit(FunctionDeclaration &function) {
   }
   keep_at_exit(function);
   current_function = saved_function;
+  // Nothing after the function reads the values of its parameters and locals.
+  for (VariableDeclaration *local : function_locals)
+    values.erase(local);
+  function_locals.clear();
 
   std::swap(before, values);
   merge_variables(before);

@@ -107,6 +107,8 @@ private:
   bool calls = false;
   bool in_parameters = false;
   FunctionDeclaration *current_function = nullptr;
+  // The parameters and locals of the current function.
+  std::vector<VariableDeclaration *> function_locals;
   // The functions that mention each global variable.
   std::map<VariableDeclaration *, std::set<FunctionDeclaration *>> global_users;
   // The definitions each function calls.
