@@ -223,7 +223,7 @@ void ExpressionInliner::visit(BinaryExpression &binary) {
   writing = false;
   reading = true;
   const bool saved_skipped = may_be_skipped;
-  may_be_skipped = may_be_skipped || operand_may_be_skipped(binary, 1);
+  may_be_skipped = may_be_skipped || is_short_circuit(binary);
   visit(binary.right);
   may_be_skipped = saved_skipped;
   writing = saved_writing;

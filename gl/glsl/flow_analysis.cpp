@@ -166,16 +166,6 @@ bool is_short_circuit(const BinaryExpression &binary) {
   return binary.oper && (!std::strcmp(binary.oper->token, "&&") || !std::strcmp(binary.oper->token, "||"));
 }
 
-bool operand_may_be_skipped(const Expression &expression, unsigned index) {
-  if (dynamic_cast<const TernaryExpression *>(&expression))
-    return index > 0;
-  if (dynamic_cast<const Assignment *>(&expression))
-    return false;
-  if (auto binary = dynamic_cast<const BinaryExpression *>(&expression))
-    return index > 0 && is_short_circuit(*binary);
-  return false;
-}
-
 JumpKind jump_kind(const Statement &statement) {
   if (dynamic_cast<const Return *>(&statement))
     return JumpKind::LEAVE_FUNCTION;

@@ -31,10 +31,8 @@ bool has_effects(Expression &expression);
 // in GLSL's left-to-right order.
 EvaluationEffects effects_evaluated_before(Statement &statement, const Expression &expression);
 
-// Whether an operand of the expression runs only for some values of another operand: the
-// right side of "&&" and "||" and both branches of "?:". Index is the operand's position
-// in evaluation order (left 0, right 1; condition 0, true 1, false 2).
-bool operand_may_be_skipped(const Expression &expression, unsigned index);
+// Whether the expression is "&&" or "||", whose right operand runs only for some values
+// of the left one.
 bool is_short_circuit(const BinaryExpression &binary);
 
 // Where control goes from a jump statement.

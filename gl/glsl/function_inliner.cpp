@@ -95,7 +95,7 @@ void FunctionInliner::visit(BinaryExpression &binary) {
   visit(binary.left);
   // The right operand of "&&" and "||" runs only for some values of the left one; its
   // calls' effects must not move in front of the statement.
-  if (!operand_may_be_skipped(binary, 1) && !inlined_here)
+  if (!is_short_circuit(binary) && !inlined_here)
     visit(binary.right);
 }
 

@@ -265,7 +265,7 @@ void UnusedVariableRemover::visit(BinaryExpression &binary) {
     const bool saved = std::exchange(composite, false);
     visit(binary.left);
     const bool saved_skipped = may_be_skipped;
-    may_be_skipped = may_be_skipped || operand_may_be_skipped(binary, 1);
+    may_be_skipped = may_be_skipped || is_short_circuit(binary);
     visit(binary.right);
     may_be_skipped = saved_skipped;
     composite = saved;
