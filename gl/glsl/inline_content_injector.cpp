@@ -16,7 +16,8 @@ std::string InlineContentInjector::apply(Stage &stage, FunctionDeclaration &call
   source_func = call.declaration->definition;
   pass = REFERENCED;
   target.visit(*this);
-  collect_visible_names(target, stage);
+  visible_from = &target;
+  visible_stage = &stage;
 
   pass = INLINE;
   staging_block.parent = &target;
@@ -35,6 +36,7 @@ std::string InlineContentInjector::apply(Stage &stage, FunctionDeclaration &call
 
   pass = REFERENCED;
   referenced_names.clear();
+  visible_from = nullptr;
   staging_block.variables.clear();
   staging_block.visit(*this);
 
@@ -63,18 +65,21 @@ std::string InlineContentInjector::apply(Stage &stage, FunctionDeclaration &call
   return result ? result->name : std::string();
 }
 
-void InlineContentInjector::collect_visible_names(Block &target, Stage &stage) {
-  for (Block *block = &target; block; block = block->parent)
-    for (const auto &entry : block->variables)
-      referenced_names.insert(entry.first);
-  for (const auto &entry : stage.interface_blocks) {
+bool InlineContentInjector::is_visible(const std::string &name) const {
+  if (!visible_from)
+    return false;
+  for (const Block *block = visible_from; block; block = block->parent)
+    if (block->variables.count(name))
+      return true;
+  for (const auto &entry : visible_stage->interface_blocks) {
     VariableDeclaration *instance = entry.second;
     if (instance->name.find(' ') == std::string::npos || !instance->block_declaration)
       continue;
     for (const RefPtr<Statement> &statement : instance->block_declaration->members.body)
-      if (auto member = dynamic_cast<VariableDeclaration *>(statement.get()))
-        referenced_names.insert(member->name);
+      if (auto member = dynamic_cast<VariableDeclaration *>(statement.get()); member && member->name == name)
+        return true;
   }
+  return false;
 }
 
 void InlineContentInjector::copy_body() {
@@ -135,7 +140,8 @@ void InlineContentInjector::visit(VariableDeclaration &variable) {
   if (pass == REFERENCED) {
     referenced_names.insert(variable.type);
   } else if (pass == RENAME) {
-    bool clash = staging_block.variables.count(variable.name) || referenced_names.count(variable.name);
+    bool clash = staging_block.variables.count(variable.name) || referenced_names.count(variable.name) ||
+                 is_visible(variable.name);
     staging_block.variables[variable.name] = &variable;
     if (!clash)
       return;
