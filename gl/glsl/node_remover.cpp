@@ -16,6 +16,8 @@ void erase_if_refers(Map &map, const std::string &key, const Node *node) {
 }  // namespace
 
 void NodeRemover::apply(Stage &s, const std::set<Node *> &nodes) {
+  if (nodes.empty())
+    return;
   stage = &s;
   to_remove = &nodes;
   s.content.visit(*this);
@@ -24,6 +26,9 @@ void NodeRemover::apply(Stage &s, const std::set<Node *> &nodes) {
 bool NodeRemover::is_listed(const Node *node) const {
   return to_remove->count(const_cast<Node *>(node)) != 0;
 }
+
+// Expressions hold no statements or declarations; an initialiser is checked by its variable.
+void NodeRemover::visit(RefPtr<Expression> &) {}
 
 void NodeRemover::visit(Block &block) {
   BlockScope scope(current_block, &block);

@@ -19,6 +19,7 @@ public:
   void apply(Stage &stage, const std::set<Node *> &to_remove);
 
 private:
+  void visit(RefPtr<Expression> &expression) override;
   void visit(Block &block) override;
   void visit(BasicTypeDeclaration &type) override;
   void visit(ImageTypeDeclaration &type) override;
