@@ -1,113 +1,15 @@
-# Test sources that compile as translation units of their own in the unity build: each
-# declares names (or brings in namespaces or the X headers) that clash with a neighbour's.
+# Test sources that compile as translation units of their own in the unity build: the X
+# headers' macros (None, Bool, Status...) break GoogleTest's and a neighbour's code, and a
+# replaced global operator new, inlined beside GoogleTest's, fails the mismatched-new-delete
+# check. Every other test file keeps its names in a namespace of its own (see README.md).
 set(tests_compiled_alone
-  al/detection_test.cpp
-  al/openal_test.cpp
   datafile/collection_lookup_test.cpp
-  datafile/make_pack_test.cpp
-  datafile/parser_test.cpp
-  datafile/raw_data_test.cpp
-  demoscene/action_test.cpp
-  demoscene/animate_test.cpp
-  demoscene/builtin_texts_test.cpp
-  demoscene/fade_overlay_test.cpp
-  demoscene/music_capture_test.cpp
-  demoscene/music_test.cpp
-  demoscene/stage_test.cpp
-  demoscene/timeline_test.cpp
-  fs/dir_test.cpp
-  fs/locations_test.cpp
-  gl/animation/animation_player_test.cpp
-  gl/animation/animation_test.cpp
-  gl/animation/armature_test.cpp
-  gl/animation/keyframe_test.cpp
-  gl/animation/transform_test.cpp
-  gl/backends/opengl/default_block_test.cpp
-  gl/backends/opengl/gl_pixel_format_test.cpp
-  gl/backends/opengl/inlining_render_test.cpp
-  gl/backends/opengl/optimized_shader_render_test.cpp
-  gl/backends/opengl/pipeline_calls_test.cpp
-  gl/backends/opengl/pipeline_program_test.cpp
-  gl/backends/opengl/shader_compiler_test.cpp
-  gl/builtin/builtin_audit_test.cpp
-  gl/builtin/builtin_text_test.cpp
-  gl/core/batch_test.cpp
-  gl/core/buffer_test.cpp
-  gl/core/bufferable_test.cpp
-  gl/core/device_test.cpp
-  gl/core/differential_test.cpp
-  gl/core/framebuffer_test.cpp
-  gl/core/mesh_builder_test.cpp
-  gl/core/mesh_test.cpp
-  gl/core/render_state_loader_test.cpp
-  gl/core/sampler_loader_test.cpp
-  gl/core/sampler_test.cpp
-  gl/core/texture_2d_test.cpp
-  gl/core/texture_async_test.cpp
-  gl/core/texture_cube_test.cpp
-  gl/core/texture_kinds_test.cpp
-  gl/core/texture_loader_test.cpp
-  gl/core/texture_test.cpp
-  gl/core/uniform_block_test.cpp
-  gl/core/vertex_setup_test.cpp
-  gl/effects/ambient_occlusion_test.cpp
-  gl/effects/bloom_test.cpp
-  gl/effects/builtin_kinds_test.cpp
-  gl/effects/color_curve_test.cpp
-  gl/effects/environment_map_draw_test.cpp
-  gl/glsl/dump_tree_test.cpp
-  gl/glsl/expression_inliner_test.cpp
-  gl/glsl/feature_converter_test.cpp
-  gl/glsl/features_test.cpp
-  gl/glsl/formatter_test.cpp
-  gl/glsl/parser_expression_test.cpp
-  gl/glsl/parser_test.cpp
-  gl/glsl/precision_converter_test.cpp
-  gl/glsl/qualifier_converter_test.cpp
-  gl/glsl/spirv_writer_test.cpp
-  gl/glsl/stage_list_test.cpp
-  gl/glsl/tokenizer_test.cpp
-  gl/glsl/traversing_visitor_test.cpp
-  gl/glsl/unreachable_code_remover_test.cpp
-  gl/glsl/unused_function_remover_test.cpp
-  gl/glsl/unused_type_remover_test.cpp
-  gl/materials/light_loader_test.cpp
-  gl/materials/material_draw_test.cpp
-  gl/materials/material_loader_test.cpp
-  gl/materials/material_modules_test.cpp
-  gl/materials/material_test.cpp
-  gl/materials/pbr_material_test.cpp
-  gl/materials/program_data_apply_test.cpp
-  gl/materials/splat_material_test.cpp
-  gl/render/animated_object_test.cpp
-  gl/render/font_loader_test.cpp
-  gl/render/font_test.cpp
-  gl/render/renderer_bindings_test.cpp
-  gl/render/renderer_uniforms_test.cpp
-  gl/render/text_test.cpp
-  gl/render/view_test.cpp
-  gl/resources/builtin_library_test.cpp
-  gl/resources/collection_file_test.cpp
-  gl/resources/creators_test.cpp
-  gl/resources/pack_test.cpp
-  gl/resources/resources_test.cpp
-  gl/resources/texture_resource_test.cpp
-  graphics/bmp_loader_test.cpp
   graphics/display_test.cpp
-  graphics/fake_randr_helpers.cpp
   graphics/gl_context_test.cpp
   graphics/monitor_test.cpp
-  graphics/png_loader_test.cpp
-  graphics/screen_layout_test.cpp
   graphics/window_fullscreen_test.cpp
   graphics/window_test.cpp
   graphics/x_tools_helpers.cpp
-  input/device_test.cpp
   input/keyboard_test.cpp
   input/keys_test.cpp
-  io/slice_test.cpp
-  io/zlib_compressed_test.cpp
-  production/production_audio_test.cpp
-  strings/codec_reference_test.cpp
-  strings/regex_compile_test.cpp
 )

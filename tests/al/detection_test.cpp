@@ -13,6 +13,9 @@
 #include <memory>
 #include <string>
 
+namespace {
+namespace detection_test {
+
 using namespace Qel;
 using namespace Qel::AL;
 using QelTest::sound_fixture;
@@ -122,3 +125,6 @@ TEST(SoundDetection, OpenFileOwnsItsStreamAndPassesOnAMissingFile) {
   QelTest::write_bytes(dir / "riff.wav", std::string("RIFF\0\0\0\0WAVE", 12));
   EXPECT_THROW(SoundDecoder::open_file(dir / "riff.wav"), unsupported_sound);
 }
+
+}  // namespace detection_test
+}  // namespace

@@ -6,6 +6,9 @@
 
 #include <string>
 
+namespace {
+namespace format_test {
+
 using namespace Qel::AL;
 
 namespace {
@@ -100,3 +103,6 @@ TEST(SoundErrors, Mp3ErrorAndUnsupportedSoundCarryTheirTexts) {
   const std::runtime_error &as_runtime = ogg_error("ov_open_callbacks", -132);
   EXPECT_STREQ(as_runtime.what(), "ov_open_callbacks: Not Vorbis data");
 }
+
+}  // namespace format_test
+}  // namespace

@@ -8,6 +8,9 @@
 
 #include <string>
 
+namespace {
+namespace mp3_decoder_test {
+
 using namespace Qel;
 using namespace Qel::AL;
 using QelTest::decode_rest;
@@ -212,3 +215,6 @@ TEST(Mp3Decoder, RefusesDataWithoutAFrame) {
     }
   }
 }
+
+}  // namespace mp3_decoder_test
+}  // namespace

@@ -11,6 +11,9 @@
 #include <memory>
 #include <string>
 
+namespace {
+namespace ogg_decoder_test {
+
 using namespace Qel;
 using namespace Qel::AL;
 using QelTest::decode_rest;
@@ -154,3 +157,6 @@ TEST(OggDecoder, PassesTheStreamsExceptionsOutAroundTheLibrary) {
     EXPECT_STREQ(e.what(), "device gone");
   }
 }
+
+}  // namespace ogg_decoder_test
+}  // namespace

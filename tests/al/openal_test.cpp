@@ -18,6 +18,9 @@
 #include <vector>
 #include "build_paths.h"
 
+namespace {
+namespace openal_test {
+
 using namespace Qel;
 using namespace Qel::AL;
 using QelTest::read_bytes;
@@ -186,3 +189,6 @@ TEST(OpenAlDevice, FailsWithItsMessageWithoutADriver) {
   EXPECT_EQ(open_device_with("no-such-driver"), "Couldn't get OpenAL device\n");
   EXPECT_EQ(open_device_with("null"), "opened\n");
 }
+
+}  // namespace openal_test
+}  // namespace

@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+namespace {
+namespace streamer_test {
+
 using namespace Qel::AL;
 using QelTest::ScriptedDecoder;
 
@@ -322,4 +325,7 @@ TEST_F(StreamerTest, ComesBackAfterTheQueueRanDry) {
   EXPECT_GE(streamer.get_position(), 5 * 44096u);
 }
 
+}  // namespace
+
+}  // namespace streamer_test
 }  // namespace

@@ -11,6 +11,9 @@
 #include "core/except.h"
 #include "tests/support/subprocess.h"
 
+namespace {
+namespace application_test {
+
 using QelTest::ProgramResult;
 using QelTest::ProgramRun;
 using QelTest::run_program;
@@ -319,3 +322,6 @@ TEST(Application, NameNeedsAStartupCommandOrAnExplicitName) {
   BareApp app("given");
   EXPECT_EQ(Qel::Application::get_name(), "given");
 }
+
+}  // namespace application_test
+}  // namespace

@@ -15,6 +15,9 @@ __attribute__((noinline)) Qel::Debug::Backtrace capture_here() {
 }  // namespace BacktraceTest
 
 namespace {
+namespace backtrace_test {
+
+namespace {
 
 using Frame = Qel::Debug::Backtrace::StackFrame;
 
@@ -68,4 +71,7 @@ TEST(Backtrace, PrintsEveryFrameOnItsOwnLine) {
   EXPECT_EQ(out.str(), want);
 }
 
+}  // namespace
+
+}  // namespace backtrace_test
 }  // namespace

@@ -7,6 +7,9 @@
 #include "core/except.h"
 
 namespace {
+namespace demangle_test {
+
+namespace {
 
 TEST(Demangle, TypeAndSymbolNames) {
   struct Case { std::string mangled, want; };
@@ -27,4 +30,7 @@ TEST(Demangle, GivesBackWhatIsNotAMangledName) {
     EXPECT_EQ(Qel::Debug::demangle(text), text);
 }
 
+}  // namespace
+
+}  // namespace demangle_test
 }  // namespace

@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 namespace {
+namespace environment_test {
+
+namespace {
 
 const char *const NAME = "QEL_ENVIRONMENT_TEST_VARIABLE";
 
@@ -38,4 +41,7 @@ TEST(Environment, ReadsVariablesSetOutside) {
   ::unsetenv(NAME);
 }
 
+}  // namespace
+
+}  // namespace environment_test
 }  // namespace

@@ -7,6 +7,9 @@
 #include <type_traits>
 
 namespace {
+namespace error_reporter_test {
+
+namespace {
 
 class Recorder : public Qel::Debug::ErrorReporter {
 public:
@@ -38,4 +41,7 @@ TEST(ErrorReporter, TheCurrentReporterReceivesTheException) {
   EXPECT_EQ(recorder.last, "boom");
 }
 
+}  // namespace
+
+}  // namespace error_reporter_test
 }  // namespace

@@ -11,6 +11,13 @@ namespace {
 
 struct LocalType {};
 
+}  // namespace
+
+namespace {
+namespace except_test {
+
+namespace {
+
 TEST(TypeMismatch, NamesExpectedAndActualTypes) {
   Qel::type_mismatch e(typeid(long), typeid(float));
   EXPECT_STREQ(e.what(), "expected: long\nactual: float");
@@ -75,4 +82,7 @@ TEST(CoreExceptions, AreCaughtByTheirStandardBases) {
   EXPECT_THROW(throw Qel::type_mismatch(typeid(int), typeid(void)), std::runtime_error);
 }
 
+}  // namespace
+
+}  // namespace except_test
 }  // namespace

@@ -12,6 +12,9 @@
 #include "core/except.h"
 
 namespace {
+namespace getopt_test {
+
+namespace {
 
 using Qel::GetOpt;
 
@@ -411,4 +414,7 @@ TEST(GetOpt, RefusesArgumentsThatCannotBeTold) {
   }
 }
 
+}  // namespace
+
+}  // namespace getopt_test
 }  // namespace

@@ -18,6 +18,9 @@ enum Colour { RED = 2 };
 }  // namespace KeyTest
 
 namespace {
+namespace key_error_test {
+
+namespace {
 
 TEST(KeyError, StringKeyIsEscapedAndQuoted) {
   EXPECT_STREQ(Qel::key_error(std::string("a\"b\n")).what(), "\"a\\\"b\\n\"");
@@ -44,4 +47,7 @@ TEST(KeyError, IsARuntimeErrorAndCopiesAsItself) {
   EXPECT_THROW(throw Qel::key_error(1), std::runtime_error);
 }
 
+}  // namespace
+
+}  // namespace key_error_test
 }  // namespace

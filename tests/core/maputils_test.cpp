@@ -6,6 +6,9 @@
 #include <string>
 
 namespace {
+namespace maputils_test {
+
+namespace {
 
 using Map = std::map<std::string, int>;
 
@@ -50,4 +53,7 @@ TEST(RemoveExisting, RemovesPresentKeysOnly) {
   EXPECT_EQ(map, (Map{{"b", 2}}));
 }
 
+}  // namespace
+
+}  // namespace maputils_test
 }  // namespace

@@ -6,6 +6,9 @@
 #include <typeinfo>
 
 namespace {
+namespace noncopyable_test {
+
+namespace {
 
 class Owner : public Qel::NonCopyable {};
 
@@ -18,4 +21,7 @@ TEST(NonCopyable, DerivedClassesCannotBeCopiedOrAssigned) {
   EXPECT_EQ(typeid(base), typeid(Owner));
 }
 
+}  // namespace
+
+}  // namespace noncopyable_test
 }  // namespace

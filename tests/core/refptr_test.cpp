@@ -7,6 +7,9 @@
 #include <utility>
 
 namespace {
+namespace refptr_test {
+
+namespace {
 
 // Counts the live objects of the test classes; the deriving class checks that
 // deletion goes through the virtual destructor.
@@ -176,4 +179,7 @@ TEST_F(RefPtrTest, ResetTakesANewObject) {
   EXPECT_EQ(p->value, 2);
 }
 
+}  // namespace
+
+}  // namespace refptr_test
 }  // namespace

@@ -14,6 +14,9 @@
 #include "core/time.h"
 
 namespace {
+namespace thread_test {
+
+namespace {
 
 // A thread running a given function; it joins in its own destructor, as subclasses
 // should, so the body never outlives the members it uses.
@@ -244,4 +247,7 @@ TEST(Semaphore, DeadlineAlreadyPassedGivesUpAtOnce) {
   }
 }
 
+}  // namespace
+
+}  // namespace thread_test
 }  // namespace

@@ -34,6 +34,9 @@ __attribute__((noinline)) int use_stack(int depth) {
 }  // namespace TraceTest
 
 namespace {
+namespace throw_hook_test {
+
+namespace {
 
 using Qel::Debug::Backtrace;
 
@@ -127,4 +130,7 @@ TEST_F(ThrowHook, StackIsCleanAfterThrowsUnderSanitizers) {
   }
 }
 
+}  // namespace
+
+}  // namespace throw_hook_test
 }  // namespace

@@ -12,6 +12,9 @@
 #include "core/except.h"
 
 namespace {
+namespace time_test {
+
+namespace {
 
 std::int64_t micros_of(clockid_t clock) {
   timespec ts;
@@ -152,4 +155,7 @@ TEST(Time, InterruptedSleepSleepsTheRemainder) {
   EXPECT_LT(slept, 550000);
 }
 
+}  // namespace
+
+}  // namespace time_test
 }  // namespace

@@ -6,6 +6,9 @@
 #include <vector>
 
 namespace {
+namespace type_registry_test {
+
+namespace {
 
 // What the registry's users do: the argument collects what was created.
 struct Made {
@@ -81,4 +84,7 @@ TEST(TypeRegistry, InvokeAllRunsInKeywordOrder) {
   EXPECT_EQ(made.log, (std::vector<std::string>{"B=Apple", "a=Apple", "b=Banana"}));
 }
 
+}  // namespace
+
+}  // namespace type_registry_test
 }  // namespace

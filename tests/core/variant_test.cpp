@@ -13,6 +13,9 @@
 #include <utility>
 
 namespace {
+namespace variant_test {
+
+namespace {
 
 struct Tracked {
   static int alive;
@@ -250,4 +253,7 @@ TEST_F(VariantTest, EqualityNeedsTheSameTypeAndEqualValues) {
   }
 }
 
+}  // namespace
+
+}  // namespace variant_test
 }  // namespace

@@ -18,6 +18,9 @@
 #include <memory>
 #include <sstream>
 
+namespace {
+namespace binary_parser_test {
+
 using namespace Qel::DataFile;
 using QelTest::BinaryWriter;
 using QelTest::failure;
@@ -364,4 +367,7 @@ TEST(ArgumentStore, HoldsManyArguments) {
   EXPECT_EQ(ArgumentStore(def).get<long>(10), 0);
 }
 
+}  // namespace
+
+}  // namespace binary_parser_test
 }  // namespace

@@ -11,6 +11,9 @@
 #include <stdexcept>
 #include <string>
 
+namespace {
+namespace builtin_source_test {
+
 using Qel::DataFile::BuiltinSource;
 using Qel::DataFile::Collection;
 using QelTest::Gadget;
@@ -98,4 +101,7 @@ TEST(BuiltinSource, ServesACollectionByNameAndSuffix) {
   }
 }
 
+}  // namespace
+
+}  // namespace builtin_source_test
 }  // namespace

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace collection_item_type_test {
+
 using namespace Qel::DataFile;
 using Qel::RefPtr;
 using Qel::Variant;
@@ -179,4 +182,7 @@ TEST(LoadableCollectionItemType, LoadsFromAParserOrDeletesOnFailure) {
   EXPECT_EQ(coll.find_item("bad.w", nullptr), nullptr);
 }
 
+}  // namespace
+
+}  // namespace collection_item_type_test
 }  // namespace

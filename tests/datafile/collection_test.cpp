@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace collection_test {
+
 using namespace Qel::DataFile;
 using Qel::Variant;
 using QelTest::BinaryWriter;
@@ -482,4 +485,7 @@ TEST_F(Fallback, ChainsReachTheCollectionThatHasTheName) {
   EXPECT_EQ(fallback.find_item("a.w", nullptr), nullptr);
 }
 
+}  // namespace
+
+}  // namespace collection_test
 }  // namespace

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <memory>
 
+namespace {
+namespace direct_loading_test {
+
 using namespace Qel::DataFile;
 using QelTest::BinaryWriter;
 using QelTest::failure;
@@ -249,4 +252,7 @@ TEST(DirectLoading, ControlStatementsMetWhilePeekingAreActedOn) {
   EXPECT_EQ(log, (std::vector<std::string>{"v(\"a\")", "v(\"pooled\")"}));
 }
 
+}  // namespace
+
+}  // namespace direct_loading_test
 }  // namespace

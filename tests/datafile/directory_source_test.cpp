@@ -15,6 +15,9 @@
 #include <string>
 #include <sys/stat.h>
 
+namespace {
+namespace directory_source_test {
+
 using Qel::DataFile::Collection;
 using Qel::DataFile::DirectorySource;
 using QelTest::Gadget;
@@ -166,4 +169,7 @@ TEST_F(DirectorySourceTest, FilesAddedAfterTheListingAreNotSeen) {
   EXPECT_EQ(source.open("late.gadget"), nullptr);
 }
 
+}  // namespace
+
+}  // namespace directory_source_test
 }  // namespace

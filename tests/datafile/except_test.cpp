@@ -5,11 +5,14 @@
 #include <stdexcept>
 #include <type_traits>
 
-using namespace Qel::DataFile;
-
 namespace {
 class LoadedThing {};
 }  // namespace
+
+namespace {
+namespace except_test {
+
+using namespace Qel::DataFile;
 
 TEST(DataError, PrefixesTheLocation) {
   data_error located("a.mat", 12, "bad value");
@@ -59,3 +62,6 @@ TEST(DataFileExceptions, Bases) {
   static_assert(std::is_base_of_v<std::runtime_error, invalid_signature>);
   static_assert(std::is_base_of_v<std::runtime_error, no_collection>);
 }
+
+}  // namespace except_test
+}  // namespace

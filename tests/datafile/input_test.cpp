@@ -6,6 +6,9 @@
 
 #include <string>
 
+namespace {
+namespace input_test {
+
 using Qel::DataFile::Input;
 
 namespace {
@@ -63,4 +66,7 @@ TEST(Input, CountsOnlyByteTen) {
   }
 }
 
+}  // namespace
+
+}  // namespace input_test
 }  // namespace

@@ -19,6 +19,9 @@
 #include <unistd.h>
 #include "build_paths.h"
 
+namespace {
+namespace json_parser_test {
+
 using Qel::DataFile::Parser;
 using Qel::DataFile::Statement;
 using QelTest::dump;
@@ -287,4 +290,7 @@ TEST(JsonParser, MatchesThePythonReferenceOnRandomDocuments) {
   EXPECT_EQ(count, 1000u);
 }
 
+}  // namespace
+
+}  // namespace json_parser_test
 }  // namespace

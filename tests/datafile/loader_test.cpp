@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace loader_test {
+
 using namespace Qel::DataFile;
 using QelTest::failure;
 using QelTest::record;
@@ -257,4 +260,7 @@ TEST(LoaderSource, ActionsSeeTheStatementAndSource) {
   EXPECT_EQ(log, (std::vector<std::string>{"where()", "a.mesh[part] a.mesh[part]:3"}));
 }
 
+}  // namespace
+
+}  // namespace loader_test
 }  // namespace

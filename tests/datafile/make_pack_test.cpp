@@ -16,6 +16,9 @@
 #include <vector>
 #include "build_paths.h"
 
+namespace {
+namespace make_pack_test {
+
 using QelTest::ScratchDir;
 using QelTest::read_bytes;
 using QelTest::shell_quote;
@@ -175,4 +178,7 @@ TEST(MakePack, BadRequestsFailAndLeaveNoPack) {
   }
 }
 
+}  // namespace
+
+}  // namespace make_pack_test
 }  // namespace

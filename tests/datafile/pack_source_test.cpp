@@ -25,6 +25,9 @@
 #include <vector>
 #include "build_paths.h"
 
+namespace {
+namespace pack_source_test {
+
 using Qel::DataFile::Collection;
 using Qel::DataFile::PackSource;
 using QelTest::Gadget;
@@ -410,4 +413,7 @@ TEST(PackSourceFile, FullNameIsPackSlashFile) {
   EXPECT_EQ(file.get_full_name(), "dir/p.qdp/sub/a.gadget");
 }
 
+}  // namespace
+
+}  // namespace pack_source_test
 }  // namespace

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace parser_test {
+
 using Qel::DataFile::data_error;
 using Qel::DataFile::Parser;
 using Qel::DataFile::Statement;
@@ -200,3 +203,6 @@ TEST(Parser, SecondCompressionIsRefused) {
   EXPECT_EQ(failure(file.parser), "x.tex:4: __z: the input is already compressed");
   EXPECT_FALSE(file.parser);
 }
+
+}  // namespace parser_test
+}  // namespace

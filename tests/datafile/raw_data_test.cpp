@@ -21,6 +21,9 @@
 #include <vector>
 #include "build_paths.h"
 
+namespace {
+namespace raw_data_test {
+
 using Qel::DataFile::RawData;
 using Qel::DataFile::data_error;
 using QelTest::ScratchDir;
@@ -327,4 +330,7 @@ TEST_F(RawDataTest, WriteFailsWhenTheOutputRefusesBytes) {
   }
 }
 
+}  // namespace
+
+}  // namespace raw_data_test
 }  // namespace

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <stdexcept>
 
+namespace {
+namespace statement_test {
+
 using namespace Qel::DataFile;
 
 namespace {
@@ -152,3 +155,6 @@ TEST(Value, OtherKinds) {
     EXPECT_NE(std::string(e.what()).find("actual: void"), std::string::npos) << e.what();
   }
 }
+
+}  // namespace statement_test
+}  // namespace

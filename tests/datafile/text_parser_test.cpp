@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+namespace {
+namespace text_parser_test {
+
 using QelTest::dump_all;
 using QelTest::parse_failure;
 using QelTest::parse_text;
@@ -162,3 +165,6 @@ TEST(TextParser, Base64MatchesStandardDecodingWithPaddingIgnored) {
     EXPECT_STREQ(e.what(), "TextParser::base64_decode");
   }
 }
+
+}  // namespace text_parser_test
+}  // namespace

@@ -13,6 +13,9 @@ namespace Qel::GL {
 void PrintTo(const Color &c, std::ostream *out) { *out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")"; }
 }  // namespace Qel::GL
 
+namespace {
+namespace action_test {
+
 using Qel::DemoScene::ColorFadeAction;
 using Qel::DemoScene::InterpolationAction;
 using Qel::GL::Color;
@@ -117,4 +120,7 @@ TEST(ColorFadeAction, StartsARepeatedFadeFromTheColourInForce) {
   EXPECT_EQ(fade.applied, (std::vector<Color>{{0, 0, 1, 1}}));
 }
 
+}  // namespace
+
+}  // namespace action_test
 }  // namespace

@@ -20,6 +20,9 @@
 #include <stdexcept>
 #include <string>
 
+namespace {
+namespace animate_test {
+
 using Qel::DemoScene::Demo;
 using Qel::DemoScene::Sequencer;
 using Qel::Time::Instant;
@@ -174,4 +177,7 @@ TEST_F(AnimateFixture, DrivesTheUniformsOfAnAnimatedObject) {
   EXPECT_NEAR(glow_of(demo.figure), 1, 1e-5);
 }
 
+}  // namespace
+
+}  // namespace animate_test
 }  // namespace

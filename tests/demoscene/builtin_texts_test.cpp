@@ -29,6 +29,9 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 
+namespace {
+namespace builtin_texts_test {
+
 namespace GL = Qel::GL;
 using Qel::DemoScene::Resources;
 
@@ -302,4 +305,7 @@ TEST_F(BuiltinInstance, ReleasingItFreesItsGLObjectsWhileTheContextLives) {
   EXPECT_TRUE(Resources::get_instance().get<GL::Program>("fade.glsl.shader").is_linked());
 }
 
+}  // namespace
+
+}  // namespace builtin_texts_test
 }  // namespace

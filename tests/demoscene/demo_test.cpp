@@ -22,6 +22,9 @@ namespace Qel::DemoScene {
 class Stage;
 }
 
+namespace {
+namespace demo_test {
+
 using Qel::DemoScene::Demo;
 using Qel::Time::Duration;
 using Qel::Time::Instant;
@@ -206,4 +209,7 @@ TEST_F(DemoFixture, DrivesItsAnimationPlayerEveryFrame) {
   demo.get_animation_player().stop(thing);
 }
 
+}  // namespace
+
+}  // namespace demo_test
 }  // namespace

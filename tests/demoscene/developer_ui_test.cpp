@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace developer_ui_test {
+
 using Qel::DemoScene::DeveloperUI;
 namespace GL = Qel::GL;
 
@@ -95,4 +98,7 @@ TEST_F(DeveloperUITest, WithoutUIAssetsThereIsNoFont) {
   EXPECT_EQ(window.get_content(), nullptr);
 }
 
+}  // namespace
+
+}  // namespace developer_ui_test
 }  // namespace

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace fade_overlay_test {
+
 using Qel::DemoScene::Demo;
 using Qel::DemoScene::FadeOverlay;
 using Qel::DemoScene::Sequencer;
@@ -158,4 +161,7 @@ TEST(FadeAction, AFreshFadeHasNoOverlay) {
   QelTest::expect_error<std::logic_error>([&] { fade.validate(); }, "null overlay");
 }
 
+}  // namespace
+
+}  // namespace fade_overlay_test
 }  // namespace

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace film_grain_test {
+
 using Qel::DemoScene::FilmGrain;
 namespace GL = Qel::GL;
 
@@ -162,4 +165,7 @@ TEST_F(FilmGrainTest, SizesBeyondTheDevicesLimitsAreRefusedBeforeAllocating) {
   QelTest::expect_error<std::invalid_argument>([] { FilmGrain grain(8, 0); }, "Texture3D::storage");
 }
 
+}  // namespace
+
+}  // namespace film_grain_test
 }  // namespace

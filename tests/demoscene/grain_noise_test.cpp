@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace grain_noise_test {
+
 using Qel::DemoScene::make_grain_noise;
 
 namespace {
@@ -91,4 +94,7 @@ TEST(GrainNoise, TexelCountsBeyondTheAddressRangeAreRefusedBeforeAllocating) {
   EXPECT_THROW(make_grain_noise(most, most), std::length_error);
 }
 
+}  // namespace
+
+}  // namespace grain_noise_test
 }  // namespace

@@ -30,6 +30,9 @@
 #include "tests/support/subprocess.h"
 #include "build_paths.h"
 
+namespace {
+namespace launch_screen_test {
+
 namespace GL = Qel::GL;
 using Qel::DemoScene::LaunchScreen;
 using Qel::DemoScene::Resources;
@@ -269,4 +272,7 @@ TEST_F(LaunchScreenPicture, AWiderWindowOnlyAddsRoomAtTheSides) {
   EXPECT_EQ(ink_outside, 0u);
 }
 
+}  // namespace
+
+}  // namespace launch_screen_test
 }  // namespace

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace launcher_test {
+
 
 namespace {
 
@@ -355,4 +358,7 @@ TEST_F(LauncherRun, ARateOfZeroRunsInRealTime) {
   expect_clean(run);
 }
 
+}  // namespace
+
+}  // namespace launcher_test
 }  // namespace

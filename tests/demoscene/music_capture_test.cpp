@@ -15,6 +15,9 @@
 #include "build_paths.h"
 
 namespace {
+namespace music_capture_test {
+
+namespace {
 
 const std::string sounds = std::string(QEL_BINARY_DIR) + "/tests/fixtures/sounds";
 constexpr int rate = QelTest::wave_rate;
@@ -103,4 +106,7 @@ TEST(DemoMusicCapture, SoundsLikeTheTrackWithoutDropouts) {
   }
 }
 
+}  // namespace
+
+}  // namespace music_capture_test
 }  // namespace

@@ -24,6 +24,9 @@
 #include "build_paths.h"
 #include "tests/demoscene/demo_helpers.h"
 
+namespace {
+namespace music_test {
+
 using Qel::AL::Source;
 using Qel::DemoScene::Demo;
 using Qel::DemoScene::Sequencer;
@@ -202,4 +205,7 @@ TEST_F(DemoMusic, LetsGoOfAnMp3TrackAtItsEnd) {
   EXPECT_EQ(demo.source()->get_buffers_queued(), 3u);
 }
 
+}  // namespace
+
+}  // namespace music_test
 }  // namespace

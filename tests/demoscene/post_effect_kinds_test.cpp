@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace post_effect_kinds_test {
+
 using Qel::DemoScene::FadeOverlay;
 using Qel::DemoScene::FilmGrain;
 using Qel::DemoScene::Vignette;
@@ -143,4 +146,7 @@ TEST_F(PostEffectKindsTest, WithoutDepthAmbientOcclusionFailsAtItsFirstFrame) {
       [&] { chain_picture(GL::FrameFormat(GL::COLOR_ATTACHMENT), &occlusion); }, "AmbientOcclusion::render");
 }
 
+}  // namespace
+
+}  // namespace post_effect_kinds_test
 }  // namespace

@@ -28,6 +28,9 @@
 #include "tests/support/subprocess.h"
 #include "build_paths.h"
 
+namespace {
+namespace resources_test {
+
 namespace GL = Qel::GL;
 using Qel::DemoScene::Resources;
 
@@ -205,4 +208,7 @@ TEST_F(DemoResources, ACollectionFileGivesTheSameItemsFromDataAndFromAPack) {
   EXPECT_EQ(items_of(resources), want);
 }
 
+}  // namespace
+
+}  // namespace resources_test
 }  // namespace

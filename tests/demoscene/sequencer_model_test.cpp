@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace sequencer_model_test {
+
 using Qel::DemoScene::Sequencer;
 using QelTest::RecordingAction;
 
@@ -109,4 +112,7 @@ TEST(SequencerModel, MatchesThePythonModelOverRandomSchedules) {
   }
 }
 
+}  // namespace
+
+}  // namespace sequencer_model_test
 }  // namespace

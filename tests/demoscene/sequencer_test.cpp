@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace sequencer_test {
+
 using Qel::DemoScene::Action;
 using Qel::DemoScene::Sequencer;
 using QelTest::RecordingAction;
@@ -274,4 +277,7 @@ TEST(Sequencer, TurnsFrameTimeIntoBeats) {
   EXPECT_EQ(sequencer.get_current_beat(), 0.033334f);
 }
 
+}  // namespace
+
+}  // namespace sequencer_test
 }  // namespace

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace stage_test {
+
 using Qel::DemoScene::Demo;
 using Qel::DemoScene::Sequencer;
 using Qel::DemoScene::Stage;
@@ -162,4 +165,7 @@ TEST_F(StageFixture, NamesWhatIsMissing) {
   EXPECT_NE(mismatch.find("Qel::type_mismatch"), std::string::npos) << mismatch;
 }
 
+}  // namespace
+
+}  // namespace stage_test
 }  // namespace

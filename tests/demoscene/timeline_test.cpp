@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace timeline_test {
+
 using Qel::DemoScene::Action;
 using Qel::DemoScene::Demo;
 using Qel::DemoScene::Sequencer;
@@ -297,4 +300,7 @@ TEST_F(TimelineFixture, KnowsOnlyTheKeywordsRegisteredBeforeTheLoaderWasMade) {
   EXPECT_NE(later.take_action(), nullptr);
 }
 
+}  // namespace
+
+}  // namespace timeline_test
 }  // namespace

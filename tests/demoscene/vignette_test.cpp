@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace vignette_test {
+
 using Qel::DemoScene::Vignette;
 namespace GL = Qel::GL;
 
@@ -175,4 +178,7 @@ TEST_F(VignetteTest, AlphaAndHuePassThroughTheDarkening) {
     ASSERT_EQ(p[3], 77);
 }
 
+}  // namespace
+
+}  // namespace vignette_test
 }  // namespace

@@ -18,6 +18,9 @@
 #include <vector>
 
 namespace {
+namespace dir_test {
+
+namespace {
 
 using Qel::FS::Path;
 using QelTest::ScratchDir;
@@ -350,4 +353,7 @@ TEST_F(InTempDir, MatchExistingCasePrefersTheExactSpelling) {
     EXPECT_EQ(Qel::FS::match_existing_case(Path(name)).str(), std::string("./") + name);
 }
 
+}  // namespace
+
+}  // namespace dir_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include "core/except.h"
 #include "tests/fs/fs_helpers.h"
 
+namespace {
+namespace locations_test {
+
 using Qel::FS::Path;
 using QelTest::ScratchDir;
 
@@ -120,3 +123,6 @@ TEST(ProgramLocations, InstallationDirectoriesNeedTheStartupCommand) {
     }
   }
 }
+
+}  // namespace locations_test
+}  // namespace

@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace {
+namespace path_test {
+
+namespace {
 
 using Qel::FS::Path;
 using Strings = std::vector<std::string>;
@@ -434,4 +437,7 @@ TEST(PathPython, RelativeAncestorAndDepthAgreeWithRelpath) {
   }
 }
 
+}  // namespace
+
+}  // namespace path_test
 }  // namespace

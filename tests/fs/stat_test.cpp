@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace {
+namespace stat_test {
+
+namespace {
 
 using Qel::FS::Path;
 using QelTest::ScratchDir;
@@ -177,4 +180,7 @@ TEST_F(StatTree, UnsearchableDirectoryThrowsPermissionDenied) {
   ::chmod((tmp / "dir").c_str(), 0755);
 }
 
+}  // namespace
+
+}  // namespace stat_test
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+namespace except_test {
+
+namespace {
 
 template <typename E, typename Base>
 void expect_thrown_as(const char *message) {
@@ -23,4 +26,7 @@ TEST(GLExceptions, CarryTheirMessageAndAreCaughtByTheirStandardBase) {
   expect_thrown_as<Qel::GL::compile_error, std::runtime_error>("main.glsl:12: error: undeclared");
 }
 
+}  // namespace
+
+}  // namespace except_test
 }  // namespace

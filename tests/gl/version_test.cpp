@@ -7,6 +7,9 @@
 #include "strings/lexical.h"
 
 namespace {
+namespace version_test {
+
+namespace {
 
 using Qel::GL::Version;
 
@@ -61,4 +64,7 @@ TEST(Version, WritesMajorDotMinor) {
   EXPECT_EQ(out.str(), "4.60 3.0");
 }
 
+}  // namespace
+
+}  // namespace version_test
 }  // namespace

@@ -9,6 +9,9 @@
 #include <stdexcept>
 #include <string>
 
+namespace {
+namespace bmp_loader_test {
+
 using namespace Qel::Graphics;
 using namespace ImageTest;
 
@@ -214,3 +217,6 @@ TEST(BmpLoader, SignatureBytesAlreadyTaken) {
   whole.load_file(fixture("bgr-3x2.bmp"));
   EXPECT_EQ(rows_top_first(image), rows_top_first(whole));
 }
+
+}  // namespace bmp_loader_test
+}  // namespace

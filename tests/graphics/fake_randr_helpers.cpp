@@ -2,9 +2,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-using Id = FakeRandr::Id;
-
-Id FakeRandr::add_mode(unsigned width, unsigned height, double rate) {
+FakeRandr::Id FakeRandr::add_mode(unsigned width, unsigned height, double rate) {
   ModeInfo m;
   m.id = next_id++;
   m.width = width;
@@ -18,7 +16,7 @@ Id FakeRandr::add_mode(unsigned width, unsigned height, double rate) {
   return m.id;
 }
 
-Id FakeRandr::add_output(const std::string &name, const std::vector<Id> &output_modes, Id current,
+FakeRandr::Id FakeRandr::add_output(const std::string &name, const std::vector<Id> &output_modes, Id current,
                          int x, int y, unsigned rotation) {
   Output o;
   o.id = next_id++;
@@ -39,7 +37,7 @@ Id FakeRandr::add_output(const std::string &name, const std::vector<Id> &output_
   return o.id;
 }
 
-Id FakeRandr::add_free_crtc() {
+FakeRandr::Id FakeRandr::add_free_crtc() {
   Crtc c;
   c.id = next_id++;
   c.info.mode = 0;

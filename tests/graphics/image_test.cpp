@@ -15,6 +15,9 @@
 #include <vector>
 #include "build_paths.h"
 
+namespace {
+namespace image_test {
+
 using namespace Qel::Graphics;
 using namespace ImageTest;
 
@@ -278,3 +281,6 @@ TEST(ImageLoader, BuiltinsAreSortedBmpJpegPng) {
   EXPECT_EQ(loaders[1]->get_signature_size(), 3u);
   EXPECT_EQ(loaders[2]->get_signature_size(), 8u);
 }
+
+}  // namespace image_test
+}  // namespace

@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 
+namespace {
+namespace jpeg_loader_test {
+
 using namespace Qel::Graphics;
 using namespace ImageTest;
 
@@ -108,3 +111,6 @@ TEST(JpegLoader, OversizedHeadersAreRefusedBeforeDecoding) {
     EXPECT_STREQ(e.what(), "image too large: 60000x60000");
   }
 }
+
+}  // namespace jpeg_loader_test
+}  // namespace

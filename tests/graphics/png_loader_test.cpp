@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace png_loader_test {
+
 using namespace Qel::Graphics;
 using namespace ImageTest;
 
@@ -209,3 +212,6 @@ TEST(PngLoader, SignatureBytesAlreadyTakenAreSkipped) {
   whole.load_file(fixture("rgb.png"));
   EXPECT_EQ(rows_top_first(image), rows_top_first(whole));
 }
+
+}  // namespace png_loader_test
+}  // namespace

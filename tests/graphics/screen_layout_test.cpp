@@ -4,6 +4,9 @@
 #include "graphics/screen_layout.h"
 #include "tests/graphics/fake_randr.h"
 
+namespace {
+namespace screen_layout_test {
+
 using namespace Qel::Graphics;
 using Id = Randr::Id;
 
@@ -515,3 +518,6 @@ TEST(ScreenLayout, AnOutputWithoutCrtcTakesAFreeOneOrFails) {
   std::vector<FakeRandr::Config> want = {{free_crtc, 0, 0, other, 1, {b}}};
   EXPECT_EQ(fake.configs, want);
 }
+
+}  // namespace screen_layout_test
+}  // namespace

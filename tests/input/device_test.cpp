@@ -8,6 +8,9 @@
 #include "input/device.h"
 #include "strings/lexical.h"
 
+namespace {
+namespace device_test {
+
 namespace I = Qel::Input;
 
 namespace {
@@ -217,3 +220,6 @@ TEST(DeviceNames, ReadExactNamesOnly) {
     }
   }
 }
+
+}  // namespace device_test
+}  // namespace

@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace {
+namespace base_test {
+
+namespace {
 
 using namespace Qel::IO;
 using QelTest::CountingStream;
@@ -216,4 +219,7 @@ TEST(NativeHandle, HoldsNoDescriptorUntilSet) {
   EXPECT_EQ(copy.get(), 0);
 }
 
+}  // namespace
+
+}  // namespace base_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace buffered_test {
+
+namespace {
 
 using namespace Qel::IO;
 using QelTest::CountingStream;
@@ -191,4 +194,7 @@ TEST(Buffered, HasNoDescriptor) {
   }
 }
 
+}  // namespace
+
+}  // namespace buffered_test
 }  // namespace

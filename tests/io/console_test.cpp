@@ -22,6 +22,9 @@
 extern char **environ;
 
 namespace {
+namespace console_test {
+
+namespace {
 
 using namespace Qel::IO;
 
@@ -286,4 +289,7 @@ TEST(Console, RedirectNeedsADescriptor) {
   EXPECT_THROW(console_out.redirect_to(read_only), invalid_access);
 }
 
+}  // namespace
+
+}  // namespace console_test
 }  // namespace

@@ -18,6 +18,9 @@
 #include <unistd.h>
 
 namespace {
+namespace file_test {
+
+namespace {
 
 using namespace Qel::IO;
 using QelTest::TempDir;
@@ -339,4 +342,7 @@ TEST(Descriptors, TransfersRestartAfterASignal) {
   close(fds[1]);
 }
 
+}  // namespace
+
+}  // namespace file_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include <string>
 
 namespace {
+namespace memory_test {
+
+namespace {
 
 using namespace Qel::IO;
 
@@ -121,4 +124,7 @@ TEST(Memory, HasNoDescriptor) {
   }
 }
 
+}  // namespace
+
+}  // namespace memory_test
 }  // namespace

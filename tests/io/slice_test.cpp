@@ -13,6 +13,9 @@
 #include <string>
 
 namespace {
+namespace slice_test {
+
+namespace {
 
 using namespace Qel::IO;
 
@@ -240,4 +243,7 @@ TEST(Slice, DestructionMayReleaseTheStreamBeneath) {
   delete s;  // the sanitizers catch a slot left on the deleted file
 }
 
+}  // namespace
+
+}  // namespace slice_test
 }  // namespace

@@ -14,6 +14,9 @@
 #include <random>
 #include <string>
 
+namespace {
+namespace zlib_compressed_test {
+
 using Qel::IO::READ;
 using Qel::IO::READ_WRITE;
 using Qel::IO::WRITE;
@@ -279,3 +282,6 @@ TEST(ZlibCompressed, BadLevelIsRefusedByDeflateInit) {
     EXPECT_STREQ(e.what(), "deflateInit: stream error");
   }
 }
+
+}  // namespace zlib_compressed_test
+}  // namespace

@@ -7,6 +7,9 @@
 #include <numbers>
 
 namespace {
+namespace angle_test {
+
+namespace {
 
 using Angle = Qel::Geometry::Angle<float>;
 
@@ -70,4 +73,7 @@ TEST(Angle, WrapOfNonNumbersEnds) {
   EXPECT_TRUE(std::isnan(Angle::of_radians(std::nanf("")).wrap_full_turn().radians()));
 }
 
+}  // namespace
+
+}  // namespace angle_test
 }  // namespace

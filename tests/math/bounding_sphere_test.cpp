@@ -5,6 +5,9 @@
 #include <vector>
 
 namespace {
+namespace bounding_sphere_test {
+
+namespace {
 
 using Qel::Geometry::BoundingSphere;
 using Vec3 = BoundingSphere::Vector3;
@@ -55,4 +58,7 @@ TEST(BoundingSphere, EnclosesEveryPoint) {
   }
 }
 
+}  // namespace
+
+}  // namespace bounding_sphere_test
 }  // namespace

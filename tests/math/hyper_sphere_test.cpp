@@ -7,6 +7,9 @@
 #include <string>
 
 namespace {
+namespace hyper_sphere_test {
+
+namespace {
 
 using Vec3 = Qel::LinAl::Vector<float, 3>;
 using Sphere = Qel::Geometry::HyperSphere<float, 3>;
@@ -146,4 +149,7 @@ TEST(HyperSphere, ClassifiesBoxes) {
   EXPECT_EQ(int(Qel::Geometry::NOT_COVERED), 0);
 }
 
+}  // namespace
+
+}  // namespace hyper_sphere_test
 }  // namespace

@@ -6,6 +6,9 @@
 #include <string>
 
 namespace {
+namespace matrix_test {
+
+namespace {
 
 using Qel::LinAl::Matrix;
 using Qel::LinAl::Vector;
@@ -97,4 +100,7 @@ TEST(Matrix, SingularMatrixIsNotInvertible) {
   EXPECT_THROW(inverse(Matrix<double, 4, 4>()), Qel::LinAl::not_invertible);
 }
 
+}  // namespace
+
+}  // namespace matrix_test
 }  // namespace

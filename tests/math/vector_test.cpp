@@ -8,6 +8,9 @@
 #include <type_traits>
 
 namespace {
+namespace vector_test {
+
+namespace {
 
 using Qel::LinAl::Vector;
 using Vec2 = Vector<float, 2>;
@@ -86,4 +89,7 @@ TEST(Vector, SmallVectorsSitInAVariantAndCompareElementWise) {
   EXPECT_EQ(a.value<Vec3>().z, 3.0f);
 }
 
+}  // namespace
+
+}  // namespace vector_test
 }  // namespace

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace content_action_test {
+
 using Qel::DemoScene::Action;
 using Qel::DemoScene::InterpolationAction;
 using Qel::DemoScene::Sequencer;
@@ -211,4 +214,7 @@ TEST(BorderFadeLoader, ReadsTheGradient) {
   EXPECT_EQ(fade.screen, nullptr);
 }
 
+}  // namespace
+
+}  // namespace content_action_test
 }  // namespace

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace effects_model_test {
+
 using Vector3 = Qel::LinAl::Vector<float, 3>;
 
 namespace {
@@ -110,4 +113,7 @@ TEST(EffectsModel, TwisterBars) {
   });
 }
 
+}  // namespace
+
+}  // namespace effects_model_test
 }  // namespace

@@ -12,6 +12,9 @@
 #include <stdexcept>
 #include <vector>
 
+namespace {
+namespace effects_test {
+
 using Vector3 = Qel::LinAl::Vector<float, 3>;
 
 namespace {
@@ -389,4 +392,7 @@ TEST(Vortex, SincosfIsSinfAndCosf) {
   }
 }
 
+}  // namespace
+
+}  // namespace effects_test
 }  // namespace

@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+namespace flip_cascade_test {
+
+namespace {
 
 using Vector3 = Qel::LinAl::Vector<float, 3>;
 
@@ -191,4 +194,7 @@ TEST(Ending, BlankedCellsShowASpaceInTheirNextColour) {
   }
 }
 
+}  // namespace
+
+}  // namespace flip_cascade_test
 }  // namespace

@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+namespace greetings_test {
+
+namespace {
 
 constexpr float pi = 3.14159265f;
 
@@ -253,4 +256,7 @@ TEST_F(GreetingsTest, GreetActionsAreReadWithTheirTarget) {
             std::string::npos);
 }
 
+}  // namespace
+
+}  // namespace greetings_test
 }  // namespace

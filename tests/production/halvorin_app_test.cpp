@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace halvorin_app_test {
+
 
 namespace {
 
@@ -105,4 +108,7 @@ TEST_F(HalvorinApp, AShortShowPlaysToItsEnd) {
   EXPECT_EQ(result.err.find("ERROR: AddressSanitizer"), std::string::npos) << result.err;
 }
 
+}  // namespace
+
+}  // namespace halvorin_app_test
 }  // namespace

@@ -42,6 +42,9 @@
 #include <memory>
 #include <string>
 
+namespace {
+namespace halvorin_data_test {
+
 namespace GL = Qel::GL;
 namespace SL = Qel::GL::SL;
 
@@ -363,4 +366,7 @@ TEST_F(HalvorinTimeline, ACascadeResetsThePositionsAfterEachPositionEffect) {
   }
 }
 
+}  // namespace
+
+}  // namespace halvorin_data_test
 }  // namespace

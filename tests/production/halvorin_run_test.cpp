@@ -22,6 +22,9 @@
 #include <memory>
 #include <string>
 
+namespace {
+namespace halvorin_run_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -99,4 +102,7 @@ TEST_F(HalvorinRun, TheMp3DecodesToTheSameTableAndBeats) {
   std::printf("halvorin.mp3: %s", checked.out.c_str());
 }
 
+}  // namespace
+
+}  // namespace halvorin_run_test
 }  // namespace

@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace halvorin_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -218,4 +221,7 @@ TEST_F(HalvorinTest, AFailedBuildKeepsThePipelineBuiltBefore) {
   EXPECT_NO_THROW(view.render());
 }
 
+}  // namespace
+
+}  // namespace halvorin_test
 }  // namespace

@@ -14,6 +14,9 @@
 #include <string>
 
 namespace {
+namespace launch_screen_glyphs_test {
+
+namespace {
 
 using Design = std::array<std::string, 8>;  // rows from the top, '#' ink
 
@@ -77,4 +80,7 @@ TEST(LaunchScreenGlyphs, TheThreeLinesShowTheProductionsDesigns) {
   EXPECT_EQ(wrong, 0u);
 }
 
+}  // namespace
+
+}  // namespace launch_screen_glyphs_test
 }  // namespace

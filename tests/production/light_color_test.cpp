@@ -14,6 +14,9 @@
 #include <cstring>
 #include <string>
 
+namespace {
+namespace light_color_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -123,4 +126,7 @@ TEST_F(LightColorTest, TheLoaderNeedsALight) {
   EXPECT_EQ(read("light \"main_stage.light\"; color 0 1 0;").light, &stage.lamp);
 }
 
+}  // namespace
+
+}  // namespace light_color_test
 }  // namespace

@@ -12,6 +12,9 @@
 
 #include <string>
 
+namespace {
+namespace parameter_action_test {
+
 using Angle = Qel::Geometry::Angle<float>;
 using Vector2 = Qel::LinAl::Vector<float, 2>;
 
@@ -205,4 +208,7 @@ TEST_F(ParameterFixture, ReadsAPulse) {
   EXPECT_EQ(pulse.decay, 0.5f);
 }
 
+}  // namespace
+
+}  // namespace parameter_action_test
 }  // namespace

@@ -19,6 +19,9 @@
 #include <vector>
 
 namespace {
+namespace production_audio_test {
+
+namespace {
 
 const std::string run_dir = QEL_BINARY_DIR "/run";
 constexpr int rate = QelTest::wave_rate;
@@ -246,4 +249,7 @@ TEST_P(ProductionAudio, SoundsLikeTheTrackInTuneWithoutDropouts) {
 
 INSTANTIATE_TEST_SUITE_P(Music, ProductionAudio, testing::ValuesIn(audio_cases));
 
+}  // namespace
+
+}  // namespace production_audio_test
 }  // namespace

@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace production_run_test {
+
 
 namespace {
 
@@ -236,4 +239,7 @@ TEST_F(ProductionRun, ASecondRunShowsTheSameFramesBitForBit) {
     EXPECT_TRUE(QelTest::read_ppm(*second_dir / ("beat-" + beat + ".ppm")) == whole_frame(beat)) << "beat " << beat;
 }
 
+}  // namespace
+
+}  // namespace production_run_test
 }  // namespace

@@ -12,6 +12,9 @@
 #include <string>
 
 namespace {
+namespace run_directory_build_test {
+
+namespace {
 
 TEST(RunDirectoryBuild, AnUnchangedRebuildRemakesNeitherMusicNorPack) {
   if (access(QEL_BINARY_DIR "/build.ninja", F_OK) != 0)
@@ -22,4 +25,7 @@ TEST(RunDirectoryBuild, AnUnchangedRebuildRemakesNeitherMusicNorPack) {
   EXPECT_EQ(log.find("make-pack"), std::string::npos) << log;
 }
 
+}  // namespace
+
+}  // namespace run_directory_build_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace screen_state_test {
+
 using Cell = ScreenState::Cell;
 using QelTest::RecordingSource;
 using Strings = std::vector<std::string>;
@@ -331,4 +334,7 @@ TEST(BorderFade, WithoutAScreenIsRefused) {
   }
 }
 
+}  // namespace
+
+}  // namespace screen_state_test
 }  // namespace

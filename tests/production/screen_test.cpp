@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace screen_test {
+
 namespace GL = Qel::GL;
 using QelTest::Pixel;
 
@@ -230,4 +233,7 @@ TEST_F(ScreenTest, TheDriversUniformBlocksHoldTheCells) {
   EXPECT_GE(GL::Device::get_current().get_info().limits.max_uniform_block_size, 32000u);
 }
 
+}  // namespace
+
+}  // namespace screen_test
 }  // namespace

@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace {
+namespace show_image_test {
+
+namespace {
 
 // A frame whose codes are (i + shift) mod 256 and colours (i + shift) mod 16, written 40
 // values a line after the two unused bytes.
@@ -154,4 +157,7 @@ TEST_F(ShowImageTest, WhileItRunsEveryUpdateWritesThePicture) {
   EXPECT_EQ(codes, (std::vector<std::uint8_t>{7, 8, 9, 10, 11, 1, 1, 1, 1, 1}));
 }
 
+}  // namespace
+
+}  // namespace show_image_test
 }  // namespace

@@ -12,6 +12,9 @@
 #include <string>
 
 namespace {
+namespace codec_cases_test {
+
+namespace {
 
 using namespace Qel::StringCodec;
 
@@ -237,3 +240,6 @@ TEST(Decoders, Utf8WholeTextDecodesAsCharacterByCharacter) {
     }
   }
 }
+
+}  // namespace codec_cases_test
+}  // namespace

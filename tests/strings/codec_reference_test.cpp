@@ -16,6 +16,9 @@
 #include <unistd.h>
 
 namespace {
+namespace codec_reference_test {
+
+namespace {
 
 using namespace Qel::StringCodec;
 
@@ -178,4 +181,7 @@ TEST(CodecReference, Iso2022JpAgreesWithIconv) {
   }
 }
 
+}  // namespace
+
+}  // namespace codec_reference_test
 }  // namespace

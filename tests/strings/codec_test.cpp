@@ -12,6 +12,9 @@
 #include <typeinfo>
 
 namespace {
+namespace codec_test {
+
+namespace {
 
 using namespace Qel::StringCodec;
 
@@ -155,4 +158,7 @@ TEST(TranslatePair, FirstPairHoldingTheValueDecides) {
   EXPECT_EQ(translate_pair(pairs, 2, 0x41, true), 0x41);
 }
 
+}  // namespace
+
+}  // namespace codec_test
 }  // namespace

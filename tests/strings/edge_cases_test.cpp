@@ -11,6 +11,9 @@
 #include "strings/lexical.h"
 #include "tests/strings/edge_cases_helpers.h"
 
+namespace {
+namespace edge_cases_test {
+
 using Qel::FormatSpec;
 using Qel::format;
 using Qel::lexical_cast;
@@ -291,3 +294,6 @@ TEST(EdgeCases, WritingBasicValues) { check(std::begin(lexical_cases), std::end(
 TEST(EdgeCases, FormatStrings) { check(std::begin(format_cases), std::end(format_cases)); }
 TEST(EdgeCases, FloatingPointText) { check(std::begin(float_cases), std::end(float_cases)); }
 TEST(EdgeCases, ReadingText) { check(std::begin(read_cases), std::end(read_cases)); }
+
+}  // namespace edge_cases_test
+}  // namespace

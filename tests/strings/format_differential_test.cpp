@@ -16,6 +16,9 @@
 #include "strings/lexical.h"
 
 namespace {
+namespace format_differential_test {
+
+namespace {
 
 std::string c_format(const std::string &fmt, auto value) {
   char text[512];
@@ -223,4 +226,7 @@ TEST(ReadDifferential, IntegerOverflowAtEveryWidth) {
   compare_integer_reading<unsigned long>(rng, 6000);
 }
 
+}  // namespace
+
+}  // namespace format_differential_test
 }  // namespace

@@ -5,6 +5,9 @@
 #include "strings/format.h"
 #include "strings/lexical.h"
 
+namespace {
+namespace lexical_test {
+
 using Qel::FormatSpec;
 using Qel::LexicalBuffer;
 using Qel::lexical_cast;
@@ -151,3 +154,6 @@ TEST(FormatState, PartialTextIsDroppedOnFailure) {
     EXPECT_STREQ(e.what(), "string conversion with numeric format");
   }
 }
+
+}  // namespace lexical_test
+}  // namespace

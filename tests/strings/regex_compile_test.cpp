@@ -9,6 +9,9 @@
 #include "strings/regex_code.h"
 
 namespace {
+namespace regex_compile_test {
+
+namespace {
 
 // The code as " %02X" bytes, without the leading blank.
 std::string hex(const std::string &code) {
@@ -284,4 +287,7 @@ TEST(RegexListing, UnknownOpcodesTakeOneByte) {
   EXPECT_EQ(Qel::RegexCode::listing("\x08"), "  0: 08        UNKNOWN 8\n");
 }
 
+}  // namespace
+
+}  // namespace regex_compile_test
 }  // namespace

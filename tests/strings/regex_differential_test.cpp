@@ -14,6 +14,9 @@
 #include "strings/regex_code.h"
 
 namespace {
+namespace regex_differential_test {
+
+namespace {
 
 // Random patterns. In POSIX mode only the syntax both engines read alike: no empty
 // alternatives or groups, no reversed ranges, no escapes, no repeated anchors and no
@@ -388,4 +391,7 @@ TEST(RegexDifferential, GroupsThatFewThreadsWouldLose) {
   }
 }
 
+}  // namespace
+
+}  // namespace regex_differential_test
 }  // namespace

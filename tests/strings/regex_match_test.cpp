@@ -13,6 +13,9 @@
 #include "build_paths.h"
 
 namespace {
+namespace regex_match_test {
+
+namespace {
 
 struct Want {
   bool matched;
@@ -205,4 +208,7 @@ TEST(RegexMatch, PatternsWithOpenGroupsBegunAtManyPlacesRunQuickly) {
   }
 }
 
+}  // namespace
+
+}  // namespace regex_match_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace utils_test {
+
+namespace {
 
 using List = std::vector<std::string>;
 
@@ -266,4 +269,7 @@ TEST(Split, KeepEmptyAgreesWithPython) {
   }
 }
 
+}  // namespace
+
+}  // namespace utils_test
 }  // namespace

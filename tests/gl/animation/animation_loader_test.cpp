@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace animation_loader_test {
+
 using namespace Qel::GL;
 using QelTest::error_of;
 using QelTest::load_text;
@@ -181,3 +184,6 @@ TEST(AnimationLoader, CollectionLoadsAnimFiles) {
   i += 500000;
   EXPECT_NEAR(i.get_matrix()[12], 3.0f, 1e-6);
 }
+
+}  // namespace animation_loader_test
+}  // namespace

@@ -15,6 +15,9 @@
 #include <utility>
 #include <vector>
 
+namespace {
+namespace animation_player_test {
+
 using namespace Qel::GL;
 using Vector3 = Matrix::Vector3;
 using Duration = Qel::Time::Duration;
@@ -432,3 +435,6 @@ TEST(AnimationPlayerReentry, TickFromAnObserverIsRefused) {
   player.tick(0);
   EXPECT_EQ(r.names(), (Names{"one", "one"}));
 }
+
+}  // namespace animation_player_test
+}  // namespace

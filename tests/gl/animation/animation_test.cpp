@@ -17,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+namespace {
+namespace animation_test {
+
 using namespace Qel::GL;
 using QelTest::expect_exception;
 using Vector3 = Transform::Vector3;
@@ -403,3 +406,6 @@ TEST(AnimationAdding, SlopesOfOneAreTheStraightSegment) {
   for (const auto &[time, want] : values)
     EXPECT_NEAR(position_at(eased, static_cast<Duration>(time * second)).x, want, 1e-5) << time;
 }
+
+}  // namespace animation_test
+}  // namespace

@@ -9,6 +9,9 @@
 #include <memory>
 #include <string>
 
+namespace {
+namespace armature_test {
+
 using namespace Qel::GL;
 using QelTest::error_of;
 using QelTest::load_text;
@@ -112,3 +115,6 @@ TEST(Armature, ParentsStayPutWhileLinksAreAdded) {
   EXPECT_EQ(coded.get_link(299).get_parent()->get_base().x, 1.0f);
   EXPECT_EQ(coded.get_link(300).get_index(), 300u);
 }
+
+}  // namespace armature_test
+}  // namespace

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace keyframe_test {
+
 using namespace Qel::GL;
 using QelTest::error_of;
 using QelTest::load_text;
@@ -151,3 +154,6 @@ TEST(KeyFrameLoader, InlinePoseErrorsPassThrough) {
   EXPECT_EQ(k.get_pose(), nullptr);
   EXPECT_EQ(c.collection.find<Pose>("early.kframe.pose"), nullptr);
 }
+
+}  // namespace keyframe_test
+}  // namespace

@@ -12,6 +12,9 @@
 #include <memory>
 #include <string>
 
+namespace {
+namespace pose_test {
+
 using namespace Qel::GL;
 using QelTest::expect_exception;
 using QelTest::error_of;
@@ -144,3 +147,6 @@ TEST(PoseLoader, Failures) {
     EXPECT_THAT(error, HasSubstr(k.part)) << k.text;
   }
 }
+
+}  // namespace pose_test
+}  // namespace

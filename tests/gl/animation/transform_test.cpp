@@ -8,6 +8,9 @@
 #include <cmath>
 #include <string>
 
+namespace {
+namespace transform_test {
+
 using namespace Qel::GL;
 using Vector3 = Transform::Vector3;
 using Angle = Transform::Angle;
@@ -143,3 +146,6 @@ TEST(TransformLoader, DegreesConvertInDoublePrecision) {
   EXPECT_EQ(t.get_euler().y.radians(), static_cast<float>(90 / 57.29577951308232));
   EXPECT_EQ(t.get_euler().x.radians(), static_cast<float>(33 / 57.29577951308232));
 }
+
+}  // namespace transform_test
+}  // namespace

@@ -13,6 +13,9 @@
 #include "build_paths.h"
 
 namespace {
+namespace builtin_audit_test {
+
+namespace {
 
 using QelTest::BuiltinVariable;
 using QelTest::Prototype;
@@ -202,4 +205,7 @@ TEST(BuiltinAudit, CatchesWrongDeclarations) {
   }
 }
 
+}  // namespace
+
+}  // namespace builtin_audit_test
 }  // namespace

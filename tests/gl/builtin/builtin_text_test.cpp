@@ -10,6 +10,9 @@
 #include "build_paths.h"
 
 namespace {
+namespace builtin_text_test {
+
+namespace {
 
 const std::string text_path = QEL_SOURCE_DIR "/gl/builtin/_builtin.glsl";
 
@@ -155,4 +158,7 @@ TEST(BuiltinText, DeclaresEachStagesVariables) {
   }
 }
 
+}  // namespace
+
+}  // namespace builtin_text_test
 }  // namespace

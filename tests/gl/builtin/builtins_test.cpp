@@ -14,6 +14,9 @@
 #include "build_paths.h"
 
 namespace {
+namespace builtins_test {
+
+namespace {
 
 std::string read_all(Qel::IO::Base &in) {
   std::string text;
@@ -70,4 +73,7 @@ TEST(ResourcesBuiltins, LetAModuleImportTheObjectInterfaceWithoutAnyCollection) 
   EXPECT_NE(text.find("in vec4 vertex;"), std::string::npos) << text;
 }
 
+}  // namespace
+
+}  // namespace builtins_test
 }  // namespace

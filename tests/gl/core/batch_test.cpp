@@ -14,6 +14,9 @@
 #include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace batch_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -220,3 +223,6 @@ TEST_F(BatchTest, LoaderErrorsNameTheStatement) {
     }
   }
 }
+
+}  // namespace batch_test
+}  // namespace

@@ -11,6 +11,9 @@
 #include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace buffer_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -215,3 +218,6 @@ TEST(BufferPaths, TwoEditsOfOneBufferBindItOnce) {
   EXPECT_EQ(QelTest::count_calls(calls, "glBindBuffer(target = GL_ARRAY_BUFFER, buffer = 0)"), 1);
   EXPECT_EQ(QelTest::count_calls(calls, "glBufferSubData("), 3);
 }
+
+}  // namespace buffer_test
+}  // namespace

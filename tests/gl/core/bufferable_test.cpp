@@ -10,6 +10,9 @@
 #include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace bufferable_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -184,3 +187,6 @@ TEST(BufferablePaths, CleanRefreshesMakeNoBufferCall) {
   // The two uploads before the markers did reach GL.
   EXPECT_EQ(QelTest::count_calls(std::vector<std::string>(calls.begin(), begin), "BufferSubData("), 2);
 }
+
+}  // namespace bufferable_test
+}  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+namespace color_test {
+
 using Qel::GL::Color;
 
 namespace {
@@ -31,4 +34,7 @@ TEST(Color, ToLinearConvertsRgbAndKeepsAlpha) {
   EXPECT_EQ(Color(0, 1, 0, 1).to_linear(), Color(0, 1, 0, 1));
 }
 
+}  // namespace
+
+}  // namespace color_test
 }  // namespace

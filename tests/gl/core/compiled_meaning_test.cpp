@@ -12,6 +12,9 @@
 #include "tests/gl/support/gl_test.h"
 
 namespace {
+namespace compiled_meaning_test {
+
+namespace {
 
 struct MeaningCase {
   const char *name;
@@ -250,4 +253,7 @@ TEST_F(CompiledMeaning, DrawsWhatTheSourceDraws) {
   }
 }
 
+}  // namespace
+
+}  // namespace compiled_meaning_test
 }  // namespace

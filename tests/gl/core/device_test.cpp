@@ -24,6 +24,9 @@
 #include "tests/gl/support/gl_probe.h"
 #include "tests/gl/support/module_program.h"
 
+namespace {
+namespace device_test {
+
 namespace GL = Qel::GL;
 namespace G = Qel::Graphics;
 
@@ -159,3 +162,6 @@ TEST(DeviceShutdown, ObjectsOutliveTheirDevice) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(destroy_the_device_first(), testing::ExitedWithCode(0), "");
 }
+
+}  // namespace device_test
+}  // namespace

@@ -14,6 +14,9 @@
 #include "tests/gl/support/gl_test.h"
 
 namespace {
+namespace differential_test {
+
+namespace {
 
 constexpr std::uint32_t programs_per_range = 30;
 constexpr std::uint32_t range_count = 10;
@@ -71,4 +74,7 @@ TEST(ProgramGenerator, TakesItsFirstChoicesFromTheBytesGiven) {
   EXPECT_NE(QelTest::generate_program(bytes, sizeof(bytes)), QelTest::generate_program(changed, sizeof(changed)));
 }
 
+}  // namespace
+
+}  // namespace differential_test
 }  // namespace

@@ -14,6 +14,9 @@
 #include <map>
 #include <string>
 
+namespace {
+namespace enum_text_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -178,4 +181,7 @@ TEST(ColorWriteMaskText, ReadsCombinedChannels) {
   }
 }
 
+}  // namespace
+
+}  // namespace enum_text_test
 }  // namespace

@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <vector>
 
+namespace {
+namespace frame_format_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -128,4 +131,7 @@ TEST(FrameFormat, OperatorsRefuseAnEighthOrAMissingAttachment) {
   EXPECT_EQ(*depth.begin(), DEPTH_ATTACHMENT);
 }
 
+}  // namespace
+
+}  // namespace frame_format_test
 }  // namespace

@@ -16,6 +16,9 @@
 #include "tests/gl/support/expect_exception.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace framebuffer_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -343,3 +346,6 @@ TEST(FramebufferPaths, EmptyDrawListStillSent) {
   EXPECT_EQ(QelTest::count_calls(calls, "glNamedFramebufferDrawBuffers("), 2);
   EXPECT_EQ(QelTest::count_calls(calls, "glNamedFramebufferDrawBuffers(framebuffer = 2, n = 0, bufs = {})"), 1);
 }
+
+}  // namespace framebuffer_test
+}  // namespace

@@ -11,6 +11,9 @@
 #include "tests/gl/support/gl_test.h"
 
 namespace {
+namespace integer_varying_draw_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using Qel::GL::Version;
@@ -61,4 +64,7 @@ TEST_F(IntegerVaryingDraw, EveryPixelHasTheLastVertexValue) {
     }
 }
 
+}  // namespace
+
+}  // namespace integer_varying_draw_test
 }  // namespace

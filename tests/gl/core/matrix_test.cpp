@@ -5,6 +5,9 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace {
+namespace matrix_test {
+
 using Qel::GL::Matrix;
 
 namespace {
@@ -212,4 +215,7 @@ TEST(Matrix, DegenerateProjectionsThrow) {
   }
 }
 
+}  // namespace
+
+}  // namespace matrix_test
 }  // namespace

@@ -6,6 +6,9 @@
 #include "gl/except.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace mesh_builder_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -146,3 +149,6 @@ TEST_F(MeshBuilderTest, AnOpenPrimitiveIsLeftOut) {
   EXPECT_EQ(mesh.get_n_vertices(), 2u);
   EXPECT_TRUE(mesh.get_batches().empty());
 }
+
+}  // namespace mesh_builder_test
+}  // namespace

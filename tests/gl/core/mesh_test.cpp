@@ -14,6 +14,9 @@
 #include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace mesh_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -221,3 +224,6 @@ TEST(MeshPaths, WithoutRestart) {
   QelTest::GLPath path{"no-restart", "GL_QEL_primitive_restart"};
   QelTest::rerun_tests("MeshTest.JoinsStripsAndUnifiesIndexTypes:MeshBuilderTest.*", path);
 }
+
+}  // namespace mesh_test
+}  // namespace

@@ -17,6 +17,9 @@
 #include "io/memory.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace module_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -171,4 +174,7 @@ TEST_F(ModuleTest, ModulesAreCheckedForTheNewestLanguageNotTheDrivers) {
   }
 }
 
+}  // namespace
+
+}  // namespace module_test
 }  // namespace

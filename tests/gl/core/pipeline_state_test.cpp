@@ -17,6 +17,9 @@
 #include "tests/gl/support/expect_invalid_argument.h"
 #include "tests/gl/support/state_draw.h"
 
+namespace {
+namespace pipeline_state_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -441,4 +444,7 @@ TEST_F(PipelineStateApplied, ADepthTestWithOnlyWritingOffStaysOffAndStopsWrites)
   EXPECT_EQ(writes, GL_FALSE);
 }
 
+}  // namespace
+
+}  // namespace pipeline_state_test
 }  // namespace

@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <string>
 
+namespace {
+namespace pixel_format_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -203,4 +206,7 @@ TEST(PixelFormat, SwizzleRefusesPairsItDoesNotServe) {
   }
 }
 
+}  // namespace
+
+}  // namespace pixel_format_test
 }  // namespace

@@ -19,6 +19,9 @@
 #include "io/memory.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace program_loader_test {
+
 using namespace Qel::GL;
 using Qel::DataFile::Collection;
 
@@ -202,4 +205,7 @@ TEST_F(ProgramLoaderTest, AModuleOfUnknownFormatIsRefusedAndLeavesNoTables) {
   EXPECT_TRUE(program.get_reflection().used_bindings.empty());
 }
 
+}  // namespace
+
+}  // namespace program_loader_test
 }  // namespace

@@ -18,6 +18,9 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 
+namespace {
+namespace program_module_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -246,4 +249,7 @@ TEST_F(ProgramModuleTest, TheDefaultBlockExistsWithoutLooseUniforms) {
   EXPECT_EQ(refl.used_bindings.front(), -1);
 }
 
+}  // namespace
+
+}  // namespace program_module_test
 }  // namespace

@@ -8,6 +8,9 @@
 
 #include "gl/core/program_reflection.h"
 
+namespace {
+namespace program_reflection_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -112,4 +115,7 @@ TEST(ProgramReflection, UsedBindingsMarkTextureUnitsAndKeepDuplicates) {
   EXPECT_EQ(refl.used_bindings, (std::vector<std::int32_t>{-2, -1, 3, 0x1000003, 0x1000003}));
 }
 
+}  // namespace
+
+}  // namespace program_reflection_test
 }  // namespace

@@ -18,6 +18,9 @@
 #include "tests/gl/support/module_program.h"
 #include "tests/gl/support/raw_draw.h"
 
+namespace {
+namespace program_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -309,4 +312,7 @@ TEST_F(ProgramTest, AnIntegerSamplerUniformHasNoDataType) {
   }
 }
 
+}  // namespace
+
+}  // namespace program_test
 }  // namespace

@@ -11,6 +11,9 @@
 #include "tests/gl/support/expect_invalid_argument.h"
 #include "tests/gl/support/state_draw.h"
 
+namespace {
+namespace query_pool_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -133,4 +136,7 @@ TEST_F(QueryPoolTest, AHiddenQuadPassesNoSampleAVisibleOneSome) {
   EXPECT_NE(pool.get_result(1), 0u);
 }
 
+}  // namespace
+
+}  // namespace query_pool_test
 }  // namespace

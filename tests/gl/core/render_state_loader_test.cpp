@@ -10,6 +10,9 @@
 
 #include <string>
 
+namespace {
+namespace render_state_loader_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -118,4 +121,7 @@ TEST(RenderStateLoaders, BadNamesFailWithFileAndLine) {
   EXPECT_EQ(load_failure<Blend>("equation PLUS;"), "state.txt:1: Qel::lexical_error (conversion of 'PLUS' to BlendEquation)");
 }
 
+}  // namespace
+
+}  // namespace render_state_loader_test
 }  // namespace

@@ -14,6 +14,9 @@
 #include "tests/gl/core/texture_files_helpers.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace sampler_loader_test {
+
 namespace GL = Qel::GL;
 using QelTest::error_text;
 
@@ -130,3 +133,6 @@ TEST(SamplerLoaderPaths, RebindingSendsNoParameters) {
   EXPECT_GE(QelTest::count_calls(calls, "glBindSampler(unit = 0, sampler = "), 10000);
   EXPECT_EQ(QelTest::count_calls(calls, "glSamplerParameter"), 0);
 }
+
+}  // namespace sampler_loader_test
+}  // namespace

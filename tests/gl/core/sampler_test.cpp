@@ -8,6 +8,9 @@
 #include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace sampler_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -133,3 +136,6 @@ TEST(SamplerPaths, WithoutAnisotropy) {
   QelTest::GLPath path{"no-anisotropy", "GL_EXT_texture_filter_anisotropic GL_ARB_texture_filter_anisotropic"};
   QelTest::rerun_tests("SamplerTest.AnisotropyWithoutTheExtension", path);
 }
+
+}  // namespace sampler_test
+}  // namespace

@@ -15,6 +15,9 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 
+namespace {
+namespace spirv_layout_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -145,4 +148,7 @@ TEST(SpirVLayout, BlocksAreLaidOutAsGlslangLaysThemOut) {
   }
 }
 
+}  // namespace
+
+}  // namespace spirv_layout_test
 }  // namespace

@@ -12,6 +12,9 @@
 #include "io/memory.h"
 #include "tests/gl/core/spirv_helpers.h"
 
+namespace {
+namespace spirv_module_test {
+
 using namespace Qel::GL;
 using QelTest::load_fixture;
 using QelTest::load_words;
@@ -209,4 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Malformed{"SPIR-V member index 0 of undefined structure 2 at word 5",
                               with_header({(4U << 16) | 6, 2, 0, 0x61, (3U << 16) | 22, 1, 32})}));
 
+}  // namespace
+
+}  // namespace spirv_module_test
 }  // namespace

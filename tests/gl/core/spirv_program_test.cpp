@@ -17,6 +17,9 @@
 #include "tests/gl/core/spirv_helpers.h"
 #include "tests/gl/support/raw_draw.h"
 
+namespace {
+namespace spirv_program_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -277,4 +280,7 @@ TEST_F(SpirVProgramTest, DefaultBlockWhoseSamplerHasNoLocationHasNoData) {
   EXPECT_TRUE(program.uses_binding(0x1000000));
 }
 
+}  // namespace
+
+}  // namespace spirv_program_test
 }  // namespace

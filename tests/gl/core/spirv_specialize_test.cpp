@@ -9,6 +9,9 @@
 #include "gl/core/spirv_module.h"
 #include "tests/gl/core/spirv_helpers.h"
 
+namespace {
+namespace spirv_specialize_test {
+
 using namespace Qel::GL;
 using QelTest::disassemble;
 using QelTest::load_fixture;
@@ -168,4 +171,7 @@ TEST(SpirVSpecialize, LoopsWhoseBodyOrExitIsRemovedStayValid) {
   }
 }
 
+}  // namespace
+
+}  // namespace spirv_specialize_test
 }  // namespace

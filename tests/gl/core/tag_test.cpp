@@ -9,6 +9,9 @@
 #include <map>
 #include <string>
 
+namespace {
+namespace tag_test {
+
 using Qel::GL::Tag;
 
 namespace {
@@ -72,4 +75,7 @@ TEST(Tag, MissingKeysNameTheTag) {
   EXPECT_STREQ(Qel::key_error(key).what(), "Qel::GL::Tag(Tag(42))");
 }
 
+}  // namespace
+
+}  // namespace tag_test
 }  // namespace

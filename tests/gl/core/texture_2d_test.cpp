@@ -12,6 +12,9 @@
 #include "tests/gl/core/texture_helpers.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace texture_2d_test {
+
 namespace GL = Qel::GL;
 using Bytes = std::vector<std::uint8_t>;
 using QelTest::error_text;
@@ -175,3 +178,6 @@ TEST_F(Texture2DTest, UnloadedStorageIsMadeAgainBySameValues) {
   t.image(0, pixels.data());
   EXPECT_EQ(QelTest::read_level(t, 0), pixels);
 }
+
+}  // namespace texture_2d_test
+}  // namespace

@@ -12,6 +12,9 @@
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/scratch_dir.h"
 
+namespace {
+namespace texture_async_test {
+
 namespace GL = Qel::GL;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -107,3 +110,6 @@ TEST_F(TextureAsyncTest, ContainerErrors) {
   loader.process();
   EXPECT_THROW(loader.process(), GL::incompatible_data);
 }
+
+}  // namespace texture_async_test
+}  // namespace

@@ -14,6 +14,9 @@
 #include "tests/gl/core/texture_helpers.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace texture_cube_test {
+
 namespace GL = Qel::GL;
 using Bytes = std::vector<std::uint8_t>;
 using QelTest::error_text;
@@ -216,3 +219,6 @@ TEST_F(TextureCubeTest, FaceStatements) {
   for (const Case &c: cases)
     EXPECT_EQ(error_text([&] { files.load_text(c.text); }), c.error) << c.text;
 }
+
+}  // namespace texture_cube_test
+}  // namespace

@@ -19,6 +19,9 @@
 #include "tests/gl/core/texture_helpers.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace texture_kinds_test {
+
 namespace GL = Qel::GL;
 using Bytes = std::vector<std::uint8_t>;
 using QelTest::error_text;
@@ -266,3 +269,6 @@ TEST_F(TextureKindsTest, SamplingStopsAtTheFilledLevels) {
     EXPECT_EQ(max_level, c.want) << c.what;
   }
 }
+
+}  // namespace texture_kinds_test
+}  // namespace

@@ -17,6 +17,9 @@
 #include "tests/gl/core/texture_helpers.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace texture_loader_test {
+
 namespace GL = Qel::GL;
 using Bytes = std::vector<std::uint8_t>;
 using QelTest::error_text;
@@ -121,3 +124,6 @@ TEST_F(TextureLoaderTest, FilesNeedACollectionThatHasThem) {
   Qel::DataFile::Parser parser(io, "alone.tex");
   EXPECT_EQ(error_text([&] { loader.load(parser); }), "alone.tex:1: Qel::DataFile::no_collection (Qel::GL::Texture)");
 }
+
+}  // namespace texture_loader_test
+}  // namespace

@@ -17,6 +17,9 @@
 #include "tests/gl/core/texture_helpers.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace texture_test {
+
 namespace GL = Qel::GL;
 using QelTest::counting_bytes;
 using QelTest::read_level;
@@ -313,3 +316,6 @@ TEST(TexturePaths, CallsOfTheClassicPath) {
   EXPECT_GE(unbind_2d, 0);
   EXPECT_LT(unbind_2d, bind_cube);
 }
+
+}  // namespace texture_test
+}  // namespace

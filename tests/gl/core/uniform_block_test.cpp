@@ -9,6 +9,9 @@
 #include "gl/core/uniform_block.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace uniform_block_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -155,3 +158,6 @@ TEST_F(UniformBlockTest, ABooleanOfANamedBlockTakesFourBytesPerComponent) {
   want[24] = 1;
   EXPECT_EQ(block.get_data(), want);
 }
+
+}  // namespace uniform_block_test
+}  // namespace

@@ -13,6 +13,9 @@
 #include "io/memory.h"
 #include "strings/lexical.h"
 
+namespace {
+namespace vertex_array_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -218,3 +221,6 @@ TEST(VertexArrayLoader, ErrorsNameTheStatement) {
   EXPECT_EQ(load_failure(GL::VertexFormat(), "color 1 1 1; vertex 0 0;"),
             "vertices.txt:1: Qel::GL::invalid_operation (VertexArray::append)");
 }
+
+}  // namespace vertex_array_test
+}  // namespace

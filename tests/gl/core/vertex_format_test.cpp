@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace vertex_format_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -193,4 +196,7 @@ TEST(VertexFormat, OperatorsRefuseASixteenthOrAMissingAttribute) {
   EXPECT_EQ(*group.begin(), GROUP4);
 }
 
+}  // namespace
+
+}  // namespace vertex_format_test
 }  // namespace

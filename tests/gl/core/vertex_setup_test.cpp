@@ -13,6 +13,9 @@
 #include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace vertex_setup_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -217,3 +220,6 @@ TEST(VertexSetupPaths, PaddingLocationNeverReachesGL) {
     EXPECT_GT(QelTest::count_calls(calls, "index = 13") + QelTest::count_calls(calls, "attribindex = 13"), 0);
   }
 }
+
+}  // namespace vertex_setup_test
+}  // namespace

@@ -25,6 +25,9 @@
 #include "tests/gl/support/expect_exception.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace ambient_occlusion_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -390,4 +393,7 @@ TEST_F(AmbientOcclusionTest, TheCombiningPassMatchesTheReferenceOnAStepEdge) {
   }
 }
 
+}  // namespace
+
+}  // namespace ambient_occlusion_test
 }  // namespace

@@ -16,6 +16,9 @@
 #include "tests/gl/support/expect_exception.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace bloom_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -235,4 +238,7 @@ TEST_F(BloomTest, TheCombinePassMixesByTheStrength) {
     ASSERT_NEAR(out[i], a.rgba[i] * 0.75f + b.rgba[i] * 0.25f, 1e-5f) << i;
 }
 
+}  // namespace
+
+}  // namespace bloom_test
 }  // namespace

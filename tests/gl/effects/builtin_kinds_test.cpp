@@ -15,6 +15,9 @@
 #include "tests/gl/support/expect_exception.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace builtin_kinds_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -100,4 +103,7 @@ TEST(BuiltinEffectKinds, AreEffectsOnlyNotPostProcessors) {
   }
 }
 
+}  // namespace
+
+}  // namespace builtin_kinds_test
 }  // namespace

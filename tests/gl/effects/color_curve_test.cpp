@@ -14,6 +14,9 @@
 #include "tests/gl/support/expect_exception.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace color_curve_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -319,4 +322,7 @@ TEST_F(ColorCurveTest, ThePassPushesLightAboveOneTowardsWhiteAndKeepsBlackGreyAn
   }
 }
 
+}  // namespace
+
+}  // namespace color_curve_test
 }  // namespace

@@ -26,6 +26,9 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/shader_validation.h"
 
+namespace {
+namespace effect_module_reflection_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -255,4 +258,7 @@ TEST_F(EffectModuleValidation, EachModuleBuildsForGlslAndSpirVThatTheValidatorsA
   EXPECT_EQ(refused, std::set<std::string>());
 }
 
+}  // namespace
+
+}  // namespace effect_module_reflection_test
 }  // namespace

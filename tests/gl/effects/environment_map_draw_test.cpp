@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace environment_map_draw_test {
+
 namespace GL = Qel::GL;
 using GL::EnvironmentMap;
 
@@ -162,4 +165,7 @@ TEST_F(EnvironmentMapDraw, ARedWallShowsInAMirrorOnTheSideItStands) {
   }
 }
 
+}  // namespace
+
+}  // namespace environment_map_draw_test
 }  // namespace

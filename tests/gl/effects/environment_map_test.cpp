@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace environment_map_test {
+
 namespace GL = Qel::GL;
 using GL::EnvironmentMap;
 using QelTest::EnvMapCounter;
@@ -297,4 +300,7 @@ TEST_F(EnvironmentMapTest, TheTemplateRefusesSlotsBoundToNothingOrMissing) {
   QelTest::expect_exception<Qel::key_error>([&] { delete tmpl.create({{"probe", &content}}); }, "\"room\"");
 }
 
+}  // namespace
+
+}  // namespace environment_map_test
 }  // namespace

@@ -17,6 +17,9 @@
 #include "io/memory.h"
 #include "tests/gl/effects/post_processor_helpers.h"
 
+namespace {
+namespace flat_effect_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -101,4 +104,7 @@ TEST_F(FlatEffectTest, TheCubeMapFrontEndFillsEveryFaceWithItsDirections) {
       }
 }
 
+}  // namespace
+
+}  // namespace flat_effect_test
 }  // namespace

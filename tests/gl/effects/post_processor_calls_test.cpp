@@ -12,6 +12,9 @@
 #include "tests/gl/effects/post_processor_helpers.h"
 #include "tests/gl/support/gl_paths.h"
 
+namespace {
+namespace post_processor_calls_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -69,4 +72,7 @@ TEST(PostProcessorCalls, ASteadyFrameDrawsOncePerPassAndCreatesNothing) {
   }
 }
 
+}  // namespace
+
+}  // namespace post_processor_calls_test
 }  // namespace

@@ -11,6 +11,9 @@
 #include "io/memory.h"
 #include "tests/gl/effects/post_processor_helpers.h"
 
+namespace {
+namespace prefilter_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -60,4 +63,7 @@ TEST_F(PrefilterTest, HammersleyDividesInFloatingPointAndReversesEveryBit) {
   }
 }
 
+}  // namespace
+
+}  // namespace prefilter_test
 }  // namespace

@@ -28,6 +28,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace shadow_map_draw_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -230,4 +233,7 @@ TEST_F(ShadowMapDraw, APointLightShadowsOnlyWhatTheBoxHides) {
   }
 }
 
+}  // namespace
+
+}  // namespace shadow_map_draw_test
 }  // namespace

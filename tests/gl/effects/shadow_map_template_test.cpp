@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace shadow_map_template_test {
+
 namespace GL = Qel::GL;
 using QelTest::expect_exception;
 using QelTest::ShadowProbe;
@@ -212,4 +215,7 @@ TEST(ShadowMapKind, IsRegisteredOnceAndAmongTheEffectsOnly) {
                                               "main.seq:1: Qel::key_error (\"shadow_map\")");
 }
 
+}  // namespace
+
+}  // namespace shadow_map_template_test
 }  // namespace

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace shadow_map_test {
+
 namespace GL = Qel::GL;
 using QelTest::expect_exception;
 using QelTest::ShadowProbe;
@@ -309,4 +312,7 @@ TEST_F(ShadowMapTest, BindsTheAtlasOnlyInEnabledPasses) {
   EXPECT_EQ(content.shadow_samplers, (std::vector<const GL::Sampler *>{compare, nullptr, compare}));
 }
 
+}  // namespace
+
+}  // namespace shadow_map_test
 }  // namespace

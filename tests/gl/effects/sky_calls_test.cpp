@@ -12,6 +12,9 @@
 #include "tests/gl/effects/sky_helpers.h"
 #include "tests/gl/support/gl_paths.h"
 
+namespace {
+namespace sky_calls_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -79,4 +82,7 @@ TEST(SkyCalls, DrawTheLookupOncePerSkyAndThePanoramaOncePerFrame) {
   EXPECT_EQ(draws_after(calls, "new parameters"), 2);
 }
 
+}  // namespace
+
+}  // namespace sky_calls_test
 }  // namespace

@@ -17,6 +17,9 @@
 #include "tests/gl/support/expect_exception.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace sky_effect_test {
+
 namespace GL = Qel::GL;
 using QelTest::NotingContent;
 using QelTest::Pixel;
@@ -174,4 +177,7 @@ TEST_F(SkyEffect, TheSunMustBeADirectionalLightOfTheCollection) {
   EXPECT_EQ(sky_template.sun, nullptr);
 }
 
+}  // namespace
+
+}  // namespace sky_effect_test
 }  // namespace

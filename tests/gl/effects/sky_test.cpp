@@ -11,6 +11,9 @@
 #include "gl/effects/sky.h"
 #include "tests/gl/effects/post_processor_helpers.h"
 
+namespace {
+namespace sky_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -193,4 +196,7 @@ TEST_F(SkyPassTest, ARayMeetingTheGroundAddsItsLitAlbedoOnce) {
   EXPECT_GT(lit, 0u);
 }
 
+}  // namespace
+
+}  // namespace sky_test
 }  // namespace

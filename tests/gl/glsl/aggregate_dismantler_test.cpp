@@ -4,6 +4,9 @@
 
 #include "inlining_helpers.h"
 
+namespace {
+namespace aggregate_dismantler_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -85,4 +88,7 @@ TEST(AggregateDismantler, SplitsAggregatesUsedOnlyByConstantIndex) {
   }
 }
 
+}  // namespace
+
+}  // namespace aggregate_dismantler_test
 }  // namespace

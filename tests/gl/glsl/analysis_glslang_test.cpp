@@ -15,6 +15,9 @@
 #include "tests/support/subprocess.h"
 
 namespace {
+namespace analysis_glslang_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using namespace QelTest;
@@ -125,4 +128,7 @@ TEST(MemoryRequirementsCalculator, LaysOutAStd140BlockAsGlslangDoes) {
                   "Block: size 176\n");
 }
 
+}  // namespace
+
+}  // namespace analysis_glslang_test
 }  // namespace

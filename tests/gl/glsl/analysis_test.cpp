@@ -12,6 +12,9 @@
 #include "tests/gl/glsl/tree_build_helpers.h"
 
 namespace {
+namespace analysis_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using namespace QelTest;
@@ -177,4 +180,7 @@ TEST(AssignmentCollector, FindsTheWrittenVariables) {
   EXPECT_TRUE(AssignmentCollector().apply(*f).empty());
 }
 
+}  // namespace
+
+}  // namespace analysis_test
 }  // namespace

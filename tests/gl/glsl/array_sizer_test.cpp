@@ -5,6 +5,9 @@
 #include "pipeline_helpers.h"
 #include "resolve_helpers.h"
 
+namespace {
+namespace array_sizer_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -136,4 +139,7 @@ TEST(ArraySizer, SizesTessellationArraysByThePatchNotBySubscripts) {
   }
 }
 
+}  // namespace
+
+}  // namespace array_sizer_test
 }  // namespace

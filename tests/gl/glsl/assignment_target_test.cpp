@@ -7,6 +7,9 @@
 #include <vector>
 
 namespace {
+namespace assignment_target_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using Target = Assignment::Target;
@@ -133,4 +136,7 @@ TEST(AssignmentTarget, OverlapFollowsTheStepKinds) {
   }
 }
 
+}  // namespace
+
+}  // namespace assignment_target_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include "gl/version.h"
 #include "pass_helpers.h"
 
+namespace {
+namespace branch_return_inlining_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -58,4 +61,7 @@ TEST(BranchReturnInlining, LeavesEveryResultDeclared) {
       }
 }
 
+}  // namespace
+
+}  // namespace branch_return_inlining_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include "tests/gl/glsl/pass_helpers.h"
 
 namespace {
+namespace builtin_function_version_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using namespace QelTest;
@@ -109,4 +112,7 @@ TEST(BuiltinFunctionVersion, TakesTheGpuShader5ExtensionForTheBitFunctions) {
   EXPECT_EQ(compiled.glsl.rfind("#version 330\n#extension GL_ARB_gpu_shader5: require\n", 0), 0u) << compiled.glsl;
 }
 
+}  // namespace
+
+}  // namespace builtin_function_version_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include "tests/gl/glsl/pass_helpers.h"
 
 namespace {
+namespace builtin_selection_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 
@@ -60,4 +63,7 @@ TEST(BuiltinSelection, TakesTheOverloadOfTheTypeInScope) {
   }
 }
 
+}  // namespace
+
+}  // namespace builtin_selection_test
 }  // namespace

@@ -7,6 +7,9 @@
 #include "gl/glsl/compiler.h"
 #include "gl/glsl/except.h"
 
+namespace {
+namespace combined_text_test {
+
 using namespace Qel::GL::SL;
 using Qel::GL::Version;
 
@@ -97,4 +100,7 @@ TEST(CombinedText, RefusesAnOctalLiteralWhereItStands) {
       << error;
 }
 
+}  // namespace
+
+}  // namespace combined_text_test
 }  // namespace

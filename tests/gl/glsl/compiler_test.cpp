@@ -16,6 +16,9 @@
 #include "io/memory.h"
 #include "tests/gl/glsl/pass_helpers.h"
 
+namespace {
+namespace compiler_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -507,3 +510,6 @@ TEST(Compiler, KeepsALocalWhoseValueReadsTheGlobalItHides) {
   EXPECT_NE(glsl.find("vec3 p = vec3(p, 1.0);"), std::string::npos) << glsl;
   EXPECT_NE(glsl.find("c = vec4(p, 1.0);"), std::string::npos) << glsl;
 }
+
+}  // namespace compiler_test
+}  // namespace

@@ -6,6 +6,9 @@
 
 #include "optimize_helpers.h"
 
+namespace {
+namespace constant_condition_eliminator_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -72,4 +75,7 @@ TEST(ConstantConditionEliminator, LeavesRenamedCodeBoundToItsDeclarations) {
   EXPECT_EQ(main.body.variables.at("x_1"), moved);
 }
 
+}  // namespace
+
+}  // namespace constant_condition_eliminator_test
 }  // namespace

@@ -14,6 +14,9 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 
+namespace {
+namespace constant_folder_reference_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -190,4 +193,7 @@ TEST(ConstantFolderReference, AgreesWithCOnEveryOperationOfTheTable) {
   }
 }
 
+}  // namespace
+
+}  // namespace constant_folder_reference_test
 }  // namespace

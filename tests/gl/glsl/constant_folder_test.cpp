@@ -7,6 +7,9 @@
 
 #include "optimize_helpers.h"
 
+namespace {
+namespace constant_folder_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -123,4 +126,7 @@ TEST(ConstantFolder, GivesALoopThatNeverRunsTheConditionFalse) {
   EXPECT_EQ(QelTest::resolved_text(*counting.condition), "(j < 4)");
 }
 
+}  // namespace
+
+}  // namespace constant_folder_test
 }  // namespace

@@ -7,6 +7,9 @@
 #include "pipeline_helpers.h"
 #include "resolve_helpers.h"
 
+namespace {
+namespace constant_id_assigner_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -70,4 +73,7 @@ TEST(ConstantIdAssigner, NumbersAutomaticConstants) {
   }
 }
 
+}  // namespace
+
+}  // namespace constant_id_assigner_test
 }  // namespace

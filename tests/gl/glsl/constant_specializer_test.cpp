@@ -8,6 +8,9 @@
 #include "core/variant.h"
 #include "optimize_helpers.h"
 
+namespace {
+namespace constant_specializer_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -72,4 +75,7 @@ TEST(ConstantSpecializer, GivesTheLiteralItsTypedValue) {
   EXPECT_EQ(value("u").value<std::uint32_t>(), 7u);
 }
 
+}  // namespace
+
+}  // namespace constant_specializer_test
 }  // namespace

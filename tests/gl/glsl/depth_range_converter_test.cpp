@@ -8,6 +8,9 @@
 #include "tests/gl/glsl/pass_helpers.h"
 
 namespace {
+namespace depth_range_converter_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using namespace QelTest;
@@ -201,4 +204,7 @@ TEST(DepthRangeConverter, EmittedStagePassesGlslang) {
   EXPECT_EQ(result.exit_code, 0) << text << "\n" << result.log;
 }
 
+}  // namespace
+
+}  // namespace depth_range_converter_test
 }  // namespace

@@ -9,6 +9,9 @@
 #include "tests/gl/glsl/tree_build_helpers.h"
 
 namespace {
+namespace dump_tree_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using namespace QelTest;
@@ -520,4 +523,7 @@ TEST(DumpTree, PadsTheMinorVersionToTwoDigits) {
   }
 }
 
+}  // namespace
+
+}  // namespace dump_tree_test
 }  // namespace

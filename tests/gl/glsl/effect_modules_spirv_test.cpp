@@ -11,6 +11,9 @@
 #include "io/base.h"
 #include "tests/gl/glsl/spirv_helpers.h"
 
+namespace {
+namespace effect_modules_spirv_test {
+
 namespace SL = Qel::GL::SL;
 
 namespace {
@@ -31,4 +34,7 @@ TEST(EffectModulesSpirV, EveryModulePassesTheValidator) {
   }
 }
 
+}  // namespace
+
+}  // namespace effect_modules_spirv_test
 }  // namespace

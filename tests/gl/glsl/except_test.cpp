@@ -5,6 +5,9 @@
 #include <string>
 
 namespace {
+namespace except_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 
@@ -52,4 +55,7 @@ TEST(InternalError, IsALogicErrorWithItsMessage) {
   }
 }
 
+}  // namespace
+
+}  // namespace except_test
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include "inlining_helpers.h"
 
+namespace {
+namespace expression_inliner_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -102,4 +105,7 @@ TEST(ExpressionInliner, ReplacesOnlyReadsThatSurelySeeTheValue) {
   }
 }
 
+}  // namespace
+
+}  // namespace expression_inliner_test
 }  // namespace

@@ -8,6 +8,9 @@
 #include "resolve_helpers.h"
 #include "tests/support/scratch_dir.h"
 
+namespace {
+namespace expression_resolver_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -228,4 +231,7 @@ TEST(ExpressionResolver, ReadsTheColumnsOfATemporaryForASmallerMatrix) {
             "              └╴<generated> Literal: 1 -> int\n");
 }
 
+}  // namespace
+
+}  // namespace expression_resolver_test
 }  // namespace

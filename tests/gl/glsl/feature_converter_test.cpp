@@ -11,6 +11,9 @@
 #include "tests/gl/glsl/pass_helpers.h"
 
 namespace {
+namespace feature_converter_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using namespace QelTest;
@@ -448,4 +451,7 @@ TEST(StructuralFeatureConverter, ChecksBitfieldReverse) {
   }
 }
 
+}  // namespace
+
+}  // namespace feature_converter_test
 }  // namespace

@@ -7,6 +7,9 @@
 #include <string>
 
 namespace {
+namespace features_test {
+
+namespace {
 
 using Qel::GL::Version;
 using Qel::GL::SL::Features;
@@ -122,4 +125,7 @@ TEST(Features, RejectAnUnknownApi) {
   }
 }
 
+}  // namespace
+
+}  // namespace features_test
 }  // namespace

@@ -12,6 +12,9 @@
 #include "tests/gl/glsl/resolve_helpers.h"
 
 namespace {
+namespace formatter_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using namespace QelTest;
@@ -354,4 +357,7 @@ void main()
   }
 }
 
+}  // namespace
+
+}  // namespace formatter_test
 }  // namespace

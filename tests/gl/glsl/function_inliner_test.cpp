@@ -9,6 +9,9 @@
 #include "inlining_helpers.h"
 #include "resolve_helpers.h"
 
+namespace {
+namespace function_inliner_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -348,4 +351,7 @@ TEST(FunctionInliner, MovesTheGlobalsACopyNeedsInFrontOfTheCaller) {
   EXPECT_TRUE(stage.diagnostics.empty());
 }
 
+}  // namespace
+
+}  // namespace function_inliner_test
 }  // namespace

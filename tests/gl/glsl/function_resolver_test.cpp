@@ -6,6 +6,9 @@
 #include "gl/glsl/resolve.h"
 #include "resolve_helpers.h"
 
+namespace {
+namespace function_resolver_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -92,4 +95,7 @@ TEST(FunctionResolver, AcceptsAReplacementWithTheKeywords) {
   EXPECT_TRUE(prepared.stage().diagnostics.empty());
 }
 
+}  // namespace
+
+}  // namespace function_resolver_test
 }  // namespace

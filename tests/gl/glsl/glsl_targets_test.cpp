@@ -14,6 +14,9 @@
 #include "tests/support/text_pattern.h"
 
 namespace {
+namespace glsl_targets_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using namespace QelTest;
@@ -143,4 +146,7 @@ TEST(GlslTargets, ReportsLayoutQualifiersBefore140) {
       << compiled.failure;
 }
 
+}  // namespace
+
+}  // namespace glsl_targets_test
 }  // namespace

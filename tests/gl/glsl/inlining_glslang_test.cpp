@@ -10,6 +10,9 @@
 #include "gl/version.h"
 #include "pass_helpers.h"
 
+namespace {
+namespace inlining_glslang_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -90,4 +93,7 @@ TEST(InliningPasses, LeaveValidGlsl) {
   }
 }
 
+}  // namespace
+
+}  // namespace inlining_glslang_test
 }  // namespace

@@ -7,6 +7,9 @@
 #include "pipeline_helpers.h"
 #include "resolve_helpers.h"
 
+namespace {
+namespace interface_generator_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -408,4 +411,7 @@ TEST(InterfaceGenerator, WarnsOfAnArrayOutputReadByAGeometryStage) {
   EXPECT_EQ(QelTest::find_variable(run.stage(Stage::GEOMETRY), "x"), nullptr);
 }
 
+}  // namespace
+
+}  // namespace interface_generator_test
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include "pipeline_helpers.h"
 
+namespace {
+namespace layout_defaulter_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -53,4 +56,7 @@ TEST(LayoutDefaulter, LeavesOtherStagesAlone) {
   EXPECT_EQ(input_layouts(run.stage(Stage::GEOMETRY)), "triangles\n");
 }
 
+}  // namespace
+
+}  // namespace layout_defaulter_test
 }  // namespace

@@ -12,6 +12,9 @@
 #include "gl/glsl/literal_text.h"
 
 namespace {
+namespace literal_text_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 
@@ -66,4 +69,7 @@ TEST(LiteralText, WritesTheLowestIntAsAnExpressionThatReadsBack) {
   EXPECT_EQ(uint_literal_text(4294967295u), "4294967295u");
 }
 
+}  // namespace
+
+}  // namespace literal_text_test
 }  // namespace

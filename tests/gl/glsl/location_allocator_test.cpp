@@ -12,6 +12,9 @@
 #include "tests/gl/glsl/resolve_helpers.h"
 
 namespace {
+namespace location_allocator_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using namespace QelTest;
@@ -240,4 +243,7 @@ TEST(LocationAllocator, ReportsAResourceWithoutFreeBinding) {
   EXPECT_EQ(none.fragment().diagnostics[0].message, "No free binding for 'abc'");
 }
 
+}  // namespace
+
+}  // namespace location_allocator_test
 }  // namespace

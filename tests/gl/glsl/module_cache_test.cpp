@@ -10,6 +10,9 @@
 #include "gl/resources/resources.h"
 #include "parse_dump_helpers.h"
 
+namespace {
+namespace module_cache_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -238,4 +241,7 @@ TEST(BuiltinModule, ServesItsStagesByType) {
   EXPECT_TRUE(declares_variable(*get_builtins(Stage::VERTEX), "gl_VertexID"));
 }
 
+}  // namespace
+
+}  // namespace module_cache_test
 }  // namespace

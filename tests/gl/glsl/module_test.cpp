@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace {
+namespace module_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using QelTest::make;
@@ -124,4 +127,7 @@ TEST(Diagnostic, SortsByProvokingPlaceKeepingTheOrderOfEqualOnes) {
   }
 }
 
+}  // namespace
+
+}  // namespace module_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include "tests/gl/glsl/tree_build_helpers.h"
 
 namespace {
+namespace node_editing_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using namespace QelTest;
@@ -201,4 +204,7 @@ TEST(NodeRemover, DropsTheLocationAndTheLinkOfARemovedVariable) {
   EXPECT_EQ(stage.locations.count("other"), 1u);
 }
 
+}  // namespace
+
+}  // namespace node_editing_test
 }  // namespace

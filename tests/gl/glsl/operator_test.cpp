@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace operator_test {
+
+namespace {
 
 using Qel::GL::SL::Operator;
 
@@ -109,4 +112,7 @@ TEST(OperatorLookup, ThrowsKeyErrorWithTheQuotedToken) {
   }
 }
 
+}  // namespace
+
+}  // namespace operator_test
 }  // namespace

@@ -7,6 +7,9 @@
 #include "gl/glsl/except.h"
 #include "gl/glsl/optimize_loop.h"
 
+namespace {
+namespace optimize_loop_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -66,4 +69,7 @@ TEST(OptimizeLoop, DoesNothingWithoutStages) {
   EXPECT_EQ(rounds, 0u);
 }
 
+}  // namespace
+
+}  // namespace optimize_loop_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include "strings/lexical.h"
 #include "parse_dump_helpers.h"
 
+namespace {
+namespace parser_expression_test {
+
 using namespace Qel::GL::SL;
 using QelTest::parse_dump;
 
@@ -413,4 +416,7 @@ TEST(ParserExpression, ForgetsStageTypesInTheNextStage) {
             "error: x.glsl:4: Parse error at 'f1': expected a global declaration");
 }
 
+}  // namespace
+
+}  // namespace parser_expression_test
 }  // namespace

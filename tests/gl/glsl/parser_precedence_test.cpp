@@ -18,6 +18,9 @@
 #include "gl/glsl/operator.h"
 #include "tests/support/scratch_dir.h"
 
+namespace {
+namespace parser_precedence_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -255,4 +258,7 @@ TEST(ParserPrecedence, GroupsLogicalExclusiveOrAndConditionalChains) {
   }
 }
 
+}  // namespace
+
+}  // namespace parser_precedence_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include "gl/glsl/parser.h"
 #include "parse_dump_helpers.h"
 
+namespace {
+namespace parser_test {
+
 using namespace Qel::GL::SL;
 using QelTest::dump_below;
 using QelTest::parse_dump;
@@ -575,4 +578,7 @@ TEST(Parser, StopsNestingAtItsLimit) {
   EXPECT_EQ(chain.substr(0, too_deep.size() + 1), too_deep + "\n");
 }
 
+}  // namespace
+
+}  // namespace parser_test
 }  // namespace

@@ -8,6 +8,9 @@
 #include "tests/gl/glsl/pass_helpers.h"
 
 namespace {
+namespace precision_converter_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using namespace QelTest;
@@ -79,4 +82,7 @@ TEST(PrecisionConverter, EsOutputWithUnsignedIntegersPassesGlslang) {
   }
 }
 
+}  // namespace
+
+}  // namespace precision_converter_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace preprocessor_test {
+
+namespace {
 
 using Qel::GL::SL::Preprocessor;
 using Qel::GL::SL::Stage;
@@ -131,4 +134,7 @@ TEST(Preprocessor, LetsConversionErrorsEndTheParse) {
   EXPECT_THROW(h.run("#pragma QEL source(1, \"a\\q\")"), std::invalid_argument);
 }
 
+}  // namespace
+
+}  // namespace preprocessor_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include "tests/gl/glsl/pass_helpers.h"
 
 namespace {
+namespace qualifier_converter_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using namespace QelTest;
@@ -150,4 +153,7 @@ TEST(QualifierConverter, CountsClipDistances) {
   EXPECT_EQ(stage.n_clip_distances, 4u);
 }
 
+}  // namespace
+
+}  // namespace qualifier_converter_test
 }  // namespace

@@ -9,6 +9,9 @@
 #include "gl/glsl/variable_resolver.h"
 #include "resolve_helpers.h"
 
+namespace {
+namespace resolve_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -73,4 +76,7 @@ TEST(Resolve, InternalErrorCarriesItsMessage) {
   }
 }
 
+}  // namespace
+
+}  // namespace resolve_test
 }  // namespace

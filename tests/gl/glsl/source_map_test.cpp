@@ -10,6 +10,9 @@
 #include "tests/support/subprocess.h"
 
 namespace {
+namespace source_map_test {
+
+namespace {
 
 using Qel::GL::SL::SourceMap;
 using Names = std::vector<std::string>;
@@ -135,4 +138,7 @@ TEST(SourceMap, NamesTheSourcesOfARealGlslangLog) {
   EXPECT_NE(translated.find("\nlighting.glsl:5: 'x' : undeclared identifier"), std::string::npos) << translated;
 }
 
+}  // namespace
+
+}  // namespace source_map_test
 }  // namespace

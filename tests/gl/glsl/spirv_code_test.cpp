@@ -6,6 +6,9 @@
 #include "tests/gl/glsl/spirv_helpers.h"
 
 namespace {
+namespace spirv_code_test {
+
+namespace {
 
 using namespace QelTest;
 using Qel::GL::SL::SpirVWords;
@@ -76,4 +79,7 @@ TEST(SpirVCode, WritesTheInstructionsOfEachConstruct) {
   }
 }
 
+}  // namespace
+
+}  // namespace spirv_code_test
 }  // namespace

@@ -11,6 +11,9 @@
 #include "tests/gl/glsl/spirv_helpers.h"
 
 namespace {
+namespace spirv_generator_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using namespace QelTest;
@@ -286,3 +289,6 @@ TEST(SpirVGenerator, ScalarArgumentsOfVectorBuiltinsAreWidened) {
     EXPECT_EQ(validate_spirv(spirv_of(source)).text, "");
   }
 }
+
+}  // namespace spirv_generator_test
+}  // namespace

@@ -8,6 +8,9 @@
 #include "build_paths.h"
 
 namespace {
+namespace spirv_golden_test {
+
+namespace {
 
 using namespace QelTest;
 
@@ -33,4 +36,7 @@ TEST(SpirVGolden, ModulesValidateAndDisassembleToTheCommittedText) {
   }
 }
 
+}  // namespace
+
+}  // namespace spirv_golden_test
 }  // namespace

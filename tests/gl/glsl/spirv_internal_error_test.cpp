@@ -11,6 +11,9 @@
 #include "gl/glsl/traversing_visitor.h"
 
 namespace {
+namespace spirv_internal_error_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 
@@ -95,4 +98,7 @@ TEST(SpirVInternalError, LeavesTheUneditedTreeAlone) {
   EXPECT_FALSE(compiler.get_combined_spirv().empty());
 }
 
+}  // namespace
+
+}  // namespace spirv_internal_error_test
 }  // namespace

@@ -9,6 +9,9 @@
 #include "tests/gl/glsl/spirv_helpers.h"
 
 namespace {
+namespace spirv_validity_test {
+
+namespace {
 
 using namespace QelTest;
 
@@ -199,4 +202,7 @@ TEST(SpirVValidity, ModuleWithoutStagesGivesNoWords) {
   EXPECT_TRUE(spirv_of("float unused(float x) { return x * 2.0; }\n").empty());
 }
 
+}  // namespace
+
+}  // namespace spirv_validity_test
 }  // namespace

@@ -9,6 +9,9 @@
 #include "gl/glsl/except.h"
 
 namespace {
+namespace spirv_writer_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 
@@ -184,4 +187,7 @@ TEST(SpirVWriter, AssemblesTheHeaderAndSectionsInLogicalOrder) {
   EXPECT_EQ(all.content.code, (SpirVWords{0x07230203, 0x00010500, 0, 9, 0, 1, 2, 0x0003000E, 0, 1, 3, 4, 5, 6, 7, 8}));
 }
 
+}  // namespace
+
+}  // namespace spirv_writer_test
 }  // namespace

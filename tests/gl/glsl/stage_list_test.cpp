@@ -5,6 +5,9 @@
 #include "gl/glsl/module.h"
 #include "gl/glsl/stage_list.h"
 
+namespace {
+namespace stage_list_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -55,4 +58,7 @@ TEST(StageList, DropsStagesWithoutFunctions) {
   }
 }
 
+}  // namespace
+
+}  // namespace stage_list_test
 }  // namespace

@@ -7,6 +7,9 @@
 #include "gl/glsl/compiler.h"
 
 namespace {
+namespace struct_organizer_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 
@@ -54,4 +57,7 @@ TEST(StructOrganizer, GivesMembersOffsetsAndMatricesAMajority) {
   }
 }
 
+}  // namespace
+
+}  // namespace struct_organizer_test
 }  // namespace

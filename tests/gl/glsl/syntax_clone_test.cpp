@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace {
+namespace syntax_clone_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using Qel::RefPtr;
@@ -475,4 +478,7 @@ TEST(NodeClone, CovariantResultNeedsNoCast) {
   EXPECT_EQ(class_name(*copy), "Conditional");
 }
 
+}  // namespace
+
+}  // namespace syntax_clone_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include <vector>
 
 namespace {
+namespace syntax_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using Qel::RefPtr;
@@ -164,4 +167,7 @@ TEST_F(LinkedDeclarations, DestroyingATreeClearsLinksIntoItFromAnotherTree) {
   EXPECT_EQ(survivor.linked_declaration, nullptr);
 }
 
+}  // namespace
+
+}  // namespace syntax_test
 }  // namespace

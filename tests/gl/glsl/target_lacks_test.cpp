@@ -12,6 +12,9 @@
 #include "tests/gl/support/fault_modules.h"
 
 namespace {
+namespace target_lacks_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using namespace QelTest;
@@ -112,4 +115,7 @@ TEST(TargetLacks, CompilesForTheTargetOrSaysWhatItLacks) {
   }
 }
 
+}  // namespace
+
+}  // namespace target_lacks_test
 }  // namespace

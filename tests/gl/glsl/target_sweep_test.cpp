@@ -25,6 +25,9 @@
 #include "tests/support/text_pattern.h"
 
 namespace {
+namespace target_sweep_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using Qel::GL::Version;
@@ -757,4 +760,7 @@ INSTANTIATE_TEST_SUITE_P(Project, TargetSweep,
                          testing::Values("gl/builtin", "data", "tests/gl/glsl/spirv_golden",
                                          "tests/gl/glsl/faults", "fuzz/corpus/shader_compile"));
 
+}  // namespace
+
+}  // namespace target_sweep_test
 }  // namespace

@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace {
+namespace tokenizer_test {
+
+namespace {
 
 using Qel::GL::SL::Location;
 using Qel::GL::SL::Tokenizer;
@@ -282,4 +285,7 @@ TEST(Tokenizer, MarksProgressOnEveryConsumedToken) {
   EXPECT_EQ(tokenizer.get_last_token(), "a");
 }
 
+}  // namespace
+
+}  // namespace tokenizer_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include "tests/gl/glsl/tree_build_helpers.h"
 
 namespace {
+namespace traversing_visitor_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using namespace QelTest;
@@ -219,4 +222,7 @@ TEST(TraversingVisitor, PassesEveryExpressionChildThroughTheHook) {
                                                       "size", "r", "p"}));
 }
 
+}  // namespace
+
+}  // namespace traversing_visitor_test
 }  // namespace

@@ -6,6 +6,9 @@
 #include <vector>
 
 namespace {
+namespace tree_utils_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using Qel::RefPtr;
@@ -79,4 +82,7 @@ TEST(UltimateBaseType, FollowsEveryBaseTypeLink) {
   EXPECT_EQ(get_ultimate_base_type(&const_alias), &float_type);
 }
 
+}  // namespace
+
+}  // namespace tree_utils_test
 }  // namespace

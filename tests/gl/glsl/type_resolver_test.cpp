@@ -6,6 +6,9 @@
 #include "gl/glsl/type_resolver.h"
 #include "resolve_helpers.h"
 
+namespace {
+namespace type_resolver_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -98,4 +101,7 @@ TEST(TypeResolver, ReportsNoChangeAndCreatesNothingOnASecondRun) {
   EXPECT_EQ(prepared.stage().content.body.size(), statements);
 }
 
+}  // namespace
+
+}  // namespace type_resolver_test
 }  // namespace

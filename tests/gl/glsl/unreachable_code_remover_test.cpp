@@ -6,6 +6,9 @@
 
 #include "optimize_helpers.h"
 
+namespace {
+namespace unreachable_code_remover_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -52,4 +55,7 @@ TEST(UnreachableCodeRemover, StartsEveryFunctionReachable) {
   EXPECT_EQ(s.dump(), QelTest::ExpectedStage(source).dump());
 }
 
+}  // namespace
+
+}  // namespace unreachable_code_remover_test
 }  // namespace

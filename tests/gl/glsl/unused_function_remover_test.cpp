@@ -6,6 +6,9 @@
 
 #include "optimize_helpers.h"
 
+namespace {
+namespace unused_function_remover_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -54,4 +57,7 @@ TEST(UnusedFunctionRemover, DeletesAFunctionCalledOnlyByADeletedOneARunLater) {
   EXPECT_FALSE(UnusedFunctionRemover().apply(s.stage()));
 }
 
+}  // namespace
+
+}  // namespace unused_function_remover_test
 }  // namespace

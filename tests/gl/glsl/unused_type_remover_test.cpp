@@ -8,6 +8,9 @@
 #include "gl/glsl/unused_variable_remover.h"
 #include "optimize_helpers.h"
 
+namespace {
+namespace unused_type_remover_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -69,4 +72,7 @@ TEST(UnusedTypeRemover, KeepsTheScalarsOfUsedVectorsAndDropsTheRest) {
   EXPECT_FALSE(s.stage().types.count("sampler2D"));
 }
 
+}  // namespace
+
+}  // namespace unused_type_remover_test
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include "optimize_helpers.h"
 
+namespace {
+namespace unused_variable_remover_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -129,4 +132,7 @@ TEST(UnusedVariableRemover, DropsAVertexOutputsWritesOnceTheFragmentInputGoes) {
                 .dump());
 }
 
+}  // namespace
+
+}  // namespace unused_variable_remover_test
 }  // namespace

@@ -14,6 +14,9 @@
 #include "validator_case_helpers.h"
 
 namespace {
+namespace validator_glslang_test {
+
+namespace {
 
 using QelTest::Peer;
 
@@ -212,4 +215,7 @@ TEST(ValidatorsAgainstGlslang, AcceptWhatGlslangAccepts) {
   }
 }
 
+}  // namespace
+
+}  // namespace validator_glslang_test
 }  // namespace

@@ -9,6 +9,9 @@
 #include "pipeline_helpers.h"
 #include "validator_case_helpers.h"
 
+namespace {
+namespace validator_test {
+
 using namespace Qel::GL::SL;
 using Qel::RefPtr;
 
@@ -194,4 +197,7 @@ TEST(ExpressionValidator, RefusesASwizzleOfABoolean) {
   EXPECT_EQ(stage.diagnostics[0].line, 2u);
 }
 
+}  // namespace
+
+}  // namespace validator_test
 }  // namespace

@@ -6,6 +6,9 @@
 #include "gl/glsl/variable_resolver.h"
 #include "resolve_helpers.h"
 
+namespace {
+namespace variable_resolver_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -129,4 +132,7 @@ TEST(VariableResolver, RegistersInterfaceBlocksByInterfaceAndName) {
   EXPECT_FALSE(VariableResolver().apply(prepared.stage()));
 }
 
+}  // namespace
+
+}  // namespace variable_resolver_test
 }  // namespace

@@ -11,6 +11,9 @@
 #include <memory>
 #include <string>
 
+namespace {
+namespace light_loader_test {
+
 using namespace Qel::GL;
 using QelTest::error_of;
 using QelTest::LightCollection;
@@ -155,3 +158,6 @@ TEST(LightingLoader, LightsNeedACollection) {
         << text;
   }
 }
+
+}  // namespace light_loader_test
+}  // namespace

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace light_test {
+
 using namespace Qel::GL;
 using QelTest::expect_exception;
 using QelTest::stored;
@@ -227,3 +230,6 @@ TEST(Light, EverySetterCountsOnceEvenWithAnUnchangedValue) {
     EXPECT_EQ(light.get_generation(), 2u) << c.what;
   }
 }
+
+}  // namespace light_test
+}  // namespace

@@ -16,6 +16,9 @@
 #include <iterator>
 #include <vector>
 
+namespace {
+namespace lighting_apply_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -106,3 +109,6 @@ TEST_F(LightingApply, TheBlockHoldsTheLightingAsStd140PacksIt) {
   ASSERT_NE(bound_block(state, binding), nullptr);
   EXPECT_EQ(read_back(*bound_block(state, binding)), want);
 }
+
+}  // namespace lighting_apply_test
+}  // namespace

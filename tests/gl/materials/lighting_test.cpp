@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace lighting_test {
+
 using namespace Qel::GL;
 using QelTest::expect_exception;
 using QelTest::stored;
@@ -222,3 +225,6 @@ TEST(Lighting, TheStoreHoldsSevenLights) {
   EXPECT_THROW(lighting.get_shader_data(), too_many_uniforms);
   EXPECT_EQ(data.get_uniform_tags().size(), 32u);
 }
+
+}  // namespace lighting_test
+}  // namespace

@@ -12,6 +12,9 @@
 #include "gl/resources/resources.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace material_draw_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -127,3 +130,6 @@ TEST_F(MaterialDraw, UnlitColourReachesTheScreen) {
   for (int i = 0; i < 4; ++i)
     EXPECT_NEAR(rgba[i], expected[i], 1) << i;
 }
+
+}  // namespace material_draw_test
+}  // namespace

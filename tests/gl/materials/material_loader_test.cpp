@@ -17,6 +17,9 @@
 #include "io/memory.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace material_loader_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -178,3 +181,6 @@ TEST(MaterialLoader, GenericWithoutCollectionNamesTheClass) {
     expect_contains(e.what(), "Qel::GL::BasicMaterial");
   }
 }
+
+}  // namespace material_loader_test
+}  // namespace

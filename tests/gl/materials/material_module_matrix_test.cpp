@@ -28,6 +28,9 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/shader_validation.h"
 
+namespace {
+namespace material_module_matrix_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -229,4 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Builtin, MaterialModuleMatrix, testing::ValuesIn(materi
                            return name;
                          });
 
+}  // namespace
+
+}  // namespace material_module_matrix_test
 }  // namespace

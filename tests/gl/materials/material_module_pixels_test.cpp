@@ -19,6 +19,9 @@
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/subprocess.h"
 
+namespace {
+namespace material_module_pixels_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -423,4 +426,7 @@ TEST_F(MaterialModulePixels, CookTorranceEnvironmentWithAndWithoutImageBasedLigh
   expect_scene(*program_of(module, {{"use_image_based_lighting", 1}}), {"cooktorrance", "image_based"});
 }
 
+}  // namespace
+
+}  // namespace material_module_pixels_test
 }  // namespace

@@ -11,6 +11,9 @@
 #include "gl/core/spirv_module.h"
 #include "tests/gl/support/module_reflection.h"
 
+namespace {
+namespace material_module_reflection_test {
+
 using namespace Qel::GL;
 using QelTest::constants;
 using QelTest::declarations;
@@ -157,3 +160,6 @@ TEST(MaterialModuleReflection, TheInterfaceHasEveryVertexInputAtItsLocation) {
   const std::set<std::string> found = declarations(module);
   EXPECT_EQ(found, expected) << listed(found);
 }
+
+}  // namespace material_module_reflection_test
+}  // namespace

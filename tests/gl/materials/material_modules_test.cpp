@@ -17,6 +17,9 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 
+namespace {
+namespace material_modules_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -167,3 +170,6 @@ TEST_F(MaterialModules, EveryEffectModuleBuilds) {
   for (const auto &module : modules)
     check_variants(module.name, {Flags()}, module.stages);
 }
+
+}  // namespace material_modules_test
+}  // namespace

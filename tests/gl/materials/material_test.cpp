@@ -16,6 +16,9 @@
 #include "gl/resources/resources.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace material_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -252,3 +255,6 @@ TEST_F(MaterialShaderGL, AFailedVariantAddsNothing) {
   for (const std::string &name : names)
     EXPECT_EQ(name.find("_material_"), std::string::npos) << name;
 }
+
+}  // namespace material_test
+}  // namespace

@@ -22,6 +22,9 @@
 #include "tests/support/subprocess.h"
 #include "build_paths.h"
 
+namespace {
+namespace pbr_material_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -312,3 +315,6 @@ TEST(PbrCalls, OnlyTheFirstMaterialRendersTheLookup) {
   EXPECT_EQ(QelTest::count_calls(QelTest::calls_after(calls, "first"), "glDraw"), 1);
   EXPECT_EQ(QelTest::count_calls(QelTest::calls_after(calls, "second"), "glDraw"), 0);
 }
+
+}  // namespace pbr_material_test
+}  // namespace

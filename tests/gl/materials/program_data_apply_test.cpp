@@ -25,6 +25,9 @@
 #include "tests/gl/support/gl_test.h"
 #include "tests/gl/support/module_program.h"
 
+namespace {
+namespace program_data_apply_test {
+
 using namespace Qel::GL;
 using QelTest::expect_exception;
 
@@ -302,7 +305,7 @@ std::array<std::uint8_t, 4> draw(const Program &program, ProgramData &data) {
   commands.use_pipeline(&state);
   commands.draw(batch);
   std::array<std::uint8_t, 4> rgba{};
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  ::glReadBuffer(GL_COLOR_ATTACHMENT0);
   glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   commands.use_pipeline(nullptr);
   return rgba;
@@ -390,4 +393,7 @@ TEST(ProgramDataCalls, EachChangeIsUploadedOnceAndAStoreChangedEveryFrameKeepsIt
   }
 }
 
+}  // namespace
+
+}  // namespace program_data_apply_test
 }  // namespace

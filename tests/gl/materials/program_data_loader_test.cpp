@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace program_data_loader_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -126,4 +129,7 @@ TEST(ProgramDataLoader, AFailingStatementKeepsTheEarlierValues) {
   EXPECT_EQ(data.find_uniform("b"), nullptr);
 }
 
+}  // namespace
+
+}  // namespace program_data_loader_test
 }  // namespace

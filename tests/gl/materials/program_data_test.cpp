@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace program_data_test {
+
 using namespace Qel::GL;
 using QelTest::expect_exception;
 
@@ -94,3 +97,6 @@ TEST(ProgramData, CopiesUniformsFromAnotherStore) {
   ProgramData moved(std::move(all));
   EXPECT_EQ(moved.get_uniform_tags().size(), 2u);
 }
+
+}  // namespace program_data_test
+}  // namespace

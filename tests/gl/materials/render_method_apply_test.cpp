@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+namespace render_method_apply_test {
+
 using namespace Qel::GL;
 using QelTest::load_method;
 
@@ -55,4 +58,7 @@ TEST_F(RenderMethodApplyTest, HandsTexturesProgramSetsCullingAndBlendToTheRender
   renderer.end();
 }
 
+}  // namespace
+
+}  // namespace render_method_apply_test
 }  // namespace

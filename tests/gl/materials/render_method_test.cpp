@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace render_method_test {
+
 using namespace Qel::GL;
 using QelTest::error_of;
 using QelTest::floats_of;
@@ -222,4 +225,7 @@ TEST_F(RenderMethodTest, StateStatementsSetCullingAndBlend) {
             "test.tech:1: Qel::lexical_error (conversion of 'CULL_SIDE' to CullMode)");
 }
 
+}  // namespace
+
+}  // namespace render_method_test
 }  // namespace

@@ -29,6 +29,9 @@
 #include "tests/support/subprocess.h"
 #include "build_paths.h"
 
+namespace {
+namespace splat_material_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -339,3 +342,6 @@ TEST_F(SplatTest, RefusedDefinitions) {
   const std::string located = load_error("sub { metalness 1; };\nsub {\n  roughness_map \"red.raw\";\n};\n");
   EXPECT_NE(located.find(":4: roughness_map without roughness_storage"), std::string::npos) << located;
 }
+
+}  // namespace splat_material_test
+}  // namespace

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace technique_test {
+
 using namespace Qel::GL;
 using QelTest::error_of;
 using QelTest::floats_of;
@@ -223,4 +226,7 @@ TEST_F(TechniqueTest, AUniformsOverrideFixesTheProgramAgainstLaterMaterials) {
   EXPECT_EQ(res.technique("slotted.tech").get_method("").get_shader_data(), nullptr);
 }
 
+}  // namespace
+
+}  // namespace technique_test
 }  // namespace

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+namespace value_conversion_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -45,4 +48,7 @@ TEST(ValueConversion, ConvertsByValueAndFillsMissingComponentsWithZero) {
   }
 }
 
+}  // namespace
+
+}  // namespace value_conversion_test
 }  // namespace

@@ -17,6 +17,9 @@
 #include "tests/gl/support/module_program.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace animated_object_test {
+
 namespace GL = Qel::GL;
 using QelTest::Pixel;
 
@@ -288,3 +291,6 @@ TEST(AnimatedObjectPlayed, ArmatureAnimationsPlayWithoutPoses) {
   EXPECT_EQ(stored(stacked, "pose"), elements(m1));
   EXPECT_EQ(player.count_animations(stacked), 2u);
 }
+
+}  // namespace animated_object_test
+}  // namespace

@@ -12,6 +12,9 @@
 #include <optional>
 #include <string>
 
+namespace {
+namespace camera_test {
+
 using namespace Qel::GL;
 using QelTest::expect_exception;
 using Vector3 = Camera::Vector3;
@@ -316,3 +319,6 @@ TEST(CameraLoader, CopiesParameters) {
   EXPECT_EQ(copy.get_view_matrix(), source.get_view_matrix());
   EXPECT_EQ(copy.get_aspect_ratio(), 2.0f);
 }
+
+}  // namespace camera_test
+}  // namespace

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace effect_test {
+
 namespace GL = Qel::GL;
 using QelTest::CountingRenderable;
 using QelTest::StandInEffect;
@@ -205,4 +208,7 @@ TEST(EffectTemplate, StatementsWithWrongArgumentsFailWithFileAndLine) {
             "x.seq:2: Qel::DataFile::invalid_signature (enable_for_method i)");
 }
 
+}  // namespace
+
+}  // namespace effect_test
 }  // namespace

@@ -11,6 +11,9 @@
 #include "tests/gl/render/font_helpers.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace font_loader_test {
+
 namespace GL = Qel::GL;
 using QelTest::font_fixture;
 using QelTest::load_font;
@@ -121,3 +124,6 @@ TEST_F(FontLoaderTest, TextureStatementErrors) {
   for (const auto &c: cases)
     EXPECT_EQ(error_of(c.text, c.collection), c.error) << c.text;
 }
+
+}  // namespace font_loader_test
+}  // namespace

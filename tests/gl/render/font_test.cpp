@@ -14,6 +14,9 @@
 #include "tests/gl/render/font_helpers.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace font_test {
+
 namespace GL = Qel::GL;
 using QelTest::font_fixture;
 using QelTest::text_vertices;
@@ -182,3 +185,6 @@ TEST_F(FontTest, AddGlyphRefusesAPresentCode) {
   font.add_glyph(glyph);
   EXPECT_NEAR(font.get_glyph_advance('?', 0), 5, 1e-6);
 }
+
+}  // namespace font_test
+}  // namespace

@@ -19,6 +19,9 @@
 #include "tests/gl/support/module_program.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace instance_array_test {
+
 namespace GL = Qel::GL;
 using QelTest::expect_exception;
 using Array = GL::InstanceArray<GL::ObjectInstance>;
@@ -238,4 +241,7 @@ TEST(InstanceArrayCalls, AHundredInstancesAreOneDrawCall) {
   EXPECT_EQ(QelTest::count_calls(calls, "glDrawElements("), 0);
 }
 
+}  // namespace
+
+}  // namespace instance_array_test
 }  // namespace

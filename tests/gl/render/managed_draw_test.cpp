@@ -25,6 +25,9 @@
 #include "tests/support/scratch_dir.h"
 #include "build_paths.h"
 
+namespace {
+namespace managed_draw_test {
+
 namespace GL = Qel::GL;
 using QelTest::Pixel;
 using QelTest::Target;
@@ -203,3 +206,6 @@ TEST_F(ManagedDraw, AnObjectForgetsAMeshThatLeavesItsManager) {
   mesh.set_manager(nullptr);
   EXPECT_FALSE(copy.is_observing());
 }
+
+}  // namespace managed_draw_test
+}  // namespace

@@ -13,6 +13,9 @@
 #include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/module_program.h"
 
+namespace {
+namespace object_calls_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -75,4 +78,7 @@ TEST(ObjectCalls, InstancesOfOneObjectSendOnlyTheirMatricesAndDraws) {
   EXPECT_EQ(drawn.end() - first_draw - 1, 2 * (instance_count - 1));
 }
 
+}  // namespace
+
+}  // namespace object_calls_test
 }  // namespace

@@ -11,6 +11,9 @@
 #include "tests/gl/render/object_helpers.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace object_loader_test {
+
 namespace GL = Qel::GL;
 using QelTest::error_of;
 using QelTest::load_text;
@@ -167,4 +170,7 @@ TEST_F(InstanceLoaderTest, ThePlacementGoesThroughTheVirtualSetter) {
   EXPECT_EQ(instance.get_matrix(), GL::Matrix::scaling({3, 3, 3}));
 }
 
+}  // namespace
+
+}  // namespace object_loader_test
 }  // namespace

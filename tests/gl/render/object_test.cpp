@@ -16,6 +16,9 @@
 #include "tests/gl/render/object_helpers.h"
 #include "tests/gl/support/expect_exception.h"
 
+namespace {
+namespace object_test {
+
 namespace GL = Qel::GL;
 using QelTest::Pixel;
 using QelTest::Target;
@@ -386,4 +389,7 @@ TEST_F(ObjectLevels, ALoadedLevelZeroMeshMeasuresAnEmptySphere) {
   EXPECT_EQ(object.get_bounding_sphere()->get_radius(), 3);
 }
 
+}  // namespace
+
+}  // namespace object_test
 }  // namespace

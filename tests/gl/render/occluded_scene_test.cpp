@@ -15,6 +15,9 @@
 #include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/module_program.h"
 
+namespace {
+namespace occluded_scene_test {
+
 namespace GL = Qel::GL;
 using QelTest::Log;
 using QelTest::Pixel;
@@ -283,4 +286,7 @@ TEST(OccludedCalls, AnOrthographicViewQueriesNothing) {
   EXPECT_EQ(QelTest::count_calls(calls, "glDrawElements("), 3);
 }
 
+}  // namespace
+
+}  // namespace occluded_scene_test
 }  // namespace

@@ -9,6 +9,9 @@
 #include "tests/gl/support/expect_exception.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace post_processor_test {
+
 namespace GL = Qel::GL;
 namespace DataFile = Qel::DataFile;
 
@@ -120,4 +123,7 @@ TEST(PostProcessorTemplate, ADivisorOfZeroOrNotAnIntegerIsRefusedWithFileAndLine
   }
 }
 
+}  // namespace
+
+}  // namespace post_processor_test
 }  // namespace

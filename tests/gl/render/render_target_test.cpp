@@ -11,6 +11,9 @@
 #include "tests/gl/support/expect_exception.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace render_target_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -87,4 +90,7 @@ TEST_F(RenderTargetTest, AFailedConstructionFreesTheTexturesItMade) {
     EXPECT_FALSE(glIsTexture(name)) << name;
 }
 
+}  // namespace
+
+}  // namespace render_target_test
 }  // namespace

@@ -3,6 +3,9 @@
 #include "gl/render/placed_renderable.h"
 #include "math/bounding_sphere.h"
 
+namespace {
+namespace renderable_test {
+
 namespace GL = Qel::GL;
 using Qel::Geometry::BoundingSphere;
 
@@ -45,4 +48,7 @@ TEST(BoundingSphere, IsEmptyUntilGivenACentreAndRadius) {
   EXPECT_EQ(sphere.get_radius(), 4.0f);
 }
 
+}  // namespace
+
+}  // namespace renderable_test
 }  // namespace

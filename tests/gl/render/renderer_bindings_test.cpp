@@ -11,6 +11,9 @@
 #include "tests/gl/render/renderer_helpers.h"
 #include "tests/gl/support/module_program.h"
 
+namespace {
+namespace renderer_bindings_test {
+
 namespace GL = Qel::GL;
 using QelTest::Pixel;
 using QelTest::Target;
@@ -173,4 +176,7 @@ TEST_F(RendererCompute, ADispatchWritesItsStorageBlockAndImage) {
     EXPECT_EQ(p, green);
 }
 
+}  // namespace
+
+}  // namespace renderer_bindings_test
 }  // namespace

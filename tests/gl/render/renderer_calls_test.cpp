@@ -9,6 +9,9 @@
 #include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/module_program.h"
 
+namespace {
+namespace renderer_calls_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -87,4 +90,7 @@ TEST(RendererCalls, ADrawSendsOnlyWhatChanged) {
   EXPECT_EQ(QelTest::count_calls(moving, "glDrawElements("), moving_draws);
 }
 
+}  // namespace
+
+}  // namespace renderer_calls_test
 }  // namespace

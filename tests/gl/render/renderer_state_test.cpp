@@ -8,6 +8,9 @@
 #include "tests/gl/support/expect_exception.h"
 #include "tests/gl/support/module_program.h"
 
+namespace {
+namespace renderer_state_test {
+
 namespace GL = Qel::GL;
 using QelTest::Pixel;
 using QelTest::Target;
@@ -142,4 +145,7 @@ TEST_F(RendererState, AnActiveQuerySeesWhetherItsDrawsPassTheDepthTest) {
   EXPECT_EQ(target.read_color()[0], (Pixel{0, 0, 255, 255}));
 }
 
+}  // namespace
+
+}  // namespace renderer_state_test
 }  // namespace

@@ -11,6 +11,9 @@
 #include "tests/gl/render/renderer_helpers.h"
 #include "tests/gl/support/expect_exception.h"
 
+namespace {
+namespace renderer_test {
+
 namespace GL = Qel::GL;
 using QelTest::Pixel;
 using QelTest::Target;
@@ -184,4 +187,7 @@ TEST_F(RendererDraw, InstancesOfAMeshDrawWithTheGivenSetup) {
     ASSERT_EQ(p, (Pixel{0, 255, 0, 255}));
 }
 
+}  // namespace
+
+}  // namespace renderer_test
 }  // namespace

@@ -11,6 +11,9 @@
 #include "tests/gl/render/renderer_helpers.h"
 #include "tests/gl/support/module_program.h"
 
+namespace {
+namespace renderer_uniforms_test {
+
 namespace GL = Qel::GL;
 using QelTest::Pixel;
 using QelTest::Target;
@@ -262,3 +265,6 @@ TEST_F(RendererUniforms, TheRendererTheCameraAndAStoreFeedOneDefaultBlockTogethe
   material.uniform(tint, GL::Color(0.2f, 0, 0, 1));
   EXPECT_EQ(draw(), (Pixel{51, 102, 0, 255}));
 }
+
+}  // namespace renderer_uniforms_test
+}  // namespace

@@ -18,6 +18,9 @@
 #include "tests/gl/support/gl_paths.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace scene_loader_test {
+
 namespace GL = Qel::GL;
 using QelTest::error_of;
 using QelTest::Log;
@@ -186,4 +189,7 @@ TEST_F(SceneLoading, ASceneBlockOfACollectionFileWithoutOneTypeStatementFails) {
   }
 }
 
+}  // namespace
+
+}  // namespace scene_loader_test
 }  // namespace

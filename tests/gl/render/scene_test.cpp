@@ -8,6 +8,9 @@
 #include "gl/render/zsorted_scene.h"
 #include "tests/gl/render/scene_helpers.h"
 
+namespace {
+namespace scene_test {
+
 namespace GL = Qel::GL;
 using QelTest::Log;
 
@@ -270,4 +273,7 @@ TEST_F(ZSorted, AnEmptySceneDrawsNothing) {
   EXPECT_EQ(render(scene, nullptr), Log{});
 }
 
+}  // namespace
+
+}  // namespace scene_test
 }  // namespace

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace sequence_builder_test {
+
 namespace GL = Qel::GL;
 using QelTest::CountingRenderable;
 using QelTest::error_of;
@@ -323,4 +326,7 @@ TEST_F(SequenceBuilderTest, AFailedBuildLeavesNothingBehind) {
   EXPECT_EQ(StandInPostProcessor::alive, postprocessors);
 }
 
+}  // namespace
+
+}  // namespace sequence_builder_test
 }  // namespace

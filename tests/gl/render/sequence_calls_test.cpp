@@ -10,6 +10,9 @@
 #include "tests/gl/render/sequence_helpers.h"
 #include "tests/gl/support/gl_paths.h"
 
+namespace {
+namespace sequence_calls_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -60,4 +63,7 @@ TEST(SequenceCalls, ASteadyFrameClearsOnceDrawsThriceAndCreatesNothing) {
     EXPECT_EQ(QelTest::count_calls(frame, call), 0) << call;
 }
 
+}  // namespace
+
+}  // namespace sequence_calls_test
 }  // namespace

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+namespace {
+namespace sequence_template_test {
+
 namespace GL = Qel::GL;
 using QelTest::error_of;
 using QelTest::StandInPostProcessor;
@@ -290,4 +293,7 @@ TEST(SequenceTemplateRegistry, AKeywordRegisteredTwiceIsAKeyError) {
       "\"stand_in\"");
 }
 
+}  // namespace
+
+}  // namespace sequence_template_test
 }  // namespace

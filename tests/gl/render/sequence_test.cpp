@@ -16,6 +16,9 @@
 #include "tests/gl/render/sequence_helpers.h"
 #include "tests/gl/support/expect_exception.h"
 
+namespace {
+namespace sequence_test {
+
 namespace GL = Qel::GL;
 using QelTest::Pixel;
 using QelTest::read_pixels;
@@ -450,4 +453,7 @@ TEST_F(SequenceTest, OwnedObjectsAreDestroyedInTheOrderAdded) {
   EXPECT_EQ(destroyed, (std::vector<int>{1, 2}));
 }
 
+}  // namespace
+
+}  // namespace sequence_test
 }  // namespace

@@ -21,6 +21,9 @@
 #include "tests/gl/support/expect_exception.h"
 #include "tests/gl/support/module_program.h"
 
+namespace {
+namespace text_draw_test {
+
 namespace GL = Qel::GL;
 using QelTest::font_fixture;
 using QelTest::Pixel;
@@ -235,4 +238,7 @@ TEST_F(TextDraw, ATextInACullingSceneIsDrawnWhileItsOriginIsOutOfView) {
   EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](const Pixel &p) { return p[0] > 128; }), 20);
 }
 
+}  // namespace
+
+}  // namespace text_draw_test
 }  // namespace

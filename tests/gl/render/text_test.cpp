@@ -11,6 +11,9 @@
 #include "tests/gl/render/font_helpers.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace text_test {
+
 namespace GL = Qel::GL;
 using QelTest::font_fixture;
 using QelTest::text_vertices;
@@ -155,3 +158,6 @@ TEST_F(TextTest, RejectedBytesAndClearLeaveAnEmptyText) {
   EXPECT_EQ(text.get_mesh().get_n_vertices(), 0u);
   EXPECT_EQ(text.get_width(), 0);
 }
+
+}  // namespace text_test
+}  // namespace

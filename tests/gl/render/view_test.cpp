@@ -18,6 +18,9 @@
 #include "tests/gl/support/expect_exception.h"
 #include "tests/support/subprocess.h"
 
+namespace {
+namespace view_test {
+
 namespace GL = Qel::GL;
 namespace Graphics = Qel::Graphics;
 using QelTest::Pixel;
@@ -209,4 +212,7 @@ TEST_F(ViewTest, AWindowViewShowsAClearedAndInvertedSequence) {
   EXPECT_NO_THROW(view.render());
 }
 
+}  // namespace
+
+}  // namespace view_test
 }  // namespace

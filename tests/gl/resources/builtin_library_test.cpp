@@ -15,6 +15,9 @@
 #include "io/base.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace builtin_library_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -114,3 +117,6 @@ TEST(BuiltinLibraryNames, TheMeshFilesIndentWithTabs) {
   EXPECT_EQ(contents(library_only, "_fullscreen_quad.mesh").size(), 122u);
   EXPECT_EQ(contents(library_only, "_occluder.mesh").size(), 807u);
 }
+
+}  // namespace builtin_library_test
+}  // namespace

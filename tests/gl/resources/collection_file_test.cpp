@@ -19,6 +19,9 @@
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace collection_file_test {
+
 using namespace Qel::GL;
 using QelTest::error_of;
 using QelTest::load_text;
@@ -142,3 +145,6 @@ TEST_F(CollectionFile, TechniquesAreReadByTheirSuffix) {
   Technique &technique = fresh.get<Technique>("lit.tech");
   EXPECT_EQ(technique.get_method(Tag("shadow")).get_shader_program(), &fresh.get<Program>("flat.glsl.shader"));
 }
+
+}  // namespace collection_file_test
+}  // namespace

@@ -32,6 +32,9 @@
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace creators_test {
+
 using namespace Qel::GL;
 using QelTest::error_of;
 
@@ -222,3 +225,6 @@ TEST_F(ManagedCreators, ATextureFileOfABuiltInNameStaysUnmanaged) {
   EXPECT_EQ(resources.get<Texture1D>("_line.tex").get_manager(), nullptr);
   EXPECT_EQ(resources.get<Texture1D>("line.tex").get_manager(), &manager);
 }
+
+}  // namespace creators_test
+}  // namespace

@@ -41,6 +41,9 @@
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace item_loaders_test {
+
 using namespace Qel::GL;
 using Qel::DataFile::Collection;
 using QelTest::error_of;
@@ -204,4 +207,7 @@ TEST_F(DispatchingLoaders, KindsThatLookUpResourcesNeedACollection) {
   }
 }
 
+}  // namespace
+
+}  // namespace item_loaders_test
 }  // namespace

@@ -12,6 +12,9 @@
 
 #include <stdexcept>
 
+namespace {
+namespace lighting_resources_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -64,4 +67,7 @@ TEST_F(LightingResources, ReadsALightingInlineInACollectionFile) {
   EXPECT_EQ(hall.find_light_index(resources.get<Light>("bulb.light")), 0);
 }
 
+}  // namespace
+
+}  // namespace lighting_resources_test
 }  // namespace

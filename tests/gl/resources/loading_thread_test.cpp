@@ -14,6 +14,9 @@
 #include "tests/gl/resources/scripted_resource_helpers.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace loading_thread_test {
+
 using namespace Qel::GL;
 using QelTest::error_of;
 using QelTest::ScriptedResource;
@@ -271,3 +274,6 @@ TEST_F(LoadingThreadTest, TakingBackAWaitingRecordAbandonsItsLoad) {
   QelTest::sync_until(thread, [&] { return blocked.state == ManagedResource::LOADED; });
   EXPECT_EQ(observer.events, std::vector<std::string>{"loaded a.dat"});
 }
+
+}  // namespace loading_thread_test
+}  // namespace

@@ -25,6 +25,9 @@
 #include "tests/support/subprocess.h"
 #include "build_paths.h"
 
+namespace {
+namespace pack_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -147,3 +150,6 @@ TEST_F(Packed, EveryItemOfThePackIsTheItemOfItsFiles) {
         << item.name;
   }
 }
+
+}  // namespace pack_test
+}  // namespace

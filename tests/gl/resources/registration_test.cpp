@@ -43,6 +43,9 @@
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace registration_test {
+
 using namespace Qel::GL;
 using Qel::DataFile::CollectionItemTypeBase;
 
@@ -144,3 +147,6 @@ TEST(Registration, AZSortedSceneIsASceneAndARenderableButNoTexture) {
   EXPECT_NE(error.find("expected: Qel::RefPtr<Qel::GL::Texture>"), std::string::npos) << error;
   EXPECT_THROW(resources.get<Texture>("hall"), Qel::type_mismatch);
 }
+
+}  // namespace registration_test
+}  // namespace

@@ -12,6 +12,9 @@
 #include "tests/gl/resources/scripted_resource_helpers.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace resource_loading_test {
+
 using namespace Qel::GL;
 using QelTest::error_of;
 using QelTest::ScriptedResource;
@@ -338,3 +341,6 @@ TEST_F(ManagedLoading, CallsForUnknownResourcesNameTheirAddress) {
   manager.resource_used(stranger);
   EXPECT_EQ(stranger.loads, 0);
 }
+
+}  // namespace resource_loading_test
+}  // namespace

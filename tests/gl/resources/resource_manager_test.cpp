@@ -17,6 +17,9 @@
 #include "gl/resources/resource_observer.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace resource_manager_test {
+
 using namespace Qel::GL;
 using QelTest::error_of;
 
@@ -297,3 +300,6 @@ TEST(ResourceLoadError, NamesTheResourceAndTheCause) {
   EXPECT_STREQ(resource_load_error("rock.mesh", invalid_operation("Mesh::draw")).what(),
                "rock.mesh: Qel::GL::invalid_operation: Mesh::draw");
 }
+
+}  // namespace resource_manager_test
+}  // namespace

@@ -14,6 +14,9 @@
 #include "gl/resources/resource_manager.h"
 #include "tests/gl/resources/scripted_resource_helpers.h"
 
+namespace {
+namespace resource_stress_test {
+
 using namespace Qel::GL;
 using QelTest::ScriptedResource;
 using QelTest::Step;
@@ -115,3 +118,6 @@ TEST(ResourceManagerStress, RandomUseRemovalAndMovesWhileLoadsRun) {
     EXPECT_TRUE(r->is_loaded());
   }
 }
+
+}  // namespace resource_stress_test
+}  // namespace

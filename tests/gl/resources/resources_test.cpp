@@ -17,6 +17,9 @@
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/data_file_text.h"
 
+namespace {
+namespace resources_test {
+
 using namespace Qel::GL;
 
 namespace {
@@ -147,3 +150,6 @@ TEST(ResourcesObjects, ReadsObjectsByTheirSuffixAndInline) {
   QelTest::load_text(loader, "object \"screen\" { bounding_sphere_hint 0 0 0 5; };", "objects.qdc");
   EXPECT_EQ(resources.get<Object>("screen").get_bounding_sphere()->get_radius(), 5);
 }
+
+}  // namespace resources_test
+}  // namespace

@@ -22,6 +22,9 @@
 #include "tests/support/scratch_dir.h"
 #include "build_paths.h"
 
+namespace {
+namespace texture_resource_test {
+
 using namespace Qel::GL;
 using QelTest::error_of;
 using QelTest::load_text;
@@ -232,3 +235,6 @@ TEST_F(ManagedTextureStatements, KindsOtherThan2DHaveNoLoader) {
   EXPECT_THROW(manager.load_resource(cube), std::logic_error);
   EXPECT_FALSE(cube.is_loaded());
 }
+
+}  // namespace texture_resource_test
+}  // namespace

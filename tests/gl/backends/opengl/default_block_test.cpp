@@ -6,6 +6,9 @@
 #include "tests/support/subprocess.h"
 
 namespace {
+namespace default_block_test {
+
+namespace {
 
 struct EnvironmentCase {
   const char *what;
@@ -35,4 +38,7 @@ TEST(DefaultBlock, AMatrixAndAVectorReachTheShaderWhateverTheirLocations) {
   }
 }
 
+}  // namespace
+
+}  // namespace default_block_test
 }  // namespace

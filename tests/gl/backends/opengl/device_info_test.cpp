@@ -4,6 +4,9 @@
 #include <string>
 #include "tests/gl/support/gl_probe.h"
 
+namespace {
+namespace device_info_test {
+
 using QelTest::run_probe;
 
 namespace {
@@ -106,3 +109,6 @@ TEST(DeviceInfo, WithoutUniformBuffersTheirDefaultsStay) {
   EXPECT_EQ(out["bound_uniform_blocks"], "24");
   EXPECT_EQ(out["ranges"].substr(0, 14), "2147483648 24 ");
 }
+
+}  // namespace device_info_test
+}  // namespace

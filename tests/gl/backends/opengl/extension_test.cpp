@@ -3,6 +3,9 @@
 #include <string>
 #include "tests/gl/support/gl_probe.h"
 
+namespace {
+namespace extension_test {
+
 using QelTest::run_probe;
 
 namespace {
@@ -179,3 +182,6 @@ TEST(Extensions, ATestBeforeAnyDeviceThrowsAndALaterOneDecides) {
   EXPECT_EQ(out["early"], "Qel::GL::invalid_operation: no current device");
   EXPECT_EQ(out["after"], "1");
 }
+
+}  // namespace extension_test
+}  // namespace

@@ -6,6 +6,9 @@
 #include "gl/backends/opengl/gl_enums.h"
 #include "tests/gl/support/expect_invalid_argument.h"
 
+namespace {
+namespace gl_enums_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -107,3 +110,6 @@ TEST(GLEnums, AttachmentsGiveTheirPointAndTheirBufferBits) {
   EXPECT_EQ(GL::get_gl_buffer_bits((GL::FrameFormat(GL::DEPTH_ATTACHMENT), GL::STENCIL_ATTACHMENT)), 0x0500u);
   EXPECT_EQ(GL::get_gl_buffer_bits(GL::FrameFormat()), 0u);
 }
+
+}  // namespace gl_enums_test
+}  // namespace

@@ -9,6 +9,9 @@
 #include "tests/gl/support/gl_test.h"
 #include "tests/gl/support/expect_invalid_argument.h"
 
+namespace {
+namespace gl_pixel_format_test {
+
 namespace GL = Qel::GL;
 
 using QelTest::run_probe;
@@ -123,3 +126,6 @@ TEST(GLPixelFormat, TypesRequireNonSquareMatricesAndDoubles) {
     EXPECT_EQ(out["type"], c.want);
   }
 }
+
+}  // namespace gl_pixel_format_test
+}  // namespace

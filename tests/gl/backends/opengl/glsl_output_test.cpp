@@ -17,6 +17,9 @@
 #include "tests/gl/support/gl_test.h"
 
 namespace {
+namespace glsl_output_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using Qel::GL::get_proc_address;
@@ -203,4 +206,7 @@ TEST_F(GlslOutputTest, ClipDepthConversionGivesTheLanguagesDepth) {
   }
 }
 
+}  // namespace
+
+}  // namespace glsl_output_test
 }  // namespace

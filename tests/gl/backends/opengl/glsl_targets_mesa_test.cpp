@@ -16,6 +16,9 @@
 #include "tests/support/subprocess.h"
 
 namespace {
+namespace glsl_targets_mesa_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 using Qel::GL::Version;
@@ -142,4 +145,7 @@ TEST(GlslTargetsMesa, EveryDesktopStageCompilesInMesa) {
   EXPECT_EQ(runs.size(), 2u);
 }
 
+}  // namespace
+
+}  // namespace glsl_targets_mesa_test
 }  // namespace

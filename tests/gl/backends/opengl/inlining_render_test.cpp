@@ -19,6 +19,9 @@
 #include "tests/gl/support/gl_test.h"
 
 namespace {
+namespace inlining_render_test {
+
+namespace {
 
 using namespace Qel::GL::SL;
 
@@ -188,4 +191,7 @@ TEST_F(InliningRender, DrawsWhatTheSourceDraws) {
   }
 }
 
+}  // namespace
+
+}  // namespace inlining_render_test
 }  // namespace

@@ -10,6 +10,9 @@
 #include "gl/glsl/compiler.h"
 #include "tests/gl/support/gl_test.h"
 
+namespace {
+namespace optimized_shader_render_test {
+
 using namespace Qel::GL::SL;
 
 namespace {
@@ -158,4 +161,7 @@ TEST_F(OptimizedShaderRender, GivesThePixelsOfTheRawShader) {
   }
 }
 
+}  // namespace
+
+}  // namespace optimized_shader_render_test
 }  // namespace

@@ -19,6 +19,9 @@
 #include "tests/gl/support/module_program.h"
 #include "tests/gl/support/raw_draw.h"
 
+namespace {
+namespace pipeline_apply_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -508,4 +511,7 @@ TEST_F(PipelineApply, OcclusionQueriesSeeWhetherSamplesPassed) {
   EXPECT_EQ(pool.get_result(1), 1u);
 }
 
+}  // namespace
+
+}  // namespace pipeline_apply_test
 }  // namespace

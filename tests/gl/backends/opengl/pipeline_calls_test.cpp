@@ -13,6 +13,9 @@
 #include "tests/gl/support/module_program.h"
 #include "tests/gl/support/raw_draw.h"
 
+namespace {
+namespace pipeline_calls_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -149,4 +152,7 @@ TEST(PipelineCalls, WithoutPrimitiveRestartTheTriangleStillDraws) {
   EXPECT_GT(QelTest::count_calls(radeon, "glDrawElements("), 0);
 }
 
+}  // namespace
+
+}  // namespace pipeline_calls_test
 }  // namespace

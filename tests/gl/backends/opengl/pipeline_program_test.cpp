@@ -9,6 +9,9 @@
 #include "tests/gl/support/module_program.h"
 #include "tests/gl/support/raw_draw.h"
 
+namespace {
+namespace pipeline_program_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -145,4 +148,7 @@ TEST_F(PipelineProgram, ClipDistancesFollowTheProgram) {
   }
 }
 
+}  // namespace
+
+}  // namespace pipeline_program_test
 }  // namespace

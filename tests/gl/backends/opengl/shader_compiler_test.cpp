@@ -19,6 +19,9 @@
 #include "tests/support/text_pattern.h"
 
 namespace {
+namespace shader_compiler_test {
+
+namespace {
 
 using Qel::GL::SL::Compiler;
 using Qel::GL::SL::Features;
@@ -264,4 +267,7 @@ TEST_F(ShaderCompiler, CompilesTheBuiltinMaterialModules) {
   }
 }
 
+}  // namespace
+
+}  // namespace shader_compiler_test
 }  // namespace

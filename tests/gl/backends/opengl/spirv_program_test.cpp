@@ -10,6 +10,9 @@
 #include "tests/gl/support/raw_draw.h"
 
 namespace {
+namespace spirv_program_test {
+
+namespace {
 
 using Qel::GL::SL::Compiler;
 using Qel::GL::SL::Features;
@@ -103,4 +106,7 @@ TEST_F(SpirVProgram, LoadsLinksAndDrawsWhatItsCodeComputes) {
   GL::glDeleteProgram(program);
 }
 
+}  // namespace
+
+}  // namespace spirv_program_test
 }  // namespace

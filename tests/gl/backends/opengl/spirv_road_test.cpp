@@ -13,6 +13,9 @@
 #include "tests/gl/support/gl_test.h"
 
 namespace {
+namespace spirv_road_test {
+
+namespace {
 
 using QelTest::RoadDrawer;
 using QelTest::RoadPixels;
@@ -328,4 +331,7 @@ TEST_F(SpirVRoad, SamplesInTheVertexStageAndEmitsFromTheGeometryStage) {
   expect_same_pixels(geometry, "geometry stage");
 }
 
+}  // namespace
+
+}  // namespace spirv_road_test
 }  // namespace

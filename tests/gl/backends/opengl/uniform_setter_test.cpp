@@ -4,6 +4,9 @@
 #include <cstdint>
 #include "gl/backends/opengl/program.h"
 
+namespace {
+namespace uniform_setter_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -29,4 +32,7 @@ TEST(UniformSetters, OnlyTypesWithAGLCallAreUploaded) {
       << std::hex << c.code;
 }
 
+}  // namespace
+
+}  // namespace uniform_setter_test
 }  // namespace

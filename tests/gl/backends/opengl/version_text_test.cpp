@@ -2,6 +2,9 @@
 #include "gl/backends/opengl/extension.h"
 #include "strings/lexical.h"
 
+namespace {
+namespace version_text_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -30,3 +33,6 @@ TEST(VersionText, MinorsCompareAsNumbers) {
 TEST(VersionText, TextThatIsNoVersionThrows) {
   EXPECT_THROW(GL::parse_version_text("four.six", ""), Qel::lexical_error);
 }
+
+}  // namespace version_text_test
+}  // namespace

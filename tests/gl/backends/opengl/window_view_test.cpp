@@ -18,6 +18,9 @@
 #include "tests/gl/support/raw_draw.h"
 #include "tests/support/subprocess.h"
 
+namespace {
+namespace window_view_test {
+
 namespace GL = Qel::GL;
 
 namespace {
@@ -164,4 +167,7 @@ TEST_F(WindowView, ATriangleDrawnIntoTheWindowHasItsColour) {
   view.render();
 }
 
+}  // namespace
+
+}  // namespace window_view_test
 }  // namespace
