@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <regex.h>
 
+#include <memory_resource>
 #include <random>
 #include <string>
 #include <utility>
@@ -169,16 +170,18 @@ bool reference_match(const std::string &code, unsigned groups, const std::string
     return static_cast<unsigned>(static_cast<unsigned char>(code[pc + 1]) |
                                  static_cast<unsigned char>(code[pc + 2]) << 8);
   };
+  // The threads' records come from a pool of the call's own, and both lists keep their
+  // room from step to step: under the sanitizers the allocator's bookkeeping for every
+  // copy took most of the test's time.
+  std::pmr::unsynchronized_pool_resource pool;
   struct Thread {
     std::size_t pc;
-    std::vector<Record> records;
+    std::pmr::vector<Record> records;
   };
-  // Both lists keep their room from step to step: under the sanitizers allocating them
-  // anew took most of the test's time.
   std::vector<Thread> list, kept;
   for (std::size_t s = 0; s < text.size(); ++s) {
     list.clear();
-    list.push_back({0, std::vector<Record>(groups)});
+    list.push_back({0, std::pmr::vector<Record>(groups, &pool)});
     bool result = false;
     for (std::size_t p = s; !list.empty(); ++p) {
       bool at_end = p == text.size();
@@ -193,7 +196,7 @@ bool reference_match(const std::string &code, unsigned groups, const std::string
           unsigned op = static_cast<unsigned char>(code[t.pc]);
           if (op == JUMP || op == ND_JUMP) {
             std::size_t target = t.pc + 3 + static_cast<std::int16_t>(word(t.pc));
-            if (op == ND_JUMP) list.push_back({target, t.records});
+            if (op == ND_JUMP) list.push_back({target, std::pmr::vector<Record>(t.records, &pool)});
             t.pc = op == JUMP ? target : t.pc + 3;
           } else if (op == GROUP_BEGIN || op == GROUP_END) {
             Record &r = t.records[word(t.pc)];
@@ -205,7 +208,7 @@ bool reference_match(const std::string &code, unsigned groups, const std::string
                 result = true;
                 for (unsigned g = 0; g < groups; ++g) {
                   if (better(t.records[g], best[g])) {
-                    best = t.records;
+                    best.assign(t.records.begin(), t.records.end());
                     break;
                   }
                   if (better(best[g], t.records[g])) break;
