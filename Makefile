@@ -9,8 +9,7 @@ deps:
 
 # Each test program runs as shards of its tests (tests/CMakeLists.txt); the summary adds up
 # the tests they ran. A shard that fails runs up to twice more: every run stays in the log,
-# so a flake under load shows there without failing the whole run. The known one: under load the leak checker's
-# tracer now and then crashes reading a GL driver thread as the program exits.
+# so a flake under load shows there without failing the whole run.
 test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON -DQEL_WERROR=$(WARN_AS_ERROR) -DQEL_BENCHMARKS=OFF
 	cmake --build build/test -j $(JOBS)
