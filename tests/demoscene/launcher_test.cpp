@@ -142,11 +142,12 @@ protected:
   }
 
   // The application's log: its start, the demo's creation, the launcher's ticks before it
-  // and every frame.
+  // (and when the last of them began) and every frame.
   struct Log {
     long long start = 0;
     std::vector<long long> demos;
     int ticks_before_demo = 0;
+    long long last_tick_before_demo = 0;
     std::vector<Frame> frames;
   };
 
@@ -161,8 +162,12 @@ protected:
         log.start = time;
       else if (event == "demo")
         log.demos.push_back(time);
-      else if (event == "tick")
-        log.ticks_before_demo += log.demos.empty();
+      else if (event == "tick") {
+        if (log.demos.empty()) {
+          ++log.ticks_before_demo;
+          log.last_tick_before_demo = time;
+        }
+      }
       else
         log.frames.push_back({time, beat});
     }
@@ -230,7 +235,9 @@ TEST_F(LauncherRun, TheCountdownGoesFullScreenAndSettlesForASecond) {
   ASSERT_FALSE(log.frames.empty());
   EXPECT_GE(log.demos[0] - log.start, 5000000);
   EXPECT_GT(log.ticks_before_demo, 0);
-  EXPECT_GE(log.frames[0].time - log.demos[0], 1000000);
+  // The second counts from the switch to full screen, within that tick and just before the
+  // demo is made.
+  EXPECT_GE(log.frames[0].time - log.last_tick_before_demo, 1000000);
   expect_clean(run);
 }
 
