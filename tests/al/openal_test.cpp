@@ -8,6 +8,7 @@
 #include "io/file.h"
 #include "tests/al/sound_helpers.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/subprocess.h"
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "build_paths.h"
 
 namespace {
 namespace openal_test {
@@ -171,7 +171,7 @@ TEST_F(OpenAl, BufferLoaderDecodesSoundData) {
 namespace {
 
 std::string open_device_with(const std::string &drivers) {
-  const std::string command = "ALSOFT_DRIVERS=" + drivers + " " + QEL_TEST_PROGRAMS "/open_device_main";
+  const std::string command = "ALSOFT_DRIVERS=" + drivers + " " + QelTest::test_program("open_device_main");
   std::FILE *pipe = popen(command.c_str(), "r");
   if (!pipe)
     return "popen failed";

@@ -1,13 +1,14 @@
 #include "tests/al/sound_helpers.h"
 
+#include "tests/support/project_paths.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include "build_paths.h"
 
 namespace QelTest {
 
-std::string sound_fixture(const std::string &name) { return std::string(QEL_BINARY_DIR) + "/tests/fixtures/sounds/" + name; }
+std::string sound_fixture(const std::string &name) { return QelTest::binary_dir() + "/tests/fixtures/sounds/" + name; }
 
 std::string decode_rest(Qel::AL::SoundDecoder &decoder, std::uint32_t piece) {
   std::string out;

@@ -6,6 +6,7 @@
 #include "io/memory.h"
 #include "tests/core/heap_probe.h"
 #include "tests/datafile/datafile_helpers.h"
+#include "tests/support/project_paths.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <string>
 #include <vector>
 #include <unistd.h>
-#include "build_paths.h"
 
 namespace {
 namespace json_parser_test {
@@ -272,7 +272,7 @@ TEST(JsonParser, MatchesThePythonReferenceOnRandomDocuments) {
   ASSERT_GE(fd, 0);
   close(fd);
   const std::string command =
-      std::string("python3 ") + QEL_SOURCE_DIR + "/tests/datafile/json_reference.py 1000 > " + out_name;
+      std::string("python3 ") + QelTest::source_dir() + "/tests/datafile/json_reference.py 1000 > " + out_name;
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream file(out_name, std::ios::binary);
   std::size_t count = 0;

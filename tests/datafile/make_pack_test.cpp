@@ -4,6 +4,7 @@
 #include "datafile/parser.h"
 #include "io/memory.h"
 #include "tests/datafile/source_helpers.h"
+#include "tests/support/project_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-#include "build_paths.h"
 
 namespace {
 namespace make_pack_test {
@@ -26,7 +26,7 @@ using QelTest::write_bytes;
 
 namespace {
 
-std::string tool() { return std::string(QEL_BINARY_DIR) + "/tools/make-pack"; }
+std::string tool() { return QelTest::binary_dir() + "/tools/make-pack"; }
 
 // Runs the tool with the words; its exit status.
 int make_pack(const std::vector<std::string> &words) {

@@ -10,6 +10,7 @@
 #include "tests/datafile/collection_helpers.h"
 #include "tests/datafile/loader_helpers.h"
 #include "tests/datafile/source_helpers.h"
+#include "tests/support/project_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <vector>
-#include "build_paths.h"
 
 namespace {
 namespace pack_source_test {
@@ -66,7 +66,7 @@ protected:
   // Writes the files (name, content) and packs them; the pack's path.
   std::string pack(const std::string &pack_name, const std::vector<std::pair<std::string, std::string>> &contents,
                    const std::vector<std::string> &options = {}) {
-    std::string command = shell_quote(std::string(QEL_BINARY_DIR) + "/tools/make-pack");
+    std::string command = shell_quote(QelTest::binary_dir() + "/tools/make-pack");
     for (const std::string &option : options)
       command += " " + shell_quote(option);
     std::string pack_path = dir / pack_name;

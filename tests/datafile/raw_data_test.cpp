@@ -10,6 +10,7 @@
 #include "tests/datafile/loader_helpers.h"
 #include "tests/datafile/source_helpers.h"
 #include "tests/io/string_stream.h"
+#include "tests/support/project_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include "build_paths.h"
 
 namespace {
 namespace raw_data_test {
@@ -45,7 +45,7 @@ protected:
     delete dir;
   }
 
-  static std::string script() { return std::string(QEL_SOURCE_DIR) + "/tests/datafile/raw_blob.py"; }
+  static std::string script() { return QelTest::source_dir() + "/tests/datafile/raw_blob.py"; }
   static std::string path(const std::string &name) { return *dir / name; }
   static std::string bytes(const std::string &name) { return QelTest::read_bytes(path(name)); }
   // Python's view of a container: "<magic hex> <size> <flags hex> <same|differs>".

@@ -26,9 +26,9 @@
 #include "gl/render/renderer.h"
 #include "tests/demoscene/demo_helpers.h"
 #include "tests/gl/support/gl_test.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
-#include "build_paths.h"
 
 namespace {
 namespace launch_screen_test {
@@ -40,7 +40,7 @@ using Qel::DemoScene::Resources;
 namespace {
 
 void make_fixture(const QelTest::ScratchDir &dir) {
-  EXPECT_EQ(QelTest::shell_output("python3 '" QEL_SOURCE_DIR "/tests/fixtures/make-ui-font.py' '" + dir.str() + "'"),
+  EXPECT_EQ(QelTest::shell_output("python3 '" + QelTest::source_dir() + "/tests/fixtures/make-ui-font.py' '" + dir.str() + "'"),
             "");
 }
 

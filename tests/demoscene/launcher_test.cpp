@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "build_paths.h"
 #include "demoscene/launcher.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 
@@ -96,7 +96,7 @@ protected:
 
   void SetUp() override {
     // "data" with the launch screen's font and technique.
-    QelTest::shell_output("python3 '" QEL_SOURCE_DIR "/tests/fixtures/make-ui-font.py' '" + dir.str() + "'");
+    QelTest::shell_output("python3 '" + QelTest::source_dir() + "/tests/fixtures/make-ui-font.py' '" + dir.str() + "'");
     // No sound card on a build machine: OpenAL's null output, unless a test chooses another.
     // Mesa's shader cache would write into the home directory from a thread of its own.
     env = QelTest::environment_with(
@@ -112,7 +112,7 @@ protected:
     QelTest::ProgramRun program;
     program.program = "/usr/bin/xvfb-run";
     program.args = {"xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24", "python3",
-                    std::string(QEL_SOURCE_DIR) + "/tests/demoscene/launcher_driver.py",
+                    QelTest::source_dir() + "/tests/demoscene/launcher_driver.py",
                     QelTest::test_program("launcher_app"), dir.str(), steps, "--"};
     program.args.insert(program.args.end(), args.begin(), args.end());
     program.env = env;

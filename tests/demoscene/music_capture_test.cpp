@@ -1,5 +1,6 @@
 // The demo's music as it is heard: a real-time run captured through OpenAL's wave-file
 // output, compared with the reference decoders' output of the same file.
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 #include "tests/support/wave_capture.h"
@@ -12,14 +13,13 @@
 #include <numbers>
 #include <string>
 #include <vector>
-#include "build_paths.h"
 
 namespace {
 namespace music_capture_test {
 
 namespace {
 
-const std::string sounds = std::string(QEL_BINARY_DIR) + "/tests/fixtures/sounds";
+const std::string sounds = QelTest::binary_dir() + "/tests/fixtures/sounds";
 constexpr int rate = QelTest::wave_rate;
 constexpr int block = QelTest::envelope_block;
 using QelTest::align;

@@ -12,6 +12,7 @@
 #include "gl/render/view.h"
 #include "io/except.h"
 #include "tests/support/data_file_text.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include "build_paths.h"
 #include "tests/demoscene/demo_helpers.h"
 
 namespace {
@@ -34,7 +34,7 @@ using Qel::DemoScene::Sequencer;
 using QelTest::IdleView;
 namespace {
 
-const std::string sounds = std::string(QEL_BINARY_DIR) + "/tests/fixtures/sounds";
+const std::string sounds = QelTest::binary_dir() + "/tests/fixtures/sounds";
 
 // A demo that shows its music to the test.
 class MusicDemo : public Demo {

@@ -1,15 +1,15 @@
 #include "tests/demoscene/reference_helpers.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/project_paths.h"
 #include "tests/support/subprocess.h"
-#include "build_paths.h"
 
 namespace QelTest {
 
 std::string demo_reference_output(const std::string &script, const std::vector<std::string> &args) {
   ProgramRun reference;
   reference.program = "/usr/bin/python3";
-  reference.args = {"python3", QEL_SOURCE_DIR "/tests/demoscene/" + script};
+  reference.args = {"python3", QelTest::source_dir() + "/tests/demoscene/" + script};
   reference.args.insert(reference.args.end(), args.begin(), args.end());
   const ProgramResult result = run_program(reference);
   if (result.exit_code != 0)

@@ -24,9 +24,9 @@
 #include "io/except.h"
 #include "tests/demoscene/demo_helpers.h"
 #include "tests/gl/support/gl_test.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
-#include "build_paths.h"
 
 namespace {
 namespace resources_test {
@@ -68,7 +68,7 @@ protected:
   void make_directory(const std::string &name) { QelTest::make_directory(scratch / name); }
   // make-pack with the arguments, run in the scratch directory.
   void make_pack(const std::string &arguments) {
-    const std::string command = "cd " + scratch.str() + " && " QEL_BINARY_DIR "/tools/make-pack " + arguments + " 2>&1";
+    const std::string command = "cd " + scratch.str() + " && " + QelTest::binary_dir() + "/tools/make-pack " + arguments + " 2>&1";
     EXPECT_EQ(QelTest::shell_output(command), "") << command;
   }
 

@@ -1,9 +1,8 @@
 // The sequencer against a Python model of its rules, over random schedules and frame steps.
 #include "demoscene/sequencer.h"
 #include "tests/demoscene/recording_action.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
-
-#include "build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +93,7 @@ TEST(SequencerModel, MatchesThePythonModelOverRandomSchedules) {
   QelTest::ScratchDir dir;
   const std::string cases_file = dir / "cases";
   const std::string command =
-      std::string("python3 ") + QEL_SOURCE_DIR + "/tests/demoscene/sequencer_model.py 10000 80 > " + cases_file;
+      std::string("python3 ") + QelTest::source_dir() + "/tests/demoscene/sequencer_model.py 10000 80 > " + cases_file;
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ifstream in(cases_file);
   const std::vector<ModelCase> cases = read_cases(in);

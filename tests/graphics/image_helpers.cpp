@@ -9,12 +9,12 @@
 #include <iterator>
 #include <sstream>
 
+#include "tests/support/project_paths.h"
 #include "tests/support/subprocess.h"
-#include "build_paths.h"
 
 namespace ImageTest {
 
-std::string fixture(const std::string &name) { return std::string(QEL_SOURCE_DIR) + "/tests/fixtures/images/" + name; }
+std::string fixture(const std::string &name) { return QelTest::source_dir() + "/tests/fixtures/images/" + name; }
 
 std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);

@@ -3,6 +3,7 @@
 #include "graphics/image_loader.h"
 #include "io/except.h"
 #include "tests/graphics/image_helpers.h"
+#include "tests/support/project_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include "build_paths.h"
 
 namespace {
 namespace image_test {
@@ -178,7 +178,7 @@ TEST(ImageLoader, OpenFileNamesTheFileInItsMessage) {
   Image image;
   EXPECT_THROW(image.load_file(gif), unsupported_image_format);
 
-  std::string empty = std::string(QEL_BINARY_DIR) + "/image-test-empty";
+  std::string empty = QelTest::binary_dir() + "/image-test-empty";
   { std::ofstream(empty, std::ios::trunc); }
   EXPECT_EQ(message_of([&] { delete ImageLoader::open_file(empty); }), empty + ": ");
 

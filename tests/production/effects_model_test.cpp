@@ -3,10 +3,9 @@
 #include "production/sphere.h"
 #include "production/twister_bars.h"
 #include "production/vortex.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
-
-#include "build_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +32,7 @@ void compare_with_model(const char *effect, std::size_t parameter_count,
   QelTest::ScratchDir dir;
   QelTest::ProgramRun model;
   model.program = "/usr/bin/python3";
-  model.args = {"python3", QEL_SOURCE_DIR "/tests/production/effects_model.py", effect, std::to_string(sets), "5489",
+  model.args = {"python3", QelTest::source_dir() + "/tests/production/effects_model.py", effect, std::to_string(sets), "5489",
                 dir / "params", dir / "positions"};
   const QelTest::ProgramResult result = QelTest::run_program(model);
   ASSERT_EQ(result.exit_code, 0) << result.err;

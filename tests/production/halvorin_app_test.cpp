@@ -1,6 +1,6 @@
 // The program "halvorin" from its command line to its end: what it reads at start-up, its
 // name, and how it ends, run over copies of the run directory's data with short timelines.
-#include "build_paths.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 
@@ -15,7 +15,7 @@ namespace halvorin_app_test {
 
 namespace {
 
-const std::string program = QEL_BINARY_DIR "/halvorin";
+const std::string program = QelTest::binary_dir() + "/halvorin";
 
 class HalvorinApp : public ::testing::Test {
 protected:
@@ -29,7 +29,7 @@ protected:
 
   // The run directory's data with the timeline given.
   void copy_data(const std::string &timeline) {
-    QelTest::shell_output("cp -r '" QEL_BINARY_DIR "/run/data' '" + dir.str() + "/data'");
+    QelTest::shell_output("cp -r '" + QelTest::binary_dir() + "/run/data' '" + dir.str() + "/data'");
     QelTest::write_bytes(dir / "data/halvorin.demo", timeline);
   }
 
@@ -49,7 +49,7 @@ protected:
                           dir / name + "'");
     QelTest::ProgramRun driver;
     driver.program = "/usr/bin/python3";
-    driver.args = {"python3", QEL_SOURCE_DIR "/tests/demoscene/launcher_driver.py", dir / name, dir.str(), steps,
+    driver.args = {"python3", QelTest::source_dir() + "/tests/demoscene/launcher_driver.py", dir / name, dir.str(), steps,
                    "--", "--windowed"};
     driver.env = env;
     return QelTest::run_program(driver);

@@ -1,6 +1,5 @@
 // The production's own data in data/: the demo built over it, the monitor drawn through
 // the stage camera, every data shader through glslangValidator, and the generated font.
-#include "build_paths.h"
 #include "demoscene/resources.h"
 #include "fs/dir.h"
 #include "gl/core/frame_format.h"
@@ -24,6 +23,7 @@
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/glslang_config.h"
 #include "tests/production/screen_helpers.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 #include "tests/support/text_pattern.h"
@@ -50,7 +50,7 @@ namespace SL = Qel::GL::SL;
 
 namespace {
 
-const std::string data_dir = QEL_SOURCE_DIR "/data";
+const std::string data_dir = QelTest::source_dir() + "/data";
 
 // The demo's collection reads "data" in the working directory, so the suite works from the
 // source tree and goes back afterwards.
@@ -61,7 +61,7 @@ protected:
     char dir[PATH_MAX];
     ASSERT_NE(getcwd(dir, sizeof(dir)), nullptr);
     saved_dir = dir;
-    ASSERT_EQ(chdir(QEL_SOURCE_DIR), 0);
+    ASSERT_EQ(chdir(QelTest::source_dir().c_str()), 0);
     resources = new Qel::DemoScene::Resources("hvr.qdp");
     // The cameras, for a collection that does not know them yet.
     if (!resources->get_item_type<GL::Camera>("screen.camera"))
@@ -128,7 +128,7 @@ TEST_F(HalvorinData, TheScreenCameraFramesTheCellsAt16To9) {
   EXPECT_EQ(camera.get_position().y, 12.5f);
   // Looking down -z, it sees z from position - far to position - near: every z the effects
   // reach with the timeline's values, and the paper behind them at -190.
-  const QelTest::ProgramResult reach = run_python({QEL_SOURCE_DIR "/tests/production/depth_reach.py"});
+  const QelTest::ProgramResult reach = run_python({QelTest::source_dir() + "/tests/production/depth_reach.py"});
   ASSERT_EQ(reach.exit_code, 0) << reach.err;
   float nearest = 0, farthest = 0;
   ASSERT_EQ(std::sscanf(reach.out.c_str(), "%f %f", &farthest, &nearest), 2) << reach.out;
@@ -165,7 +165,7 @@ TEST_F(HalvorinData, EveryDataShaderPassesGlslang) {
 
 TEST_F(HalvorinData, TheAtlasEqualsTheDesignsPixelForPixel) {
   const QelTest::ProgramResult checked =
-      run_python({QEL_SOURCE_DIR "/tests/production/atlas_reference.py", data_dir + "/petscii-glyphs.txt",
+      run_python({QelTest::source_dir() + "/tests/production/atlas_reference.py", data_dir + "/petscii-glyphs.txt",
                   data_dir + "/petscii.png"});
   EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
   EXPECT_EQ(checked.out, "ok\n");
@@ -174,7 +174,7 @@ TEST_F(HalvorinData, TheAtlasEqualsTheDesignsPixelForPixel) {
 TEST_F(HalvorinData, TheFontAndAtlasAreWhatTheirScriptMakes) {
   QelTest::ScratchDir scratch;
   const QelTest::ProgramResult made =
-      run_python({QEL_SOURCE_DIR "/tools/make-font.py", data_dir + "/petscii-glyphs.txt", scratch.str()});
+      run_python({QelTest::source_dir() + "/tools/make-font.py", data_dir + "/petscii-glyphs.txt", scratch.str()});
   ASSERT_EQ(made.exit_code, 0) << made.err;
   for (const char *name : {"petscii.png", "petscii.font"})
     EXPECT_EQ(QelTest::read_bytes(scratch / name), QelTest::read_bytes(data_dir + "/" + name)) << name;
@@ -182,7 +182,7 @@ TEST_F(HalvorinData, TheFontAndAtlasAreWhatTheirScriptMakes) {
 
 TEST_F(HalvorinData, TheFramesAreWhatTheirScriptMakes) {
   QelTest::ScratchDir scratch;
-  const QelTest::ProgramResult made = run_python({QEL_SOURCE_DIR "/tools/make-frames.py", scratch / "made.frames"});
+  const QelTest::ProgramResult made = run_python({QelTest::source_dir() + "/tools/make-frames.py", scratch / "made.frames"});
   ASSERT_EQ(made.exit_code, 0) << made.err;
   const std::string frames = QelTest::read_bytes(data_dir + "/halvorin.frames");
   EXPECT_EQ(QelTest::read_bytes(scratch / "made.frames"), frames);

@@ -1,6 +1,5 @@
 // The run directory the build assembles: its "data" and its pack "hvr.qdp" hold the same
 // production, and the music made there follows its plan.
-#include "build_paths.h"
 #include "demoscene/resources.h"
 #include "gl/core/frame_format.h"
 #include "gl/materials/technique.h"
@@ -10,6 +9,7 @@
 #include "io/base.h"
 #include "production/halvorin.h"
 #include "tests/gl/support/gl_test.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 
@@ -29,7 +29,7 @@ namespace GL = Qel::GL;
 
 namespace {
 
-const std::string run_dir = QEL_BINARY_DIR "/run";
+const std::string run_dir = QelTest::binary_dir() + "/run";
 
 // Works from a directory for the life of the object.
 struct WorkingDirectory {
@@ -82,8 +82,8 @@ TEST_F(HalvorinRun, ThePackHoldsTheSame) {
 QelTest::ProgramResult check_music(const std::string &file) {
   QelTest::ProgramRun run;
   run.program = "/usr/bin/python3";
-  run.args = {"python3", QEL_SOURCE_DIR "/tests/production/music_reference.py", run_dir + "/data/exported/" + file,
-              QEL_SOURCE_DIR "/tools/music-bars.txt", "92", "125"};
+  run.args = {"python3", QelTest::source_dir() + "/tests/production/music_reference.py", run_dir + "/data/exported/" + file,
+              QelTest::source_dir() + "/tools/music-bars.txt", "92", "125"};
   return QelTest::run_program(run);
 }
 

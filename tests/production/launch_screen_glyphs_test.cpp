@@ -1,8 +1,8 @@
 // The launch screen over the production's font: under a 1920 x 1080 X server of its own,
 // the window's three lines show the designs of data/petscii-glyphs.txt, each design pixel
 // a square of 6 screen pixels (glyphs 48 high, one unit wide and high).
-#include "build_paths.h"
 #include "tests/production/frame_helpers.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 
@@ -21,7 +21,7 @@ namespace {
 using Design = std::array<std::string, 8>;  // rows from the top, '#' ink
 
 std::map<int, Design> read_designs() {
-  std::istringstream in(QelTest::read_bytes(QEL_SOURCE_DIR "/data/petscii-glyphs.txt"));
+  std::istringstream in(QelTest::read_bytes(QelTest::source_dir() + "/data/petscii-glyphs.txt"));
   std::map<int, Design> designs;
   for (std::string line; std::getline(in, line);)
     if (line.starts_with("code "))
@@ -33,7 +33,7 @@ std::map<int, Design> read_designs() {
 TEST(LaunchScreenGlyphs, TheThreeLinesShowTheProductionsDesigns) {
   QelTest::ScratchDir dir;
   QelTest::make_directory(dir / "data");
-  const std::string run_data = QEL_BINARY_DIR "/run/data/";
+  const std::string run_data = QelTest::binary_dir() + "/run/data/";
   // launch_screen_main takes the font by the name "ui.font".
   QelTest::copy_file(run_data + "petscii.font", dir / "data/ui.font");
   for (const char *name : {"petscii.png", "text.tech", "text.glsl"})

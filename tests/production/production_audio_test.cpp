@@ -1,7 +1,7 @@
 // The production's music as it is heard: a real-time run of a 32-beat timeline over the
 // production's files, captured through OpenAL Soft's wave output (44100 Hz, stereo, int16)
 // and compared with the reference decoders' output of the same file.
-#include "build_paths.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 #include "tests/support/wave_capture.h"
@@ -23,7 +23,7 @@ namespace production_audio_test {
 
 namespace {
 
-const std::string run_dir = QEL_BINARY_DIR "/run";
+const std::string run_dir = QelTest::binary_dir() + "/run";
 constexpr int rate = QelTest::wave_rate;
 constexpr int block = QelTest::envelope_block;
 using QelTest::correlation;
@@ -114,7 +114,7 @@ int dominant_note(const std::vector<float> &samples, std::size_t middle) {
 }
 
 std::vector<int> music_table() {
-  std::istringstream in(QelTest::read_bytes(QEL_SOURCE_DIR "/tools/music-bars.txt"));
+  std::istringstream in(QelTest::read_bytes(QelTest::source_dir() + "/tools/music-bars.txt"));
   std::vector<int> table;
   for (std::string line; std::getline(in, line);)
     if (!line.empty() && line[0] != '#')
@@ -187,7 +187,7 @@ TEST_P(ProductionAudio, SoundsLikeTheTrackInTuneWithoutDropouts) {
   QelTest::write_bytes(build / "alsoft.conf", "[general]\ndrivers = wave\nfrequency = 44100\nchannels = stereo\n"
                                               "sample-type = int16\n[wave]\nfile = " + wave + "\n");
   QelTest::ProgramRun run;
-  run.program = QEL_SOURCE_DIR "/tools/run-production";
+  run.program = QelTest::source_dir() + "/tools/run-production";
   run.args = {run.program, "-p", QelTest::test_program("capture_app"), build.str(), "--windowed=320x180"};
   run.env = QelTest::environment_with({{"ALSOFT_DRIVERS", "wave"},
                                        {"ALSOFT_CONF", build / "alsoft.conf"},

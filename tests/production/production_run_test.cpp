@@ -3,13 +3,13 @@
 // run directory. One whole run serves several checks: it reaches the timeline's last end
 // beat and exits with 0, raises no GL error, and shows each section as its reviewed
 // reference frame (tests/production/golden, made by tools/make-golden-frames).
-#include "build_paths.h"
 #include "gl/core/frame_format.h"
 #include "gl/render/offscreen_view.h"
 #include "production/halvorin.h"
 #include "production/resources.h"
 #include "tests/gl/support/gl_test.h"
 #include "tests/production/frame_helpers.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
 
@@ -32,7 +32,7 @@ namespace production_run_test {
 
 namespace {
 
-const std::string golden_dir = QEL_SOURCE_DIR "/tests/production/golden";
+const std::string golden_dir = QelTest::source_dir() + "/tests/production/golden";
 // What the later sections' shaders may add to the caches: a leak of 1 KB a frame would
 // exceed it.
 constexpr long long later_shaders_allowance = 1 << 20;
@@ -41,7 +41,7 @@ constexpr long long later_shaders_allowance = 1 << 20;
 float last_end_beat() {
   char here[PATH_MAX];
   EXPECT_NE(getcwd(here, sizeof(here)), nullptr);
-  EXPECT_EQ(chdir(QEL_BINARY_DIR "/run"), 0);
+  EXPECT_EQ(chdir((QelTest::binary_dir() + "/run").c_str()), 0);
   float last = 0;
   {
     Resources resources;
@@ -90,7 +90,7 @@ struct ShowRun {
 // `captures`; with `stop` it ends after the last of them.
 ShowRun play(const std::string &build, const std::string &captures, const std::string &beats, bool stop) {
   QelTest::ProgramRun run;
-  run.program = QEL_SOURCE_DIR "/tools/run-production";
+  run.program = QelTest::source_dir() + "/tools/run-production";
   // A coarse rate keeps the sanitizer build's run short; the steps are exact all the same.
   run.args = {run.program, "-p", QelTest::test_program("capture_app"), build, "--windowed=640x360",
               "--fps", "10", "--no-vsync"};
@@ -136,9 +136,9 @@ protected:
   // The whole show capturing every section's frame, and a second run up to the sphere's.
   static void SetUpTestSuite() {
     whole_dir = std::make_unique<QelTest::ScratchDir>();
-    whole = std::make_unique<ShowRun>(play(QEL_BINARY_DIR, whole_dir->str(), joined(beats_up_to("")), false));
+    whole = std::make_unique<ShowRun>(play(QelTest::binary_dir(), whole_dir->str(), joined(beats_up_to("")), false));
     second_dir = std::make_unique<QelTest::ScratchDir>();
-    second = std::make_unique<ShowRun>(play(QEL_BINARY_DIR, second_dir->str(), joined(beats_up_to("sphere")), true));
+    second = std::make_unique<ShowRun>(play(QelTest::binary_dir(), second_dir->str(), joined(beats_up_to("sphere")), true));
   }
   static void TearDownTestSuite() {
     whole.reset();
@@ -198,7 +198,7 @@ TEST_F(ProductionRun, EachSectionLooksAsItsReviewedFrame) {
   const auto sections = QelTest::read_sections(golden_dir + "/sections.txt");
   ASSERT_EQ(sections.size(), 7u);
   ASSERT_EQ(whole->captured.size(), sections.size());
-  const std::string failures = QEL_BINARY_DIR "/tests/golden-failures";
+  const std::string failures = QelTest::binary_dir() + "/tests/golden-failures";
   for (const auto &[name, beat] : sections) {
     const QelTest::Frame frame = whole_frame(beat);
     const QelTest::Frame reference = QelTest::read_image(golden_dir + "/" + name + ".png");
@@ -221,7 +221,7 @@ TEST_F(ProductionRun, EachSectionLooksAsItsReviewedFrame) {
 TEST_F(ProductionRun, ThePackAloneShowsTheSameFrames) {
   QelTest::ScratchDir build;
   QelTest::make_directory(build / "run");
-  QelTest::make_symbolic_link(QEL_BINARY_DIR "/run/hvr.qdp", build / "run/hvr.qdp");
+  QelTest::make_symbolic_link(QelTest::binary_dir() + "/run/hvr.qdp", build / "run/hvr.qdp");
   const std::vector<std::string> beats = beats_up_to("title");
   const ShowRun pack = play(build.str(), build.str(), joined(beats), true);
   EXPECT_EQ(pack.result.exit_code, 0) << pack.result.err;

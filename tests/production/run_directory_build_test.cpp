@@ -2,7 +2,7 @@
 // only when one of its inputs changed: after a build, building its target again runs
 // neither the music script nor make-pack. (A dry run cannot tell: the check of the
 // source globs always stands before it.)
-#include "build_paths.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/subprocess.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +17,9 @@ namespace run_directory_build_test {
 namespace {
 
 TEST(RunDirectoryBuild, AnUnchangedRebuildRemakesNeitherMusicNorPack) {
-  if (access(QEL_BINARY_DIR "/build.ninja", F_OK) != 0)
+  if (access((QelTest::binary_dir() + "/build.ninja").c_str(), F_OK) != 0)
     GTEST_SKIP() << "the build tree is not Ninja's";
-  const std::string log = QelTest::shell_output("ninja -C '" QEL_BINARY_DIR "' production_run 2>&1");
+  const std::string log = QelTest::shell_output("ninja -C '" + QelTest::binary_dir() + "' production_run 2>&1");
   EXPECT_EQ(log.find("Making the production's music"), std::string::npos) << log;
   EXPECT_EQ(log.find("Packing the production's data"), std::string::npos) << log;
   EXPECT_EQ(log.find("make-pack"), std::string::npos) << log;

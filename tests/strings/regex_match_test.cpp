@@ -10,7 +10,7 @@
 #include "core/except.h"
 #include "strings/regex.h"
 #include "strings/regex_code.h"
-#include "build_paths.h"
+#include "tests/support/project_paths.h"
 
 namespace {
 namespace regex_match_test {
@@ -198,7 +198,7 @@ TEST(RegexMatch, PatternsWithOpenGroupsBegunAtManyPlacesRunQuickly) {
   // threads took minutes when an unbegun group counted as begun at 0 and nothing bounded
   // the threads that no other beats.
   for (const char *name : {"many-starts-many-groups", "open-groups-begun-at-many-places"}) {
-    std::ifstream file(std::string(QEL_SOURCE_DIR) + "/fuzz/regressions/regex/" + name, std::ios::binary);
+    std::ifstream file(QelTest::source_dir() + "/fuzz/regressions/regex/" + name, std::ios::binary);
     const std::string pattern{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     ASSERT_GT(pattern.size(), 300u) << name;
     auto started = std::chrono::steady_clock::now();

@@ -1,5 +1,7 @@
 #include "tests/support/subprocess.h"
 
+#include "tests/support/project_paths.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -15,7 +17,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include "build_paths.h"
 
 extern char **environ;
 
@@ -145,7 +146,7 @@ ProgramResult run_program(const ProgramRun &run) {
 }
 
 std::string test_program(const std::string &name) {
-  return std::string(QEL_TEST_PROGRAMS) + "/" + name;
+  return QelTest::test_programs_dir() + "/" + name;
 }
 
 std::vector<std::string> environment_with(const std::string &name, const std::string &value) {

@@ -3,6 +3,7 @@
 // type, must compile without an implicit conversion, and every built-in variable must
 // exist in its stage with the type the text gives it.
 #include "tests/gl/builtin/builtin_text_helpers.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "build_paths.h"
 
 namespace {
 namespace builtin_audit_test {
@@ -104,7 +104,7 @@ std::string shader_text(const StageSetUp &set_up, const std::string &globals, co
 }
 
 std::string builtin_text() {
-  return QelTest::read_bytes(QEL_SOURCE_DIR "/gl/builtin/_builtin.glsl");
+  return QelTest::read_bytes(QelTest::source_dir() + "/gl/builtin/_builtin.glsl");
 }
 
 const StageSetUp &set_up_of(const std::string &stage) {

@@ -1,5 +1,6 @@
 // The committed built-in module text against the declarations it must hold.
 #include "tests/gl/builtin/builtin_text_helpers.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -7,14 +8,13 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-#include "build_paths.h"
 
 namespace {
 namespace builtin_text_test {
 
 namespace {
 
-const std::string text_path = QEL_SOURCE_DIR "/gl/builtin/_builtin.glsl";
+const std::string text_path = QelTest::source_dir() + "/gl/builtin/_builtin.glsl";
 
 std::string builtin_text() {
   return QelTest::read_bytes(text_path);
@@ -37,7 +37,7 @@ std::vector<std::string> lines_starting(const std::string &text, const std::stri
 
 TEST(BuiltinText, IsWhatItsGeneratorWrites) {
   std::string out;
-  ASSERT_EQ(QelTest::run_command("python3 " QEL_SOURCE_DIR "/tools/make-builtin-glsl.py --stdout", out), 0) << out;
+  ASSERT_EQ(QelTest::run_command("python3 " + QelTest::source_dir() + "/tools/make-builtin-glsl.py --stdout", out), 0) << out;
   EXPECT_EQ(out, builtin_text()) << "run tools/make-builtin-glsl.py";
 }
 

@@ -5,13 +5,13 @@
 #include "gl/resources/resources.h"
 #include "gl/version.h"
 #include "io/base.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-#include "build_paths.h"
 
 namespace {
 namespace builtins_test {
@@ -38,14 +38,14 @@ TEST(ResourcesBuiltins, IsOneSourceForTheProcess) {
 }
 
 TEST(ResourcesBuiltins, ServesTheBuiltinModuleTextAsCommitted) {
-  EXPECT_EQ(open_text("_builtin.glsl"), QelTest::read_bytes(QEL_SOURCE_DIR "/gl/builtin/_builtin.glsl"));
+  EXPECT_EQ(open_text("_builtin.glsl"), QelTest::read_bytes(QelTest::source_dir() + "/gl/builtin/_builtin.glsl"));
   EXPECT_EQ(open_text("builtin.glsl"), "<missing>");
 }
 
 TEST(ResourcesBuiltins, RegistersItsTextsAgainOnEveryCall) {
   Qel::GL::Resources::get_builtins().add_file("_builtin.glsl", "replaced");
   EXPECT_EQ(read_all(*std::unique_ptr<Qel::IO::Seekable>(Qel::GL::Resources::get_builtins().open("_builtin.glsl"))),
-            QelTest::read_bytes(QEL_SOURCE_DIR "/gl/builtin/_builtin.glsl"));
+            QelTest::read_bytes(QelTest::source_dir() + "/gl/builtin/_builtin.glsl"));
 }
 
 // Any item type stands in for the library's file kinds: only their suffixes count here.

@@ -2,9 +2,9 @@
 
 #include <cstring>
 #include "io/memory.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
-#include "build_paths.h"
 
 namespace QelTest {
 
@@ -21,7 +21,7 @@ std::string write_code(const ScratchDir &dir, const Qel::GL::SpirVModule &module
 
 std::unique_ptr<Qel::GL::SpirVModule> load_fixture(const std::string &name) {
   return load_words([&name] {
-    std::string bytes = read_bytes(std::string(QEL_BINARY_DIR) + "/tests/fixtures/spirv/" + name + ".spv");
+    std::string bytes = read_bytes(QelTest::binary_dir() + "/tests/fixtures/spirv/" + name + ".spv");
     std::vector<std::uint32_t> words(bytes.size() / 4);
     std::memcpy(words.data(), bytes.data(), words.size() * 4);
     return words;

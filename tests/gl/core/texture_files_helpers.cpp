@@ -4,8 +4,8 @@
 #include "datafile/parser.h"
 #include "fs/path.h"
 #include "io/memory.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/subprocess.h"
-#include "build_paths.h"
 
 namespace QelTest {
 
@@ -13,7 +13,7 @@ namespace {
 
 const ScratchDir &fixture_dir() {
   static const ScratchDir dir;
-  static const bool made = (QelTest::shell_output("python3 '" QEL_SOURCE_DIR "/tests/fixtures/make-textures.py' '" + dir.str() + "'"),
+  static const bool made = (QelTest::shell_output("python3 '" + QelTest::source_dir() + "/tests/fixtures/make-textures.py' '" + dir.str() + "'"),
                             true);
   (void)made;
   return dir;
@@ -26,7 +26,7 @@ std::string texture_fixture(const std::string &name) {
 }
 
 std::string image_fixture(const std::string &name) {
-  return QEL_SOURCE_DIR "/tests/fixtures/images/" + name;
+  return QelTest::source_dir() + "/tests/fixtures/images/" + name;
 }
 
 std::string convert_raw(const std::string &path, const std::string &kind) {
@@ -53,7 +53,7 @@ Qel::DataFile::Collection &TextureFiles::get_collection() {
     source = std::make_unique<Qel::DataFile::DirectorySource>();
     source->add_directory(Qel::FS::Path(dir.str()), false);
     source->add_directory(Qel::FS::Path(fixture_dir().str()), false);
-    source->add_directory(Qel::FS::Path(QEL_SOURCE_DIR "/tests/fixtures/images"), false);
+    source->add_directory(Qel::FS::Path(QelTest::source_dir() + "/tests/fixtures/images"), false);
     collection->add_source(*source);
   }
   return *collection;

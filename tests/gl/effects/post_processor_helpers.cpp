@@ -10,8 +10,8 @@
 #include "gl/core/sampler.h"
 #include "gl/resources/resources.h"
 #include "gl/render/camera.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/subprocess.h"
-#include "build_paths.h"
 
 namespace GL = Qel::GL;
 
@@ -134,7 +134,7 @@ int stored_int(const GL::ProgramData &data, const char *name) {
 std::string reference_output(const std::string &script, const std::vector<std::string> &args) {
   ProgramRun reference;
   reference.program = "/usr/bin/python3";
-  reference.args = {"python3", QEL_SOURCE_DIR "/tests/gl/effects/" + script};
+  reference.args = {"python3", QelTest::source_dir() + "/tests/gl/effects/" + script};
   reference.args.insert(reference.args.end(), args.begin(), args.end());
   const ProgramResult result = run_program(reference);
   if (result.exit_code != 0)

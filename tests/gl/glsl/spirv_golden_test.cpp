@@ -4,8 +4,8 @@
 #include <string>
 
 #include "tests/gl/glsl/spirv_helpers.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
-#include "build_paths.h"
 
 namespace {
 namespace spirv_golden_test {
@@ -21,7 +21,7 @@ using namespace QelTest;
 const char *const golden_names[] = {"interface", "control_flow", "textures", "compute", "calls"};
 
 std::string golden_path(const std::string &name, const char *suffix) {
-  return std::string(QEL_SOURCE_DIR) + "/tests/gl/glsl/spirv_golden/" + name + suffix;
+  return QelTest::source_dir() + "/tests/gl/glsl/spirv_golden/" + name + suffix;
 }
 
 TEST(SpirVGolden, ModulesValidateAndDisassembleToTheCommittedText) {

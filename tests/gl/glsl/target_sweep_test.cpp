@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "build_paths.h"
 #include "gl/glsl/compiler.h"
 #include "gl/glsl/except.h"
 #include "tests/support/glslang_config.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/shader_validation.h"
 #include "tests/support/subprocess.h"
@@ -64,7 +64,7 @@ struct ProjectModule {
 // imported by them, not made into programs.
 std::vector<ProjectModule> project_modules(const std::string &folder) {
   std::vector<std::filesystem::path> files;
-  for (const auto &entry : std::filesystem::directory_iterator(std::string(QEL_SOURCE_DIR) + "/" + folder))
+  for (const auto &entry : std::filesystem::directory_iterator(QelTest::source_dir() + "/" + folder))
     if (entry.path().extension() == ".glsl" || entry.path().filename().string().starts_with("seed-"))
       files.push_back(entry.path());
   std::sort(files.begin(), files.end());

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "build_paths.h"
 #include "gl/backends/opengl/extensions.h"
 #include "gl/core/module.h"
 #include "gl/core/program.h"
 #include "tests/gl/support/gl_test.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/subprocess.h"
 
 namespace {
@@ -41,7 +41,7 @@ struct Scene {
 Scene reference(const std::vector<std::string> &args) {
   QelTest::ProgramRun run;
   run.program = "/usr/bin/python3";
-  run.args = {"python3", QEL_SOURCE_DIR "/tests/gl/materials/material_module_reference.py"};
+  run.args = {"python3", QelTest::source_dir() + "/tests/gl/materials/material_module_reference.py"};
   run.args.insert(run.args.end(), args.begin(), args.end());
   const QelTest::ProgramResult result = QelTest::run_program(run);
   EXPECT_EQ(result.exit_code, 0) << result.err;

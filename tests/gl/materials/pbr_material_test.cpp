@@ -19,8 +19,8 @@
 #include "tests/gl/support/gl_paths.h"
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/data_file_text.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/subprocess.h"
-#include "build_paths.h"
 
 namespace {
 namespace pbr_material_test {
@@ -245,7 +245,7 @@ TEST_F(PbrTest, TheLookupTexelsMatchTheIntegral) {
   const std::vector<std::uint8_t> texels = read_rg8(*PbrMaterial::get_or_create_fresnel_lookup());
   QelTest::ProgramRun run;
   run.program = "/usr/bin/python3";
-  run.args = {"python3", QEL_SOURCE_DIR "/tests/gl/materials/fresnel_reference.py"};
+  run.args = {"python3", QelTest::source_dir() + "/tests/gl/materials/fresnel_reference.py"};
   const QelTest::ProgramResult reference = QelTest::run_program(run);
   ASSERT_EQ(reference.exit_code, 0) << reference.err;
   std::istringstream lines(reference.out);

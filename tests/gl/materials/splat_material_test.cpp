@@ -25,9 +25,9 @@
 #include "gl/resources/resources.h"
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/data_file_text.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
-#include "build_paths.h"
 
 namespace {
 namespace splat_material_test {
@@ -241,7 +241,7 @@ TEST_F(SplatTest, AContainerAndAnImageShareOneArray) {
   QelTest::ScratchDir scratch;
   QelTest::ProgramRun run;
   run.program = "/usr/bin/python3";
-  run.args = {"python3", QEL_SOURCE_DIR "/tests/gl/materials/splat_layers.py", scratch.str()};
+  run.args = {"python3", QelTest::source_dir() + "/tests/gl/materials/splat_layers.py", scratch.str()};
   const QelTest::ProgramResult written = QelTest::run_program(run);
   ASSERT_EQ(written.exit_code, 0) << written.err;
   std::istringstream lines(written.out);
@@ -274,7 +274,7 @@ TEST_F(SplatTest, AQuadOfTheConstantSubMaterialShowsItsColourTimesTint) {
            "sub { base_color_map \"red.raw\"; };\n");
   QelTest::ProgramRun run;
   run.program = "/usr/bin/python3";
-  run.args = {"python3", QEL_SOURCE_DIR "/tests/gl/materials/splat_reference.py", "0.2", "0.4", "0.6", "1",
+  run.args = {"python3", QelTest::source_dir() + "/tests/gl/materials/splat_reference.py", "0.2", "0.4", "0.6", "1",
               "0.5", "1", "0.75", "0.8", "0.25", "0.5", "0.25"};
   const QelTest::ProgramResult reference = QelTest::run_program(run);
   ASSERT_EQ(reference.exit_code, 0) << reference.err;

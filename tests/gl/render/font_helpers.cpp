@@ -5,9 +5,9 @@
 #include "fs/path.h"
 #include "gl/core/texture_2d.h"
 #include "tests/support/data_file_text.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
-#include "build_paths.h"
 
 namespace QelTest {
 
@@ -16,7 +16,7 @@ namespace {
 const ScratchDir &fixture_dir() {
   static const ScratchDir dir;
   static const bool made =
-      (shell_output("python3 '" QEL_SOURCE_DIR "/tests/fixtures/make-font.py' '" + dir.str() + "'"), true);
+      (shell_output("python3 '" + QelTest::source_dir() + "/tests/fixtures/make-font.py' '" + dir.str() + "'"), true);
   (void)made;
   return dir;
 }

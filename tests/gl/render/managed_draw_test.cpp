@@ -22,8 +22,8 @@
 #include "gl/resources/resource_manager.h"
 #include "gl/resources/resources.h"
 #include "tests/gl/render/renderer_helpers.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
-#include "build_paths.h"
 
 namespace {
 namespace managed_draw_test {
@@ -38,7 +38,7 @@ const char managed_quad_text[] =
     "vertices VERTEX2 { vertex -1 1; vertex -1 -1; vertex 1 1; vertex 1 -1; };\n"
     "batch TRIANGLE_STRIP { indices 0 1 2 3; };\n";
 
-const char managed_image_path[] = QEL_SOURCE_DIR "/tests/fixtures/images/rgb.png";
+const std::string managed_image_path = QelTest::source_dir() + "/tests/fixtures/images/rgb.png";
 // Its size.
 constexpr unsigned managed_image_width = 37;
 constexpr unsigned managed_image_height = 23;

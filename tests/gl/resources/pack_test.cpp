@@ -21,9 +21,9 @@
 #include "gl/resources/resources.h"
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/data_file_text.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
-#include "build_paths.h"
 
 namespace {
 namespace pack_test {
@@ -113,7 +113,7 @@ protected:
   // define.
   std::string make_pack() {
     QelTest::ProgramRun run;
-    run.program = std::string(QEL_BINARY_DIR) + "/tools/make-pack";
+    run.program = QelTest::binary_dir() + "/tools/make-pack";
     run.args = {"make-pack", "--scan=.qdc", dir / "data.qdp"};
     for (const auto &[name, text] : files) {
       QelTest::write_bytes(dir / name, text);

@@ -19,8 +19,8 @@
 #include "tests/gl/resources/scripted_resource_helpers.h"
 #include "tests/gl/support/gl_test.h"
 #include "tests/support/data_file_text.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
-#include "build_paths.h"
 
 namespace {
 namespace texture_resource_test {
@@ -198,7 +198,7 @@ TEST_F(ManagedTextureStatements, FileStatementsNeedACollectionAllTheSame) {
 }
 
 TEST_F(ManagedTextureStatements, WithoutAManagerAnImageIsReadAtOnce) {
-  source.files["rgb.png"] = QelTest::read_bytes(QEL_SOURCE_DIR "/tests/fixtures/images/rgb.png");
+  source.files["rgb.png"] = QelTest::read_bytes(QelTest::source_dir() + "/tests/fixtures/images/rgb.png");
   Texture2D plain;
   Texture2D::Loader loader(plain, collection);
   load_text(loader, "external_image \"rgb.png\";\n");
@@ -209,7 +209,7 @@ TEST_F(ManagedTextureStatements, WithoutAManagerAnImageIsReadAtOnce) {
 }
 
 TEST_F(ManagedTextureStatements, AManagedImageLoadsThroughTheManager) {
-  source.files["rgb.png"] = QelTest::read_bytes(QEL_SOURCE_DIR "/tests/fixtures/images/rgb.png");
+  source.files["rgb.png"] = QelTest::read_bytes(QelTest::source_dir() + "/tests/fixtures/images/rgb.png");
   manager.set_background_loading(false);
   manager.set_load_policy(ResourceManager::LOAD_AT_LOCATION);
   read("external_image \"rgb.png\";\n");
@@ -219,7 +219,7 @@ TEST_F(ManagedTextureStatements, AManagedImageLoadsThroughTheManager) {
   EXPECT_EQ(manager.get_total_data_size(), texture.get_data_size());
 
   Texture2D plain;
-  plain.load_image(QEL_SOURCE_DIR "/tests/fixtures/images/rgb.png", 0);
+  plain.load_image(QelTest::source_dir() + "/tests/fixtures/images/rgb.png", 0);
   std::vector<unsigned char> expected(std::size_t{37} * 23 * 4);
   Qel::GL::glGetTextureImage(plain.get_id(), 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(expected.size()), expected.data());
   EXPECT_EQ(texels(), expected);

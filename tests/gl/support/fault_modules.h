@@ -7,14 +7,14 @@
 
 #include <string>
 
-#include "build_paths.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 
 namespace QelTest {
 
 // The text of tests/gl/glsl/faults/<name>.glsl.
 inline std::string fault_module(const std::string &name) {
-  return read_bytes(std::string(QEL_SOURCE_DIR) + "/tests/gl/glsl/faults/" + name + ".glsl");
+  return read_bytes(QelTest::source_dir() + "/tests/gl/glsl/faults/" + name + ".glsl");
 }
 
 }  // namespace QelTest
