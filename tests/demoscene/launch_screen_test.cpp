@@ -177,10 +177,10 @@ protected:
   // The screen in a window of the size with the count at `count` (0: never set).
   Picture shot(unsigned width, unsigned height, int count) {
     const std::string out = scratch / ("shot-" + std::to_string(width) + "x" + std::to_string(height) + ".ppm");
-    QelTest::ProgramRun run;
-    run.program = "/usr/bin/xvfb-run";
-    run.args = {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", QelTest::test_program("launch_screen_main"),
-                scratch.str(), std::to_string(width), std::to_string(height), std::to_string(count), out};
+    QelTest::ProgramRun run =
+        QelTest::on_own_x_server("1920x1080x24", {QelTest::test_program("launch_screen_main"), scratch.str(),
+                                                  std::to_string(width), std::to_string(height),
+                                                  std::to_string(count), out});
     run.env = QelTest::environment_with("ASAN_OPTIONS", "detect_leaks=0");
     const QelTest::ProgramResult result = QelTest::run_program(run);
     EXPECT_EQ(result.exit_code, 0) << result.out << result.err;

@@ -109,12 +109,10 @@ protected:
   }
 
   LaunchResult launch(const std::string &screen, const std::string &steps, const std::vector<std::string> &args) {
-    QelTest::ProgramRun program;
-    program.program = "/usr/bin/xvfb-run";
-    program.args = {"xvfb-run", "-a", "-s", "-screen 0 " + screen + "x24", "python3",
-                    QelTest::source_dir() + "/tests/demoscene/launcher_driver.py",
-                    QelTest::test_program("launcher_app"), dir.str(), steps, "--"};
-    program.args.insert(program.args.end(), args.begin(), args.end());
+    std::vector<std::string> command = {"python3", QelTest::source_dir() + "/tests/demoscene/launcher_driver.py",
+                                        QelTest::test_program("launcher_app"), dir.str(), steps, "--"};
+    command.insert(command.end(), args.begin(), args.end());
+    QelTest::ProgramRun program = QelTest::on_own_x_server(screen + "x24", command);
     program.env = env;
     const QelTest::ProgramResult result = QelTest::run_program(program);
     EXPECT_EQ(result.exit_code, 0) << result.out << result.err;

@@ -39,10 +39,8 @@ TEST(LaunchScreenGlyphs, TheThreeLinesShowTheProductionsDesigns) {
   for (const char *name : {"petscii.png", "text.tech", "text.glsl"})
     QelTest::copy_file(run_data + name, dir / ("data/" + std::string(name)));
   const std::string shot = dir / "shot.ppm";
-  QelTest::ProgramRun run;
-  run.program = "/usr/bin/xvfb-run";
-  run.args = {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24", QelTest::test_program("launch_screen_main"),
-              dir.str(), "1920", "1080", "5", shot};
+  QelTest::ProgramRun run = QelTest::on_own_x_server(
+      "1920x1080x24", {QelTest::test_program("launch_screen_main"), dir.str(), "1920", "1080", "5", shot});
   run.env = QelTest::environment_with("ASAN_OPTIONS", "detect_leaks=0");
   const QelTest::ProgramResult result = QelTest::run_program(run);
   ASSERT_EQ(result.exit_code, 0) << result.out << result.err;

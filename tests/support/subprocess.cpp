@@ -149,6 +149,14 @@ std::string test_program(const std::string &name) {
   return QelTest::test_programs_dir() + "/" + name;
 }
 
+ProgramRun on_own_x_server(const std::string &screen, const std::vector<std::string> &command) {
+  ProgramRun run;
+  run.program = "/usr/bin/python3";
+  run.args = {"python3", source_dir() + "/tests/support/on-own-x-server.py", screen};
+  run.args.insert(run.args.end(), command.begin(), command.end());
+  return run;
+}
+
 std::vector<std::string> environment_with(const std::string &name, const std::string &value) {
   return environment_with({{name, value}});
 }

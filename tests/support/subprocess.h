@@ -37,6 +37,10 @@ std::string shell_output(const std::string &command);
 // The path of a test program built from tests/<folder>/programs/<name>.cpp.
 std::string test_program(const std::string &name);
 
+// Runs the command on an X server of its own whose one screen is `screen` (WxHxDEPTH), for
+// programs that need a desktop of a given size or take it full screen.
+ProgramRun on_own_x_server(const std::string &screen, const std::vector<std::string> &command);
+
 // The test's environment with one variable set to the value.
 std::vector<std::string> environment_with(const std::string &name, const std::string &value);
 // The test's environment with each variable set to its value.
