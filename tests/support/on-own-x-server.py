@@ -5,8 +5,8 @@
 
 SCREEN is the server's one screen, WIDTHxHEIGHTxDEPTH. The server chooses a free display
 number itself (-displayfd): `xvfb-run -a` picks one before its server starts, so servers
-started at the same moment could take one number, and the loser's exit then removed the
-winner's lock, letting a third server take over the display's socket.
+started at the same moment contended for one number, and now and then a program under
+one of them could not open its display.
 """
 import ctypes
 import os
