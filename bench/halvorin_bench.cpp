@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/gl_context.h"
-#include "build_paths.h"
+#include "bench/support/project_paths.h"
 #include "gl/core/frame_format.h"
 #include "gl/render/offscreen_view.h"
 #include "production/halvorin.h"
@@ -18,7 +18,7 @@ namespace {
 
 void BM_HalvorinConstruction(benchmark::State &state) {
   QelBench::gl_context();
-  if (chdir(QEL_BINARY_DIR "/run") != 0)
+  if (chdir((QelBench::binary_dir() + "/run").c_str()) != 0)
     throw std::runtime_error("no run directory: build the default target first");
   Qel::GL::OffscreenView view(1920, 1080,
                               (Qel::GL::FrameFormat(Qel::GL::COLOR_ATTACHMENT), Qel::GL::DEPTH_ATTACHMENT));

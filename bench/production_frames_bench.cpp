@@ -6,7 +6,7 @@
 // cores: both percentiles under 16.7 ms, the first frame under 1 s.
 #include <benchmark/benchmark.h>
 
-#include "build_paths.h"
+#include "bench/support/project_paths.h"
 #include "core/time.h"
 #include "gl/core/device.h"
 #include "gl/render/window_view.h"
@@ -34,7 +34,7 @@ double percentile(std::vector<Qel::Time::Duration> times, double share) {
 }
 
 void BM_ProductionFrames(benchmark::State &state) {
-  if (chdir(QEL_BINARY_DIR "/run") != 0)
+  if (chdir((QelBench::binary_dir() + "/run").c_str()) != 0)
     throw std::runtime_error("no run directory: build the default target first");
   for (auto _ : state) {
     const Qel::Time::Instant start = Qel::Time::now();

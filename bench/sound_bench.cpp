@@ -2,6 +2,7 @@
 // libmad loops over the same bytes in memory, each in pieces of a quarter second.
 #include "al/mp3_decoder.h"
 #include "al/ogg_decoder.h"
+#include "bench/support/project_paths.h"
 #include "io/memory.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +18,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include "build_paths.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ const Track &track() {
     char dir[] = "/tmp/qel-sound-bench-XXXXXX";
     if (!mkdtemp(dir))
       throw std::runtime_error("mkdtemp");
-    const std::string command = std::string(QEL_SOURCE_DIR "/bench/make-track.sh ") + dir;
+    const std::string command = QelBench::source_dir() + "/bench/make-track.sh " + dir;
     if (std::system(command.c_str()) != 0)
       throw std::runtime_error(command);
     Track result{slurp(std::string(dir) + "/track.ogg"), slurp(std::string(dir) + "/track.mp3")};

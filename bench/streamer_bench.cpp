@@ -6,6 +6,7 @@
 #include "al/ogg_decoder.h"
 #include "al/streamer.h"
 #include "bench/support/allocation_count.h"
+#include "bench/support/project_paths.h"
 #include "io/memory.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +17,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include "build_paths.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ const std::string &track() {
     char dir[] = "/tmp/qel-streamer-bench-XXXXXX";
     if (!mkdtemp(dir))
       throw std::runtime_error("mkdtemp");
-    const std::string command = std::string(QEL_SOURCE_DIR "/bench/make-track.sh ") + dir;
+    const std::string command = QelBench::source_dir() + "/bench/make-track.sh " + dir;
     if (std::system(command.c_str()) != 0)
       throw std::runtime_error(command);
     std::string result = slurp(std::string(dir) + "/track.ogg");
