@@ -181,7 +181,6 @@ protected:
         QelTest::on_own_x_server("1920x1080x24", {QelTest::test_program("launch_screen_main"), scratch.str(),
                                                   std::to_string(width), std::to_string(height),
                                                   std::to_string(count), out});
-    run.env = QelTest::environment_with("ASAN_OPTIONS", "detect_leaks=0");
     const QelTest::ProgramResult result = QelTest::run_program(run);
     EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
     return read_ppm(out);

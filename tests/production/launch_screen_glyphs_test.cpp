@@ -41,7 +41,6 @@ TEST(LaunchScreenGlyphs, TheThreeLinesShowTheProductionsDesigns) {
   const std::string shot = dir / "shot.ppm";
   QelTest::ProgramRun run = QelTest::on_own_x_server(
       "1920x1080x24", {QelTest::test_program("launch_screen_main"), dir.str(), "1920", "1080", "5", shot});
-  run.env = QelTest::environment_with("ASAN_OPTIONS", "detect_leaks=0");
   const QelTest::ProgramResult result = QelTest::run_program(run);
   ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
   const QelTest::Frame picture = QelTest::read_ppm(shot);

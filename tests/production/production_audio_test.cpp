@@ -192,8 +192,7 @@ TEST_P(ProductionAudio, SoundsLikeTheTrackInTuneWithoutDropouts) {
   run.env = QelTest::environment_with({{"ALSOFT_DRIVERS", "wave"},
                                        {"ALSOFT_CONF", build / "alsoft.conf"},
                                        {"QEL_CAPTURE_LOG", build / "frames"},
-                                       {"MESA_SHADER_CACHE_DISABLE", "true"},
-                                       {"ASAN_OPTIONS", "detect_leaks=0"}});
+                                       {"MESA_SHADER_CACHE_DISABLE", "true"}});
   const QelTest::ProgramResult result = QelTest::run_program(run);
   ASSERT_EQ(result.exit_code, 0) << result.err;
 

@@ -94,16 +94,12 @@ ShowRun play(const std::string &build, const std::string &captures, const std::s
   // A coarse rate keeps the sanitizer build's run short; the steps are exact all the same.
   run.args = {run.program, "-p", QelTest::test_program("capture_app"), build, "--windowed=640x360",
               "--fps", "10", "--no-vsync"};
-  // Under the load of the whole suite the leak checker's tracer crashes reading Mesa's
-  // threads as the show ends ("LeakSanitizer has encountered a fatal error"), as in the GL
-  // test programs (tests/gl/support/mesa_environment.cpp); the other checks stay.
   run.env = QelTest::environment_with({{"QEL_CAPTURE_LOG", captures + "/frames"},
                                        {"QEL_CAPTURE_DIR", captures},
                                        {"QEL_CAPTURE_BEATS", beats},
                                        {"QEL_CAPTURE_STOP", stop ? "1" : ""},
                                        {"ALSOFT_DRIVERS", "null"},
-                                       {"MESA_SHADER_CACHE_DISABLE", "true"},
-                                       {"ASAN_OPTIONS", "detect_leaks=0"}});
+                                       {"MESA_SHADER_CACHE_DISABLE", "true"}});
   ShowRun show;
   const auto started = std::chrono::steady_clock::now();
   show.result = QelTest::run_program(run);

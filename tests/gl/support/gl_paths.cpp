@@ -35,7 +35,7 @@ std::vector<std::string> rerun_environment(const GLPath &path) {
   if (*path.setting)
     env.push_back(path.setting);
   // apitrace's wrapper is preloaded ahead of the sanitizer's runtime.
-  env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
+  env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   return env;
 }
 

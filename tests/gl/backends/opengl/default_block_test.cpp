@@ -27,9 +27,8 @@ TEST(DefaultBlock, AMatrixAndAVectorReachTheShaderWhateverTheirLocations) {
     QelTest::ProgramRun run;
     run.program = QelTest::test_program("default_block_main");
     run.args = {run.program};
-    // Mesa's threads crash the leak checker's tracer at exit; the back end's variables
-    // are unset in a test run.
-    run.env = QelTest::environment_with("ASAN_OPTIONS", "detect_leaks=0");
+    // The back end's variables are unset in a test run.
+    run.env = QelTest::environment_with({});
     run.env.insert(run.env.end(), c.settings.begin(), c.settings.end());
     QelTest::ProgramResult result = QelTest::run_program(run);
     // m * c = (0.2 + 0.2, 0.4 + 0.4, 0.4, 1): 0.4 × 255 = 102, 0.8 × 255 = 204.
