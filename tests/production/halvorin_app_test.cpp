@@ -20,12 +20,16 @@ const std::string program = QelTest::binary_dir() + "/halvorin";
 class HalvorinApp : public ::testing::Test {
 protected:
   QelTest::ScratchDir dir;
-  // No sound card on a build machine; Mesa's shader cache would write into the home.
-  // Mesa unloads its driver when the display closes, so the leak check would take its
-  // caches for leaks; production_run_test.cpp checks leaks through the capture harness,
-  // which keeps the driver loaded. Every other check of AddressSanitizer stays.
-  std::vector<std::string> env = QelTest::environment_with(
-      {{"ALSOFT_DRIVERS", "null"}, {"MESA_SHADER_CACHE_DISABLE", "true"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+  // No sound card on a build machine; Mesa's shader cache would write into the home. For
+  // the leak check at exit the program keeps its GL driver loaded, through a preloaded
+  // module (keep_driver_loaded.cpp) that the sanitizer's runtime lets come first, and does
+  // not follow the driver's thread-local blocks (tests/gl/support/dynamic_tls_off.cpp).
+  std::vector<std::string> env =
+      QelTest::environment_with({{"ALSOFT_DRIVERS", "null"},
+                                 {"MESA_SHADER_CACHE_DISABLE", "true"},
+                                 {"LD_PRELOAD", QelTest::test_program("keep_driver_loaded.so")},
+                                 {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+                                 {"LSAN_OPTIONS", "intercept_tls_get_addr=0"}});
 
   // The run directory's data with the timeline given.
   void copy_data(const std::string &timeline) {
