@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include "gl/backends/opengl/extension.h"
+#include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 
 namespace QelTest {
@@ -34,6 +36,8 @@ std::vector<std::string> rerun_environment(const GLPath &path) {
   env.push_back(std::string(rerun_variable) + "=" + path.name);
   if (*path.setting)
     env.push_back(path.setting);
+  if (std::string_view(path.setting).starts_with("force_gl_renderer="))
+    env.push_back("LSAN_OPTIONS=suppressions=" + source_dir() + "/tests/gl/support/posed_renderer_leaks.supp");
   // apitrace's wrapper is preloaded ahead of the sanitizer's runtime.
   env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   return env;
