@@ -8,6 +8,9 @@ bool BlockHierarchyResolver::apply(Stage &stage) {
   return any_resolved;
 }
 
+// Expressions hold no blocks.
+void BlockHierarchyResolver::visit(RefPtr<Expression> &) {}
+
 void BlockHierarchyResolver::enter(Block &block) {
   if (block.parent != current_block)
     any_resolved = true;

@@ -14,6 +14,7 @@ public:
   bool apply(Stage &stage);
 
 private:
+  void visit(RefPtr<Expression> &expression) override;
   void enter(Block &block) override;
 
   bool any_resolved = false;

@@ -26,6 +26,9 @@ bool TypeResolver::apply(Stage &s) {
   return any_resolved;
 }
 
+// Expressions hold no declarations; their types are the expression pass's.
+void TypeResolver::visit(RefPtr<Expression> &) {}
+
 void TypeResolver::visit(Block &block) {
   for (auto i = block.body.begin(); i != block.body.end(); ++i) {
     if (!block.parent)

@@ -27,6 +27,7 @@ public:
 private:
   using StatementPosition = std::list<RefPtr<Statement>>::iterator;
 
+  void visit(RefPtr<Expression> &expression) override;
   void visit(Block &block) override;
   void visit(BasicTypeDeclaration &type) override;
   void visit(ImageTypeDeclaration &type) override;
