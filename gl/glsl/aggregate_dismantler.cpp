@@ -14,7 +14,7 @@ namespace {
 constexpr std::int32_t unknown_index = 63;
 
 const std::int32_t *literal_int(const Expression *expression) {
-  auto literal = dynamic_cast<const Literal *>(expression);
+  auto literal = exact_cast<const Literal>(expression);
   if (!literal || !literal->value.check_type<int>())
     return nullptr;
   return &literal->value.value<int>();
@@ -22,11 +22,11 @@ const std::int32_t *literal_int(const Expression *expression) {
 
 bool is_subscript(const Expression &expression) {
   auto binary = dynamic_cast<const BinaryExpression *>(&expression);
-  return binary && !dynamic_cast<const Assignment *>(binary) && binary->oper && binary->oper->token[0] == '[';
+  return binary && !exact_cast<const Assignment>(binary) && binary->oper && binary->oper->token[0] == '[';
 }
 
 bool is_chain_link(const Expression &expression) {
-  return dynamic_cast<const VariableReference *>(&expression) || dynamic_cast<const MemberAccess *>(&expression) ||
+  return exact_cast<const VariableReference>(&expression) || exact_cast<const MemberAccess>(&expression) ||
          is_subscript(expression);
 }
 
@@ -180,17 +180,17 @@ void AggregateDismantler::visit(VariableDeclaration &variable) {
       info.members.push_back({nullptr, i, nullptr, {}});
     return;
   }
-  auto strct = dynamic_cast<StructDeclaration *>(variable.type_declaration);
+  auto strct = exact_cast<StructDeclaration>(variable.type_declaration);
   if (!strct)
     return;
-  auto constructor = dynamic_cast<FunctionCall *>(variable.init_expression.get());
+  auto constructor = exact_cast<FunctionCall>(variable.init_expression.get());
   if (variable.init_expression && (!constructor || !constructor->constructor ||
                                    constructor->arguments.size() != strct->members.body.size()))
     return;
   AggregateInfo &info = enter_aggregate(variable);
   std::int32_t i = 0;
   for (const RefPtr<Statement> &statement : strct->members.body) {
-    if (auto member = dynamic_cast<VariableDeclaration *>(statement.get()))
+    if (auto member = exact_cast<VariableDeclaration>(statement.get()))
       info.members.push_back(
           {member, i, constructor ? &constructor->arguments[static_cast<std::size_t>(i)] : nullptr, {}});
     ++i;

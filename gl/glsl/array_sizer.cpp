@@ -19,7 +19,7 @@ void ArraySizer::visit(VariableReference &reference) {
 void ArraySizer::visit(MemberAccess &access) {
   r_declaration = nullptr;
   visit(access.left);
-  auto strct = r_declaration ? dynamic_cast<StructDeclaration *>(r_declaration->type_declaration) : nullptr;
+  auto strct = r_declaration ? exact_cast<StructDeclaration>(r_declaration->type_declaration) : nullptr;
   r_declaration = nullptr;
   if (strct) {
     auto member = strct->members.variables.find(access.member);
@@ -49,7 +49,7 @@ void ArraySizer::visit(FunctionCall &call) {
 }
 
 void ArraySizer::visit(BinaryExpression &binary) {
-  auto index = dynamic_cast<Literal *>(binary.right.get());
+  auto index = exact_cast<Literal>(binary.right.get());
   if (binary.oper->token[0] == '[' && !binary.oper->token[1] && index && index->value.check_type<std::int32_t>()) {
     r_declaration = nullptr;
     visit(binary.left);

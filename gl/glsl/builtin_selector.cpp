@@ -17,11 +17,11 @@ using Declarations = BuiltinSelector::Declarations;
 
 // What an argument's text tells of its type, for the declarations to decide.
 std::string argument_hint(const Expression &argument) {
-  if (auto literal = dynamic_cast<const Literal *>(&argument))
+  if (auto literal = exact_cast<const Literal>(&argument))
     return literal->value.check_type<float>() ? "float" : "";
-  if (auto reference = dynamic_cast<const VariableReference *>(&argument))
+  if (auto reference = exact_cast<const VariableReference>(&argument))
     return '$' + reference->name;
-  if (auto call = dynamic_cast<const FunctionCall *>(&argument))
+  if (auto call = exact_cast<const FunctionCall>(&argument))
     return '#' + call->name;
   return "";
 }
@@ -116,9 +116,9 @@ struct BuiltinTypes {
       return;
     std::unordered_map<std::string, const BasicTypeDeclaration *> basic;
     for (const RefPtr<Statement> &statement : shared->content.body)
-      if (auto type = dynamic_cast<const BasicTypeDeclaration *>(statement.get()))
+      if (auto type = exact_cast<const BasicTypeDeclaration>(statement.get()))
         basic[type->name] = type;
-      else if (auto image = dynamic_cast<const ImageTypeDeclaration *>(statement.get()))
+      else if (auto image = exact_cast<const ImageTypeDeclaration>(statement.get()))
         exact.insert(image->name);
     for (const auto &[name, type] : basic) {
       const BasicTypeDeclaration *element = type;
@@ -189,7 +189,7 @@ public:
   // Whether something visited uses the declaration. A call of the function's name that
   // no function is linked to yet may still come to use any of them.
   bool uses(const Statement &statement) const {
-    if (auto function = dynamic_cast<const FunctionDeclaration *>(&statement))
+    if (auto function = exact_cast<const FunctionDeclaration>(&statement))
       return used.count(function) || unlinked_calls.names.count(function->name);
     return used.count(&statement);
   }
@@ -235,7 +235,7 @@ struct BuiltinIndex {
       body_uses.emplace_back();
       parameter_types.emplace_back();
       kinds.push_back(OTHER);
-      if (auto function = dynamic_cast<const FunctionDeclaration *>(statement.get())) {
+      if (auto function = exact_cast<const FunctionDeclaration>(statement.get())) {
         functions[function->name].push_back(statements.size());
         kinds.back() = FUNCTION;
         Declarations declarations;
@@ -250,7 +250,7 @@ struct BuiltinIndex {
         collect_uses(function->body, uses, nullptr, declarations, 1);
         for (const Use &use : uses)
           body_uses.back().push_back(declarations.decide(use));
-      } else if (auto image = dynamic_cast<const ImageTypeDeclaration *>(statement.get())) {
+      } else if (auto image = exact_cast<const ImageTypeDeclaration>(statement.get())) {
         images.emplace_back(image->name, statements.size());
         kinds.back() = IMAGE;
       } else {
@@ -402,7 +402,7 @@ void BuiltinSelector::remove_unused(Stage &stage) {
       statement->visit(uses);
       continue;
     }
-    if (auto function = dynamic_cast<FunctionDeclaration *>(statement)) {
+    if (auto function = exact_cast<FunctionDeclaration>(statement)) {
       erase_if_refers(stage.functions, function->name, function);
       erase_if_refers(stage.functions, function->name + function->signature, function);
     } else {

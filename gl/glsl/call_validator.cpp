@@ -19,7 +19,7 @@ bool is_builtin_name(Stage::Type type, const std::string &name) {
   for (const Stage *builtins : {get_builtins(type), get_builtins(Stage::SHARED)})
     if (builtins)
       for (const RefPtr<Statement> &statement : builtins->content.body)
-        if (auto *function = dynamic_cast<const FunctionDeclaration *>(statement.get()); function && function->name == name)
+        if (auto *function = exact_cast<const FunctionDeclaration>(statement.get()); function && function->name == name)
           return true;
   return false;
 }

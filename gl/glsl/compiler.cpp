@@ -58,7 +58,7 @@ void Compiler::append_module(const Module &source, ModuleCache &cache) {
   module->source_map.merge_from(source.source_map);
   std::vector<std::string> imports;
   for (const RefPtr<Statement> &statement : source.shared.content.body)
-    if (const auto *import = dynamic_cast<const Import *>(statement.get()))
+    if (const auto *import = exact_cast<const Import>(statement.get()))
       imports.push_back(import->module);
   for (const std::string &name : imports)
     import_module(name, cache);
@@ -79,7 +79,7 @@ void Compiler::append_stage(const Stage &source) {
   if (source.required_features.glsl_version != Version() && target.required_features.glsl_version == Version())
     target.required_features.glsl_version = source.required_features.glsl_version;
   for (const RefPtr<Statement> &statement : source.content.body)
-    if (!dynamic_cast<const Import *>(statement.get()))
+    if (!exact_cast<const Import>(statement.get()))
       target.content.body.push_back(statement);
 }
 

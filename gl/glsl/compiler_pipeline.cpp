@@ -57,7 +57,7 @@ void copy_builtins_in_front(Stage &stage, BuiltinSelector &selector, const Stage
 std::size_t count_linked_variables(const Stage &stage) {
   std::size_t count = 0;
   for (const RefPtr<Statement> &statement : stage.content.body) {
-    auto variable = dynamic_cast<const VariableDeclaration *>(statement.get());
+    auto variable = exact_cast<const VariableDeclaration>(statement.get());
     if (variable && variable->linked_declaration)
       ++count;
   }

@@ -12,7 +12,7 @@ namespace {
 
 // The bool literal a condition is, or null.
 const Literal *constant_condition(const RefPtr<Expression> &condition) {
-  auto *literal = dynamic_cast<const Literal *>(condition.get());
+  auto *literal = exact_cast<const Literal>(condition.get());
   return literal && literal->value.check_type<bool>() ? literal : nullptr;
 }
 
@@ -62,7 +62,7 @@ void ConstantConditionEliminator::visit(UnaryExpression &unary) {
     return;
   }
   // Stepping an element or a member changes storage this pass does not follow.
-  auto *reference = dynamic_cast<VariableReference *>(unary.expression.get());
+  auto *reference = exact_cast<VariableReference>(unary.expression.get());
   if (in_condition || !reference || !is_local(reference->declaration))
     external_side_effects = true;
 }

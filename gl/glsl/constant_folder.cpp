@@ -274,7 +274,7 @@ void ConstantFolder::visit(TernaryExpression &ternary) {
 }
 
 void ConstantFolder::visit(FunctionCall &call) {
-  auto *type = dynamic_cast<BasicTypeDeclaration *>(call.type);
+  auto *type = exact_cast<BasicTypeDeclaration>(call.type);
   if (!call.constructor || !type || call.arguments.size() != 1) {
     TraversingVisitor::visit(call);
     constant = false;

@@ -29,7 +29,7 @@ const std::set<std::string> image_formats = {
     "rgba16_snorm", "rgba8_snorm", "rg16_snorm", "rg8_snorm", "r16_snorm", "r8_snorm"};
 
 const BasicTypeDeclaration *as_basic(const TypeDeclaration *type) {
-  return dynamic_cast<const BasicTypeDeclaration *>(type);
+  return exact_cast<const BasicTypeDeclaration>(type);
 }
 
 bool is_basic_kind(const TypeDeclaration *type, BasicTypeDeclaration::Kind kind) {
@@ -38,7 +38,7 @@ bool is_basic_kind(const TypeDeclaration *type, BasicTypeDeclaration::Kind kind)
 }
 
 const ImageTypeDeclaration *image_base(const VariableDeclaration &variable) {
-  return dynamic_cast<const ImageTypeDeclaration *>(get_ultimate_base_type(variable.type_declaration));
+  return exact_cast<const ImageTypeDeclaration>(get_ultimate_base_type(variable.type_declaration));
 }
 
 bool is_matrix(const TypeDeclaration *type) {
@@ -50,7 +50,7 @@ bool is_matrix(const TypeDeclaration *type) {
 bool holds_struct(const TypeDeclaration *type) {
   while (is_basic_kind(type, BasicTypeDeclaration::ARRAY))
     type = as_basic(type)->base_type;
-  return dynamic_cast<const StructDeclaration *>(type);
+  return exact_cast<const StructDeclaration>(type);
 }
 
 bool is_last_member(const StructDeclaration &block, const VariableDeclaration &member) {
@@ -351,7 +351,7 @@ void DeclarationValidator::check_type(VariableDeclaration &var) {
     type = basic->base_type;
   }
 
-  if (auto image = dynamic_cast<const ImageTypeDeclaration *>(type)) {
+  if (auto image = exact_cast<const ImageTypeDeclaration>(type)) {
     if (scope_type == GLOBAL) {
       if (var.interface != "uniform")
         error(var, format("Type '%s' only allowed with uniform interface", image->name));

@@ -53,7 +53,7 @@ void DepthRangeConverter::visit(Block &block) {
   BlockScope scope(current_block, &block);
   for (auto i = block.body.begin(); i != block.body.end(); ++i) {
     // A return of main leaves the stage, so the depth it wrote must be converted first.
-    if (main_body && dynamic_cast<Return *>(i->get()) && position_assigned && !converted) {
+    if (main_body && exact_cast<Return>(i->get()) && position_assigned && !converted) {
       block.body.insert(i, create_conversion());
       // Nothing after a return in main's own body runs.
       converted = &block == main_body;
@@ -68,7 +68,7 @@ void DepthRangeConverter::visit(Block &block) {
 }
 
 void DepthRangeConverter::visit(VariableReference &reference) {
-  auto block = dynamic_cast<const StructDeclaration *>(reference.type);
+  auto block = exact_cast<const StructDeclaration>(reference.type);
   r_per_vertex_reference = block && block->block_name == "gl_PerVertex";
 }
 

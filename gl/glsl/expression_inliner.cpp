@@ -25,11 +25,11 @@ bool is_builtin_call(const FunctionCall &call) {
 
 // The variable an lvalue expression writes into.
 VariableDeclaration *root_declaration(Expression &expression) {
-  if (auto reference = dynamic_cast<VariableReference *>(&expression))
+  if (auto reference = exact_cast<VariableReference>(&expression))
     return reference->declaration;
-  if (auto access = dynamic_cast<MemberAccess *>(&expression))
+  if (auto access = exact_cast<MemberAccess>(&expression))
     return root_declaration(*access->left);
-  if (auto swizzle = dynamic_cast<Swizzle *>(&expression))
+  if (auto swizzle = exact_cast<Swizzle>(&expression))
     return root_declaration(*swizzle->left);
   if (auto binary = dynamic_cast<BinaryExpression *>(&expression))
     return root_declaration(*binary->left);

@@ -15,7 +15,7 @@ BasicTypeDeclaration *element_type(BasicTypeDeclaration *type) {
 }
 
 BasicTypeDeclaration *basic(TypeDeclaration *type) {
-  return dynamic_cast<BasicTypeDeclaration *>(type);
+  return exact_cast<BasicTypeDeclaration>(type);
 }
 
 bool is_kind(const BasicTypeDeclaration *type, BasicTypeDeclaration::Kind kind) {
@@ -484,7 +484,7 @@ void ExpressionResolver::visit_call(FunctionCall &call) {
       return;
     BasicTypeDeclaration *from = basic(argument);
     BasicTypeDeclaration *to = basic(parameter);
-    auto image = dynamic_cast<ImageTypeDeclaration *>(argument);
+    auto image = exact_cast<ImageTypeDeclaration>(argument);
     if (from && to && can_convert(*from, *to))
       conversions[i] = to;
     else if (!image || image->base_image != parameter)
@@ -533,12 +533,12 @@ void ExpressionResolver::visit_constructor(FunctionCall &call) {
     return;
   }
 
-  if (auto strct = dynamic_cast<StructDeclaration *>(type)) {
+  if (auto strct = exact_cast<StructDeclaration>(type)) {
     if (call.arguments.size() != strct->members.body.size())
       return;
     auto argument = call.arguments.begin();
     for (RefPtr<Statement> &statement : strct->members.body) {
-      auto member = dynamic_cast<VariableDeclaration *>(statement.get());
+      auto member = exact_cast<VariableDeclaration>(statement.get());
       if (!member || (*argument)->type != member->type_declaration)
         return;
       ++argument;

@@ -13,7 +13,7 @@ namespace Qel::GL::SL {
 namespace {
 
 bool is_bool(const TypeDeclaration *type) {
-  auto basic = dynamic_cast<const BasicTypeDeclaration *>(type);
+  auto basic = exact_cast<const BasicTypeDeclaration>(type);
   return basic && basic->kind == BasicTypeDeclaration::BOOL;
 }
 
@@ -23,14 +23,14 @@ bool is_step(const Operator &oper) {
 
 // The value of a subscript written as an integer literal, perhaps negated.
 std::optional<std::int64_t> get_literal_index(const Expression &index) {
-  if (auto *literal = dynamic_cast<const Literal *>(&index)) {
+  if (auto *literal = exact_cast<const Literal>(&index)) {
     if (literal->value.check_type<std::int32_t>())
       return literal->value.value<std::int32_t>();
     if (literal->value.check_type<std::uint32_t>())
       return literal->value.value<std::uint32_t>();
     return std::nullopt;
   }
-  auto *unary = dynamic_cast<const UnaryExpression *>(&index);
+  auto *unary = exact_cast<const UnaryExpression>(&index);
   if (unary && unary->oper && !std::strcmp(unary->oper->token, "-") && unary->expression)
     if (std::optional<std::int64_t> value = get_literal_index(*unary->expression))
       return -*value;
@@ -39,20 +39,20 @@ std::optional<std::int64_t> get_literal_index(const Expression &index) {
 
 // How many elements a subscript of the expression may reach; nothing when unknown.
 std::optional<std::int64_t> get_index_range(const Expression &indexed) {
-  auto *basic = dynamic_cast<const BasicTypeDeclaration *>(indexed.type);
+  auto *basic = exact_cast<const BasicTypeDeclaration>(indexed.type);
   if (basic && basic->kind == BasicTypeDeclaration::VECTOR)
     return basic->size;
   if (basic && basic->kind == BasicTypeDeclaration::MATRIX)
     return basic->size & 0xFFFF;
   const VariableDeclaration *declaration = nullptr;
-  if (auto *reference = dynamic_cast<const VariableReference *>(&indexed))
+  if (auto *reference = exact_cast<const VariableReference>(&indexed))
     declaration = reference->declaration;
-  else if (auto *member = dynamic_cast<const MemberAccess *>(&indexed))
+  else if (auto *member = exact_cast<const MemberAccess>(&indexed))
     declaration = member->declaration;
   // Built-in arrays get their sizes from the compiler's guesses, not from the source.
   if (!declaration || !declaration->array || !declaration->array_size || declaration->name.starts_with("gl_"))
     return std::nullopt;
-  auto *length = dynamic_cast<const Literal *>(declaration->array_size.get());
+  auto *length = exact_cast<const Literal>(declaration->array_size.get());
   if (length && length->value.check_type<std::int32_t>())
     return length->value.value<std::int32_t>();
   return std::nullopt;
@@ -177,7 +177,7 @@ void ExpressionValidator::visit(BinaryExpression &binary) {
 
 void ExpressionValidator::visit(Swizzle &swizzle) {
   if (TypeDeclaration *left = swizzle.left->type) {
-    auto basic = dynamic_cast<BasicTypeDeclaration *>(left);
+    auto basic = exact_cast<BasicTypeDeclaration>(left);
     bool scalar = basic && (basic->kind == BasicTypeDeclaration::INT || basic->kind == BasicTypeDeclaration::FLOAT);
     if (!scalar && !(basic && basic->kind == BasicTypeDeclaration::VECTOR)) {
       error(swizzle, format("Swizzle applied to '%s' which is neither a scalar nor a vector", left->name));
@@ -223,7 +223,7 @@ void ExpressionValidator::visit(TernaryExpression &ternary) {
 void ExpressionValidator::visit(Return &ret) {
   TypeDeclaration *returns = current_function ? current_function->return_type_declaration : nullptr;
   if (returns) {
-    auto basic = dynamic_cast<BasicTypeDeclaration *>(returns);
+    auto basic = exact_cast<BasicTypeDeclaration>(returns);
     bool is_void = basic && basic->kind == BasicTypeDeclaration::VOID;
     if (ret.expression && ret.expression->type && ret.expression->type != returns)
       error(*ret.expression, format("Return expression type '%s' is incompatible with declared return type '%s'",

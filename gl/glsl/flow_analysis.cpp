@@ -42,14 +42,14 @@ bool needs_same_flow(const std::string &name) {
 bool is_integer_division(const BinaryExpression &binary) {
   if (!binary.oper || (binary.oper->token[0] != '/' && binary.oper->token[0] != '%'))
     return false;
-  auto *type = dynamic_cast<BasicTypeDeclaration *>(binary.type);
+  auto *type = exact_cast<BasicTypeDeclaration>(binary.type);
   while (type && (type->kind == BasicTypeDeclaration::VECTOR || type->kind == BasicTypeDeclaration::MATRIX))
-    type = dynamic_cast<BasicTypeDeclaration *>(type->base_type);
+    type = exact_cast<BasicTypeDeclaration>(type->base_type);
   return type && type->kind == BasicTypeDeclaration::INT;
 }
 
 bool is_computed_subscript(const BinaryExpression &binary) {
-  return binary.oper && binary.oper->token[0] == '[' && !dynamic_cast<const Literal *>(binary.right.get());
+  return binary.oper && binary.oper->token[0] == '[' && !exact_cast<const Literal>(binary.right.get());
 }
 
 class EffectScan : private TraversingVisitor {
@@ -167,9 +167,9 @@ bool is_short_circuit(const BinaryExpression &binary) {
 }
 
 JumpKind jump_kind(const Statement &statement) {
-  if (dynamic_cast<const Return *>(&statement))
+  if (exact_cast<const Return>(&statement))
     return JumpKind::LEAVE_FUNCTION;
-  auto jump = dynamic_cast<const Jump *>(&statement);
+  auto jump = exact_cast<const Jump>(&statement);
   if (!jump)
     return JumpKind::NONE;
   if (jump->keyword == "break")

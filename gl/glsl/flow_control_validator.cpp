@@ -15,7 +15,7 @@ void FlowControlValidator::visit(Block &block) {
 
 void FlowControlValidator::visit(FunctionDeclaration &function) {
   function.body.visit(*this);
-  auto returns = dynamic_cast<BasicTypeDeclaration *>(function.return_type_declaration);
+  auto returns = exact_cast<BasicTypeDeclaration>(function.return_type_declaration);
   bool returns_value = function.return_type_declaration && !(returns && returns->kind == BasicTypeDeclaration::VOID);
   if (function.definition == &function && returns_value && reachable)
     error(function, "Missing return statement at the end of a function not returning 'void'");

@@ -52,7 +52,7 @@ bool needs_braces(const Block &body, bool before_else) {
   if (body.body.size() != 1)
     return true;
   const Statement *only = body.body.front().get();
-  return before_else && (dynamic_cast<const Conditional *>(only) || dynamic_cast<const Iteration *>(only));
+  return before_else && (exact_cast<const Conditional>(only) || exact_cast<const Iteration>(only));
 }
 
 }  // namespace
@@ -350,7 +350,7 @@ void Formatter::visit(VariableDeclaration &variable) {
   } else {
     std::string type_name = variable.type;
     if (const TypeDeclaration *type = variable.type_declaration) {
-      auto image = dynamic_cast<const ImageTypeDeclaration *>(type);
+      auto image = exact_cast<const ImageTypeDeclaration>(type);
       // A format-specific image type carries its format in the layout.
       type_name = image && image->base_image ? image->base_image->name : type->name;
     }
@@ -400,7 +400,7 @@ void Formatter::visit(Conditional &conditional) {
   if (conditional.else_body.body.empty())
     return;
   if (conditional.else_body.body.size() == 1) {
-    if (auto chained = dynamic_cast<Conditional *>(conditional.else_body.body.front().get())) {
+    if (auto chained = exact_cast<Conditional>(conditional.else_body.body.front().get())) {
       append('\n');
       set_source(chained->source, chained->line);
       append(indentation(indent) + "else ");

@@ -19,25 +19,25 @@ const char unused_result_name[] = "_qel_unused_from_inline";
 // An "inout" argument is written back after the copied body, so it must name the same
 // storage when evaluated a second time.
 bool is_plain_lvalue(const Expression &expression) {
-  if (dynamic_cast<const VariableReference *>(&expression))
+  if (exact_cast<const VariableReference>(&expression))
     return true;
-  if (auto access = dynamic_cast<const MemberAccess *>(&expression))
+  if (auto access = exact_cast<const MemberAccess>(&expression))
     return is_plain_lvalue(*access->left);
-  if (auto swizzle = dynamic_cast<const Swizzle *>(&expression))
+  if (auto swizzle = exact_cast<const Swizzle>(&expression))
     return is_plain_lvalue(*swizzle->left);
   if (auto binary = dynamic_cast<const BinaryExpression *>(&expression))
-    return binary->oper && binary->oper->token[0] == '[' && !dynamic_cast<const Assignment *>(binary) &&
-           dynamic_cast<const Literal *>(binary->right.get()) && is_plain_lvalue(*binary->left);
+    return binary->oper && binary->oper->token[0] == '[' && !exact_cast<const Assignment>(binary) &&
+           exact_cast<const Literal>(binary->right.get()) && is_plain_lvalue(*binary->left);
   return false;
 }
 
 // The variable an lvalue expression names storage of.
 const VariableDeclaration *root_declaration(const Expression &expression) {
-  if (auto reference = dynamic_cast<const VariableReference *>(&expression))
+  if (auto reference = exact_cast<const VariableReference>(&expression))
     return reference->declaration;
-  if (auto access = dynamic_cast<const MemberAccess *>(&expression))
+  if (auto access = exact_cast<const MemberAccess>(&expression))
     return root_declaration(*access->left);
-  if (auto swizzle = dynamic_cast<const Swizzle *>(&expression))
+  if (auto swizzle = exact_cast<const Swizzle>(&expression))
     return root_declaration(*swizzle->left);
   if (auto binary = dynamic_cast<const BinaryExpression *>(&expression))
     return root_declaration(*binary->left);
@@ -45,10 +45,10 @@ const VariableDeclaration *root_declaration(const Expression &expression) {
 }
 
 bool is_unused_result(const Statement &statement) {
-  auto expression = dynamic_cast<const ExpressionStatement *>(&statement);
+  auto expression = exact_cast<const ExpressionStatement>(&statement);
   if (!expression)
     return false;
-  auto reference = dynamic_cast<const VariableReference *>(expression->expression.get());
+  auto reference = exact_cast<const VariableReference>(expression->expression.get());
   return reference && reference->name == unused_result_name;
 }
 

@@ -59,8 +59,8 @@ void GlobalInterfaceValidator::check_uniform(const UniformInfo &u) {
       TypeComparer comparer;
       comparer.apply(*u.type, *p.type);
       if (!comparer.result) {
-        bool u_struct = dynamic_cast<StructDeclaration *>(u.type) != nullptr;
-        bool p_struct = dynamic_cast<StructDeclaration *>(p.type) != nullptr;
+        bool u_struct = exact_cast<StructDeclaration>(u.type) != nullptr;
+        bool p_struct = exact_cast<StructDeclaration>(p.type) != nullptr;
         error(*u.node, format("Mismatched %s for uniform '%s'",
                               u_struct ? std::string("structure") : format("type '%s'", u.type->name), u.name));
         add_info(*p.node, "Previously declared here" + (p_struct ? std::string() : format(" with type '%s'", p.type->name)));

@@ -7,7 +7,7 @@ namespace Qel::GL::SL {
 namespace {
 
 bool is_block_instance(const Statement *statement) {
-  auto variable = dynamic_cast<const VariableDeclaration *>(statement);
+  auto variable = exact_cast<const VariableDeclaration>(statement);
   return variable && variable->block_declaration;
 }
 
@@ -93,7 +93,7 @@ void IdentifierValidator::visit(FunctionDeclaration &function) {
   Statement *named = find_definition(function.name);
   if (!named)
     record_definition(function.name, function);
-  else if (!dynamic_cast<FunctionDeclaration *>(named))
+  else if (!exact_cast<FunctionDeclaration>(named))
     multiple_definition(format("'%s'", function.name), function, *named);
 
   if (function.definition == &function)

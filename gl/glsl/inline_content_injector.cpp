@@ -76,7 +76,7 @@ bool InlineContentInjector::is_visible(const std::string &name) const {
     if (instance->name.find(' ') == std::string::npos || !instance->block_declaration)
       continue;
     for (const RefPtr<Statement> &statement : instance->block_declaration->members.body)
-      if (auto member = dynamic_cast<VariableDeclaration *>(statement.get()); member && member->name == name)
+      if (auto member = exact_cast<VariableDeclaration>(statement.get()); member && member->name == name)
         return true;
   }
   return false;
@@ -84,7 +84,7 @@ bool InlineContentInjector::is_visible(const std::string &name) const {
 
 void InlineContentInjector::copy_body() {
   for (const RefPtr<Statement> &statement : source_func->body.body) {
-    bool is_return = dynamic_cast<Return *>(statement.get()) != nullptr;
+    bool is_return = exact_cast<Return>(statement.get()) != nullptr;
     inlined_statement.reset();
     statement->visit(*this);
     // A return without a value leaves nothing behind.

@@ -21,7 +21,7 @@ const char *output_prefix(Stage::Type type) {
 }
 
 bool is_integer_typed(const VariableDeclaration &variable) {
-  auto basic = dynamic_cast<const BasicTypeDeclaration *>(variable.type_declaration);
+  auto basic = exact_cast<const BasicTypeDeclaration>(variable.type_declaration);
   if (!basic)
     return false;
   const BasicTypeDeclaration *element = get_element_type(*basic);

@@ -39,7 +39,7 @@ void LocationAllocator::apply(Module &module, const Features &target, bool alloc
     allocate_binding(pending, block.block_declaration->block_name, limit);
   }
   for (const Pending &pending : unbound_textures) {
-    auto image = dynamic_cast<const ImageTypeDeclaration *>(
+    auto image = exact_cast<const ImageTypeDeclaration>(
         get_ultimate_base_type(pending.declaration->type_declaration));
     std::uint32_t limit = image && image->sampled ? features.texture_binding_range
                                                   : features.storage_texture_binding_range;
@@ -93,7 +93,7 @@ void LocationAllocator::visit(VariableDeclaration &variable) {
     if (!has_layout_qualifier(variable.layout.get(), "push_constant") &&
         !record_binding(variable.block_declaration->block_name, variable.layout))
       unbound_blocks.push_back({current_stage, &variable});
-  } else if (dynamic_cast<ImageTypeDeclaration *>(get_ultimate_base_type(variable.type_declaration))) {
+  } else if (exact_cast<ImageTypeDeclaration>(get_ultimate_base_type(variable.type_declaration))) {
     if (!record_binding(variable.name, variable.layout))
       unbound_textures.push_back({current_stage, &variable});
   }

@@ -41,7 +41,7 @@ void LocationCounter::visit(VariableDeclaration &variable) {
   if (variable.type_declaration)
     variable.type_declaration->visit(*this);
   if (variable.array && !per_vertex) {
-    auto *length = dynamic_cast<const Literal *>(variable.array_size.get());
+    auto *length = exact_cast<const Literal>(variable.array_size.get());
     if (length && length->value.check_type<std::int32_t>())
       count *= length->value.value<std::int32_t>();
   }

@@ -46,7 +46,7 @@ void MemoryRequirementsCalculator::visit(BasicTypeDeclaration &type) {
     size = alignment = type.size / 8;
     break;
   case BasicTypeDeclaration::VECTOR:
-    if (auto *element = dynamic_cast<BasicTypeDeclaration *>(type.base_type))
+    if (auto *element = exact_cast<BasicTypeDeclaration>(type.base_type))
       visit_vector(*element, type.size);
     break;
   case BasicTypeDeclaration::MATRIX: {
@@ -93,7 +93,7 @@ void MemoryRequirementsCalculator::visit(VariableDeclaration &variable) {
   // A struct type's members have set offset on their own.
   offset = explicit_offset;
   if (variable.array) {
-    auto *length = dynamic_cast<const Literal *>(variable.array_size.get());
+    auto *length = exact_cast<const Literal>(variable.array_size.get());
     if (length && length->value.check_type<std::int32_t>())
       size = length->value.value<std::int32_t>() * round_up(size, alignment);
   }

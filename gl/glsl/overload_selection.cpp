@@ -8,7 +8,7 @@ namespace {
 
 // Format variants of an image match functions declared with the generic image.
 const std::string &argument_type_name(const TypeDeclaration &type) {
-  auto image = dynamic_cast<const ImageTypeDeclaration *>(&type);
+  auto image = exact_cast<const ImageTypeDeclaration>(&type);
   return image && image->base_image ? image->base_image->name : type.name;
 }
 
@@ -65,8 +65,8 @@ bool OverloadSelection::can_convert_arguments(const FunctionCall &call, const Fu
     TypeDeclaration *to = declaration.parameters[i]->type_declaration;
     if (from == to)
       continue;
-    auto basic_from = dynamic_cast<BasicTypeDeclaration *>(from);
-    auto basic_to = dynamic_cast<BasicTypeDeclaration *>(to);
+    auto basic_from = exact_cast<BasicTypeDeclaration>(from);
+    auto basic_to = exact_cast<BasicTypeDeclaration>(to);
     if (!basic_from || !basic_to || !can_convert(*basic_from, *basic_to))
       return false;
   }

@@ -36,11 +36,11 @@ void PrecisionConverter::visit(VariableDeclaration &variable) {
   std::string precision = stage->type == Stage::FRAGMENT ? "mediump" : "highp";
   std::string selected;
   for (const TypeDeclaration *type = variable.type_declaration; type && selected.empty();) {
-    if (auto image = dynamic_cast<const ImageTypeDeclaration *>(type)) {
+    if (auto image = exact_cast<const ImageTypeDeclaration>(type)) {
       // A format-specific image type is written under the name it was made from.
       selected = image->base_image ? image->base_image->name : type->name;
       precision = "lowp";
-    } else if (auto basic = dynamic_cast<const BasicTypeDeclaration *>(type)) {
+    } else if (auto basic = exact_cast<const BasicTypeDeclaration>(type)) {
       if (basic->kind == BasicTypeDeclaration::INT)
         // GLSL ES has no precision statement for uint; the one for int covers it.
         selected = "int";

@@ -35,7 +35,7 @@ void QualifierConverter::visit(VariableDeclaration &variable) {
     variable.sampling.clear();
 
   if (variable.name == "gl_ClipDistance")
-    if (auto size = dynamic_cast<const Literal *>(variable.array_size.get()))
+    if (auto size = exact_cast<const Literal>(variable.array_size.get()))
       stage->n_clip_distances = static_cast<std::uint32_t>(size->value.value<std::int32_t>());
 
   TraversingVisitor::visit(variable);
@@ -91,7 +91,7 @@ bool QualifierConverter::keep_binding(VariableDeclaration &variable, const Layou
     return true;
   if (variable.block_declaration)
     stage->uniform_block_bindings[variable.block_declaration->block_name] = binding.value;
-  else if (dynamic_cast<const ImageTypeDeclaration *>(get_ultimate_base_type(variable.type_declaration)))
+  else if (exact_cast<const ImageTypeDeclaration>(get_ultimate_base_type(variable.type_declaration)))
     stage->texture_bindings[variable.name] = binding.value;
   return false;
 }

@@ -42,7 +42,7 @@ std::string free_name(const Block &to, const Block &from, const std::string &bas
 
 void move_into_scope(Block &from, Block &to, std::list<RefPtr<Statement>>::iterator position) {
   for (RefPtr<Statement> &statement : from.body) {
-    auto *variable = dynamic_cast<VariableDeclaration *>(statement.get());
+    auto *variable = exact_cast<VariableDeclaration>(statement.get());
     if (!variable)
       continue;
     if (known_in(to, variable->name)) {

@@ -155,7 +155,7 @@ namespace {
 std::string argument_codes(const FunctionCall &call) {
   std::string codes;
   for (const RefPtr<Expression> &argument : call.arguments) {
-    const auto *type = dynamic_cast<const BasicTypeDeclaration *>(argument->type);
+    const auto *type = exact_cast<const BasicTypeDeclaration>(argument->type);
     if (!type)
       continue;
     const BasicTypeDeclaration *element = get_element_type(*type);
@@ -200,10 +200,10 @@ void SpirVGenerator::generate_builtin_call(FunctionCall &call, const std::vector
   // The extended instructions want every operand of the result's type where GLSL lets a
   // scalar stand for a vector (mix, clamp, min, max, step, smoothstep); refract's ratio is
   // a scalar in both.
-  const auto *result = dynamic_cast<const BasicTypeDeclaration *>(call.type);
+  const auto *result = exact_cast<const BasicTypeDeclaration>(call.type);
   if (info->extinst[0] && call.name != "refract" && result && result->kind == BasicTypeDeclaration::VECTOR)
     for (std::size_t i = 0; i < operands.size(); ++i) {
-      const auto *argument = dynamic_cast<const BasicTypeDeclaration *>(call.arguments[i]->type);
+      const auto *argument = exact_cast<const BasicTypeDeclaration>(call.arguments[i]->type);
       if (argument && (argument->kind == BasicTypeDeclaration::FLOAT || argument->kind == BasicTypeDeclaration::INT))
         operands[i] = write_construct(type_id, std::vector<std::uint32_t>(result->size, arguments[i]));
     }
@@ -358,7 +358,7 @@ void SpirVGenerator::write_interpolate(FunctionCall &call, const std::vector<std
   static const std::map<std::string, std::uint32_t> instructions = {
       {"interpolateAtCentroid", 76}, {"interpolateAtSample", 77}, {"interpolateAtOffset", 78}};
   auto instruction = instructions.find(call.name);
-  auto *reference = call.arguments.empty() ? nullptr : dynamic_cast<VariableReference *>(call.arguments[0].get());
+  auto *reference = call.arguments.empty() ? nullptr : exact_cast<VariableReference>(call.arguments[0].get());
   if (instruction == instructions.end() || !reference || !reference->declaration ||
       reference->declaration->interface != "in")
     throw internal_error("invalid interpolate call");

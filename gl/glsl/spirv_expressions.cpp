@@ -326,9 +326,9 @@ std::vector<Expression *> SpirVGenerator::evaluate_subscripts(Expression &target
     visit_isolated(*binary->right);
     evaluated_subscripts[binary->right.get()] = result_id;
     subscripts.push_back(binary->right.get());
-  } else if (auto *member = dynamic_cast<MemberAccess *>(&target)) {
+  } else if (auto *member = exact_cast<MemberAccess>(&target)) {
     subscripts = evaluate_subscripts(*member->left);
-  } else if (auto *swizzle = dynamic_cast<Swizzle *>(&target)) {
+  } else if (auto *swizzle = exact_cast<Swizzle>(&target)) {
     subscripts = evaluate_subscripts(*swizzle->left);
   }
   return subscripts;

@@ -137,11 +137,11 @@ namespace {
 
 // The variable under the member accesses, swizzles and subscripts of a written argument.
 VariableDeclaration *get_written_variable(Expression &argument) {
-  if (auto *reference = dynamic_cast<VariableReference *>(&argument))
+  if (auto *reference = exact_cast<VariableReference>(&argument))
     return reference->declaration;
-  if (auto *member = dynamic_cast<MemberAccess *>(&argument))
+  if (auto *member = exact_cast<MemberAccess>(&argument))
     return member->left ? get_written_variable(*member->left) : nullptr;
-  if (auto *swizzle = dynamic_cast<Swizzle *>(&argument))
+  if (auto *swizzle = exact_cast<Swizzle>(&argument))
     return swizzle->left ? get_written_variable(*swizzle->left) : nullptr;
   auto *binary = dynamic_cast<BinaryExpression *>(&argument);
   if (binary && binary->oper && std::string(binary->oper->token) == "[" && binary->left)
@@ -183,7 +183,7 @@ std::set<Node *> SpirVGenerator::get_callee_dependencies(Node &node) {
   DependencyCollector collector;
   for (FunctionDeclaration *callee : calls.callees)
     for (Node *dependency : collector.apply(*callee))
-      if (dynamic_cast<VariableDeclaration *>(dependency))
+      if (exact_cast<VariableDeclaration>(dependency))
         variables.insert(dependency);
   return variables;
 }
@@ -192,7 +192,7 @@ void SpirVGenerator::drop_callee_values(FunctionDeclaration &callee) {
   if (!callee.definition)
     return;
   for (Node *node : DependencyCollector().apply(*callee.definition))
-    if (auto *variable = dynamic_cast<VariableDeclaration *>(node))
+    if (auto *variable = exact_cast<VariableDeclaration>(node))
       variable_load_ids.erase(variable);
 }
 
@@ -243,7 +243,7 @@ void SpirVGenerator::visit(Iteration &iteration) {
   std::set<Node *> written_by_calls = get_callee_dependencies(iteration);
   assigned.insert(written_by_calls.begin(), written_by_calls.end());
   for (Node *node : assigned)
-    if (auto *variable = dynamic_cast<VariableDeclaration *>(node))
+    if (auto *variable = exact_cast<VariableDeclaration>(node))
       variable_load_ids.erase(variable);
 
   std::uint32_t header = next_free_id();

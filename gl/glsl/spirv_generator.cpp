@@ -15,9 +15,9 @@ using namespace SpirV;
 std::string SpirVGenerator::node_name(const Node *node) {
   if (const auto *type = dynamic_cast<const TypeDeclaration *>(node))
     return type->name;
-  if (const auto *variable = dynamic_cast<const VariableDeclaration *>(node))
+  if (const auto *variable = exact_cast<const VariableDeclaration>(node))
     return variable->name;
-  if (const auto *function = dynamic_cast<const FunctionDeclaration *>(node))
+  if (const auto *function = exact_cast<const FunctionDeclaration>(node))
     return function->name;
   return "<node>";
 }
@@ -110,7 +110,7 @@ void SpirVGenerator::write_entry_point(FunctionDeclaration &function, std::uint3
   // ascending ids keep two compilations word for word alike.
   std::vector<std::uint32_t> interface;
   for (Node *node : DependencyCollector().apply(function))
-    if (auto *variable = dynamic_cast<VariableDeclaration *>(node); variable && !variable->constant) {
+    if (auto *variable = exact_cast<VariableDeclaration>(node); variable && !variable->constant) {
       interface.push_back(get_id(*variable));
       if (auto base = base_instance_ids.find(variable); base != base_instance_ids.end())
         interface.push_back(base->second);

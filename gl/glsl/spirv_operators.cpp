@@ -207,7 +207,7 @@ std::uint32_t SpirVGenerator::write_binary(BinaryExpression &binary, std::uint32
   std::uint32_t type_id = get_type_id(binary.type);
   constant_result = false;
 
-  bool compound = dynamic_cast<Assignment *>(&binary) != nullptr;
+  bool compound = exact_cast<Assignment>(&binary) != nullptr;
   std::string op = operation_token(*binary.oper, compound);
   std::uint32_t opcode = choose_opcode(op, left_type, *element);
   if (!opcode)
@@ -297,11 +297,11 @@ void SpirVGenerator::generate_constructor(FunctionCall &call, const std::vector<
   bool body_conversion = !constant_expression && current_function;
   Scoped<bool> constant(constant_expression, constant_expression || all_constant);
   std::uint32_t type_id = get_type_id(call.type);
-  if (dynamic_cast<StructDeclaration *>(call.type)) {
+  if (exact_cast<StructDeclaration>(call.type)) {
     result_id = write_construct(type_id, arguments);
     return;
   }
-  auto *type = dynamic_cast<BasicTypeDeclaration *>(call.type);
+  auto *type = exact_cast<BasicTypeDeclaration>(call.type);
   if (!type || arguments.empty())
     throw internal_error("unconstructable type " + call.name);
   BasicTypeDeclaration &first = as_basic(call.arguments[0]->type);

@@ -30,7 +30,7 @@ bool is_32_bit_scalar(const BasicTypeDeclaration &type) {
 
 // The type under any number of array layers.
 TypeDeclaration *strip_arrays(TypeDeclaration *type) {
-  while (auto *basic = dynamic_cast<BasicTypeDeclaration *>(type)) {
+  while (auto *basic = exact_cast<BasicTypeDeclaration>(type)) {
     if (basic->kind != BasicTypeDeclaration::ARRAY)
       break;
     type = basic->base_type;
@@ -124,7 +124,7 @@ std::uint32_t SpirVGenerator::get_array_type_id(TypeDeclaration &element, std::u
 }
 
 std::uint32_t SpirVGenerator::get_variable_type_id(VariableDeclaration &variable) {
-  auto *array = dynamic_cast<BasicTypeDeclaration *>(variable.type_declaration);
+  auto *array = exact_cast<BasicTypeDeclaration>(variable.type_declaration);
   if (array && array->kind == BasicTypeDeclaration::ARRAY) {
     if (!array->base_type)
       throw key_error(array->name);
@@ -140,8 +140,8 @@ namespace {
 // Equal structs laid out differently, such as one struct in a std140 and in a std430
 // block, are different SPIR-V types.
 bool have_same_layout(TypeDeclaration &a, TypeDeclaration &b) {
-  auto *first = dynamic_cast<StructDeclaration *>(strip_arrays(&a));
-  auto *second = dynamic_cast<StructDeclaration *>(strip_arrays(&b));
+  auto *first = exact_cast<StructDeclaration>(strip_arrays(&a));
+  auto *second = exact_cast<StructDeclaration>(strip_arrays(&b));
   if (!first || !second)
     return true;
   if (first->extended_alignment != second->extended_alignment ||
@@ -149,8 +149,8 @@ bool have_same_layout(TypeDeclaration &a, TypeDeclaration &b) {
     return false;
   for (auto i = first->members.body.begin(), j = second->members.body.begin(); i != first->members.body.end();
        ++i, ++j) {
-    auto *x = dynamic_cast<VariableDeclaration *>(i->get());
-    auto *y = dynamic_cast<VariableDeclaration *>(j->get());
+    auto *x = exact_cast<VariableDeclaration>(i->get());
+    auto *y = exact_cast<VariableDeclaration>(j->get());
     if (!x || !y)
       continue;
     const Layout *p = x->layout.get();
@@ -185,7 +185,7 @@ bool SpirVGenerator::find_equivalent_type(TypeDeclaration &type) {
 void SpirVGenerator::visit(BasicTypeDeclaration &type) {
   BasicTypeDeclaration *candidate = &type;
   if (type.kind == BasicTypeDeclaration::VECTOR)
-    candidate = dynamic_cast<BasicTypeDeclaration *>(type.base_type);
+    candidate = exact_cast<BasicTypeDeclaration>(type.base_type);
   if (candidate && is_32_bit_scalar(*candidate)) {
     std::uint32_t count = type.kind == BasicTypeDeclaration::VECTOR ? type.size : 1;
     std::uint32_t id = get_standard_type_id(candidate->kind, count, candidate->sign);
@@ -278,7 +278,7 @@ void SpirVGenerator::visit(StructDeclaration &strct) {
   std::vector<std::uint32_t> member_types;
   std::uint32_t index = 0;
   for (const RefPtr<Statement> &statement : strct.members.body) {
-    auto *member = dynamic_cast<VariableDeclaration *>(statement.get());
+    auto *member = exact_cast<VariableDeclaration>(statement.get());
     if (!member)
       continue;
     member_types.push_back(get_variable_type_id(*member));
@@ -306,7 +306,7 @@ bool SpirVGenerator::is_flat_member(const StructDeclaration &strct, VariableDecl
     return false;
   if (member.interpolation == "flat")
     return true;
-  auto *type = dynamic_cast<BasicTypeDeclaration *>(strip_arrays(member.type_declaration));
+  auto *type = exact_cast<BasicTypeDeclaration>(strip_arrays(member.type_declaration));
   const BasicTypeDeclaration *element = type ? get_element_type(*type) : nullptr;
   return element && element->kind == BasicTypeDeclaration::INT;
 }
@@ -321,7 +321,7 @@ void SpirVGenerator::write_member_decorations(std::uint32_t id, std::uint32_t in
       else if (qualifier.name == "row_major")
         writer.write_member_decoration(id, index, DEC_ROW_MAJOR);
     }
-  auto *matrix = dynamic_cast<BasicTypeDeclaration *>(strip_arrays(member.type_declaration));
+  auto *matrix = exact_cast<BasicTypeDeclaration>(strip_arrays(member.type_declaration));
   if (matrix && matrix->kind == BasicTypeDeclaration::MATRIX && matrix->base_type) {
     MemoryRequirementsCalculator memory(extended_layout);
     bool row_major = has_layout_qualifier(member.layout.get(), "row_major");

@@ -196,7 +196,7 @@ void SpirVGenerator::write_variable_decorations(VariableDeclaration &variable, s
       writer.write_decoration(id, DEC_BUILTIN, get_builtin_semantic(variable.name));
     add_builtin_capability(variable.name);
     // Integer inputs of a fragment stage are not interpolated, built-in ones included.
-    auto *type = dynamic_cast<BasicTypeDeclaration *>(variable.type_declaration);
+    auto *type = exact_cast<BasicTypeDeclaration>(variable.type_declaration);
     const BasicTypeDeclaration *element = type ? get_element_type(*type) : nullptr;
     if (variable.interface == "in" && current_stage->type == Stage::FRAGMENT && element &&
         element->kind == BasicTypeDeclaration::INT && variable.interpolation != "flat")
@@ -307,14 +307,14 @@ private:
 };
 
 bool is_integral(const TypeDeclaration *type) {
-  auto *basic = dynamic_cast<const BasicTypeDeclaration *>(type);
+  auto *basic = exact_cast<const BasicTypeDeclaration>(type);
   const BasicTypeDeclaration *element = basic ? get_element_type(*basic) : nullptr;
   return element && basic->kind != BasicTypeDeclaration::MATRIX &&
          (element->kind == BasicTypeDeclaration::INT || element->kind == BasicTypeDeclaration::BOOL);
 }
 
 bool is_vector(const TypeDeclaration *type) {
-  auto *basic = dynamic_cast<const BasicTypeDeclaration *>(type);
+  auto *basic = exact_cast<const BasicTypeDeclaration>(type);
   return basic && basic->kind == BasicTypeDeclaration::VECTOR;
 }
 
@@ -332,17 +332,17 @@ bool SpirVGenerator::depends_on_spec_constant(Expression &expression) const {
 }
 
 bool SpirVGenerator::has_constant_form(Expression &expression, bool specialization) const {
-  if (dynamic_cast<Literal *>(&expression))
+  if (exact_cast<Literal>(&expression))
     return true;
-  if (auto *reference = dynamic_cast<VariableReference *>(&expression))
+  if (auto *reference = exact_cast<VariableReference>(&expression))
     return reference->declaration && reference->declaration->constant && !runtime_constants.count(reference->declaration);
-  if (auto *call = dynamic_cast<FunctionCall *>(&expression)) {
+  if (auto *call = exact_cast<FunctionCall>(&expression)) {
     if (!call->constructor || call->arguments.empty())
       return false;
     for (const RefPtr<Expression> &argument : call->arguments)
       if (!has_constant_form(*argument, specialization))
         return false;
-    auto *type = dynamic_cast<BasicTypeDeclaration *>(call->type);
+    auto *type = exact_cast<BasicTypeDeclaration>(call->type);
     if (!type || call->arguments.size() > 1 || call->arguments[0]->type == call->type ||
         type->kind == BasicTypeDeclaration::MATRIX)
       return true;
@@ -351,12 +351,12 @@ bool SpirVGenerator::has_constant_form(Expression &expression, bool specializati
   }
   if (!specialization)
     return false;
-  if (auto *unary = dynamic_cast<UnaryExpression *>(&expression)) {
+  if (auto *unary = exact_cast<UnaryExpression>(&expression)) {
     bool allowed = is_token(*unary, "+") || is_token(*unary, "-") || is_token(*unary, "~") || is_token(*unary, "!");
     return allowed && is_integral(unary->expression->type) && has_constant_form(*unary->expression, true);
   }
   if (auto *binary = dynamic_cast<BinaryExpression *>(&expression)) {
-    if (dynamic_cast<Assignment *>(binary) || is_token(*binary, "["))
+    if (exact_cast<Assignment>(binary) || is_token(*binary, "["))
       return false;
     // Comparing vectors reduces the components with OpAll or OpAny, which have no constant form.
     bool equality = is_token(*binary, "==") || is_token(*binary, "!=");
@@ -365,7 +365,7 @@ bool SpirVGenerator::has_constant_form(Expression &expression, bool specializati
     return is_integral(binary->left->type) && is_integral(binary->right->type) &&
            has_constant_form(*binary->left, true) && has_constant_form(*binary->right, true);
   }
-  if (auto *ternary = dynamic_cast<TernaryExpression *>(&expression))
+  if (auto *ternary = exact_cast<TernaryExpression>(&expression))
     return has_constant_form(*ternary->condition, true) && has_constant_form(*ternary->true_expr, true) &&
            has_constant_form(*ternary->false_expr, true);
   return false;

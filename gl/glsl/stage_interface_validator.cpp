@@ -20,7 +20,7 @@ void StageInterfaceValidator::check_link(VariableDeclaration &input, VariableDec
   TypeDeclaration *input_type = input.type_declaration;
   if (input_type && output.type_declaration) {
     // The per-vertex inputs of these stages are arrays of what the previous stage writes.
-    auto array = dynamic_cast<BasicTypeDeclaration *>(input_type);
+    auto array = exact_cast<BasicTypeDeclaration>(input_type);
     if ((stage->type == Stage::TESS_CONTROL || stage->type == Stage::GEOMETRY) && array &&
         array->kind == BasicTypeDeclaration::ARRAY && array->base_type)
       input_type = array->base_type;

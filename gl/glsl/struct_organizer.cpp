@@ -33,7 +33,7 @@ bool has_extended_alignment(const StructDeclaration &block) {
 }
 
 BasicTypeDeclaration *as_array(TypeDeclaration *type) {
-  auto *basic = dynamic_cast<BasicTypeDeclaration *>(type);
+  auto *basic = exact_cast<BasicTypeDeclaration>(type);
   return basic && basic->kind == BasicTypeDeclaration::ARRAY ? basic : nullptr;
 }
 
@@ -61,7 +61,7 @@ void StructOrganizer::organize(StructDeclaration &strct, bool extended, const st
   strct.extended_alignment = extended;
   std::int32_t offset = 0;
   for (RefPtr<Statement> &statement : strct.members.body) {
-    auto *member = dynamic_cast<VariableDeclaration *>(statement.get());
+    auto *member = exact_cast<VariableDeclaration>(statement.get());
     if (!member)
       continue;
 
@@ -82,14 +82,14 @@ void StructOrganizer::organize(StructDeclaration &strct, bool extended, const st
     BasicTypeDeclaration *array = as_array(member->type_declaration);
     TypeDeclaration *element = array ? array->base_type : member->type_declaration;
     // A struct's matrices take the majority of the member holding it.
-    if (auto *nested = dynamic_cast<StructDeclaration *>(element)) {
+    if (auto *nested = exact_cast<StructDeclaration>(element)) {
       StructDeclaration &used = get_laid_out(*nested, extended, member_majority);
       if (&used != nested) {
         member->type_declaration = array ? &get_array_of(*array, used) : static_cast<TypeDeclaration *>(&used);
         member->type = used.name;
       }
     }
-    auto *matrix = dynamic_cast<BasicTypeDeclaration *>(element);
+    auto *matrix = exact_cast<BasicTypeDeclaration>(element);
     bool add_majority = !majority_given && matrix && matrix->kind == BasicTypeDeclaration::MATRIX;
     // The majority decides the size, so the member has it before it is measured.
     if (add_majority) {
@@ -129,8 +129,8 @@ StructDeclaration &StructOrganizer::get_laid_out(StructDeclaration &strct, bool 
   // The copied members are not resolved again: they keep the originals' types.
   auto original = strct.members.body.begin();
   for (RefPtr<Statement> &statement : copy->members.body) {
-    auto *member = dynamic_cast<VariableDeclaration *>(statement.get());
-    if (auto *from = dynamic_cast<VariableDeclaration *>(original->get()); member && from) {
+    auto *member = exact_cast<VariableDeclaration>(statement.get());
+    if (auto *from = exact_cast<VariableDeclaration>(original->get()); member && from) {
       member->type_declaration = from->type_declaration;
       member->array_size = from->array_size;
       // The copy takes its own offsets and the majority its holder implies.

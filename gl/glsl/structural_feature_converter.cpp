@@ -15,7 +15,7 @@ std::string version_text(const Version &version) {
 }
 
 const TypeDeclaration *scalar_type(const TypeDeclaration *type) {
-  while (auto basic = dynamic_cast<const BasicTypeDeclaration *>(type)) {
+  while (auto basic = exact_cast<const BasicTypeDeclaration>(type)) {
     if (!basic->base_type)
       return basic;
     type = basic->base_type;
@@ -24,7 +24,7 @@ const TypeDeclaration *scalar_type(const TypeDeclaration *type) {
 }
 
 bool has_scalar_kind(const Expression &expression, BasicTypeDeclaration::Kind kind) {
-  auto scalar = dynamic_cast<const BasicTypeDeclaration *>(scalar_type(expression.type));
+  auto scalar = exact_cast<const BasicTypeDeclaration>(scalar_type(expression.type));
   return scalar && scalar->kind == kind;
 }
 
@@ -104,7 +104,7 @@ void StructuralFeatureConverter::convert_interface_block(VariableDeclaration &in
   }
   Block &members = instance.block_declaration->members;
   for (RefPtr<Statement> &member : members.body)
-    if (auto variable = dynamic_cast<VariableDeclaration *>(member.get()))
+    if (auto variable = exact_cast<VariableDeclaration>(member.get()))
       variable->interface = instance.interface;
   stage->content.body.splice(insertion_point, members.body);
   nodes_to_remove.insert(&instance);
@@ -136,7 +136,7 @@ void StructuralFeatureConverter::convert_integer_interface(VariableDeclaration &
 }
 
 void StructuralFeatureConverter::check_image_format(const VariableDeclaration &variable) {
-  auto image = dynamic_cast<const ImageTypeDeclaration *>(get_ultimate_base_type(variable.type_declaration));
+  auto image = exact_cast<const ImageTypeDeclaration>(get_ultimate_base_type(variable.type_declaration));
   if (!is_es() || !image || image->sampled || image->format.empty())
     return;
   // OpenGL ES reads and writes one image only in the 32-bit single-channel formats; the
@@ -155,9 +155,9 @@ void StructuralFeatureConverter::check_type(const Node &place, TypeDeclaration *
   while (type && checked_types.insert(type).second) {
     TypeDeclaration *base = nullptr;
     const std::string *name = &type->name;
-    if (auto basic = dynamic_cast<BasicTypeDeclaration *>(type)) {
+    if (auto basic = exact_cast<BasicTypeDeclaration>(type)) {
       base = basic->base_type;
-    } else if (auto image = dynamic_cast<ImageTypeDeclaration *>(type)) {
+    } else if (auto image = exact_cast<ImageTypeDeclaration>(type)) {
       // A format variant is the image type it was made from.
       if (image->base_image)
         name = &image->base_image->name;
@@ -206,7 +206,7 @@ void StructuralFeatureConverter::visit(VariableReference &reference) {
     reference.declaration = nullptr;
     // A narrower output is the leading components of gl_FragColor, as it would be of the
     // colour buffer: what the others hold is undefined either way.
-    auto basic = dynamic_cast<const BasicTypeDeclaration *>(frag_out->type_declaration);
+    auto basic = exact_cast<const BasicTypeDeclaration>(frag_out->type_declaration);
     if (basic && basic->kind == BasicTypeDeclaration::FLOAT)
       r_leading_components = 1;
     else if (basic && basic->kind == BasicTypeDeclaration::VECTOR && basic->size < 4)
@@ -237,7 +237,7 @@ void StructuralFeatureConverter::visit(MemberAccess &access) {
   if (!in_builtin && access.member.rfind("gl_", 0) == 0)
     check_builtin_variable(access, access.member);
   // A member of a flattened block is now a variable of its own.
-  if (auto reference = dynamic_cast<VariableReference *>(access.left.get());
+  if (auto reference = exact_cast<VariableReference>(access.left.get());
       reference && reference->declaration && nodes_to_remove.count(reference->declaration)) {
     RefPtr<VariableReference> member(new VariableReference);
     member->name = access.member;
@@ -257,7 +257,7 @@ void StructuralFeatureConverter::visit(FunctionCall &call) {
     const ImageTypeDeclaration *image = nullptr;
     // The table's texture functions have no old per-dimension names.
     if (call.name.rfind("texture", 0) == 0 && !call.arguments.empty() && !find_builtin_function(call.name))
-      image = dynamic_cast<const ImageTypeDeclaration *>(call.arguments.front()->type);
+      image = exact_cast<const ImageTypeDeclaration>(call.arguments.front()->type);
     if (image && !supports_unified_sampling_functions()) {
       // The old explicit-level lookups exist in vertex stages only.
       if (call.name.find("Lod") != std::string::npos && stage->type != Stage::VERTEX)

@@ -5,6 +5,8 @@
 #include <list>
 #include <map>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "core/refptr.h"
@@ -41,6 +43,14 @@ protected:
   Node &operator=(const Node &) = delete;
 };
 
+// The node as a T when it is exactly one: a class without subclasses needs no walk of
+// the class hierarchy, which made dynamic_cast a tenth of a compilation.
+template <typename T, typename N>
+T *exact_cast(N *node) {
+  static_assert(std::is_final_v<T> && std::is_base_of_v<Node, std::remove_const_t<T>>);
+  return node && typeid(*node) == typeid(T) ? static_cast<T *>(node) : nullptr;
+}
+
 class Statement : public Node {
 public:
   Statement *clone() const override = 0;
@@ -67,7 +77,7 @@ protected:
 
 // A list of statements: a function or loop body, a branch, struct members, or the root
 // of a stage.
-class Block : public Node {
+class Block final : public Node {
 public:
   Block() = default;
   // Copies the statements; the copy has no variables and no parent until resolved.
@@ -82,7 +92,7 @@ public:
   Block *parent = nullptr;
 };
 
-class Literal : public Expression {
+class Literal final : public Expression {
 public:
   Literal() = default;
   Literal(const Literal &) = default;
@@ -95,7 +105,7 @@ public:
   Variant value;
 };
 
-class VariableReference : public Expression {
+class VariableReference final : public Expression {
 public:
   VariableReference() = default;
   VariableReference(const VariableReference &other);
@@ -107,7 +117,7 @@ public:
   VariableDeclaration *declaration = nullptr;
 };
 
-class MemberAccess : public Expression {
+class MemberAccess final : public Expression {
 public:
   MemberAccess() = default;
   MemberAccess(const MemberAccess &other);
@@ -122,7 +132,7 @@ public:
   std::int32_t index = -1;
 };
 
-class Swizzle : public Expression {
+class Swizzle final : public Expression {
 public:
   Swizzle() = default;
   Swizzle(const Swizzle &other);
@@ -139,7 +149,7 @@ public:
 };
 
 // Prefix or postfix, as oper tells.
-class UnaryExpression : public Expression {
+class UnaryExpression final : public Expression {
 public:
   UnaryExpression() = default;
   UnaryExpression(const UnaryExpression &other);
@@ -164,7 +174,7 @@ public:
 };
 
 // "=" and every compound assignment; left is written, right is the value.
-class Assignment : public BinaryExpression {
+class Assignment final : public BinaryExpression {
 public:
   // The storage an assignment writes: a variable and the access steps from it to the
   // written part, as variable resolution records it.
@@ -205,7 +215,7 @@ public:
 // and unknown indices count as overlapping.
 bool targets_overlap(const Assignment::Target &a, const Assignment::Target &b);
 
-class TernaryExpression : public Expression {
+class TernaryExpression final : public Expression {
 public:
   TernaryExpression() = default;
   TernaryExpression(const TernaryExpression &other);
@@ -218,7 +228,7 @@ public:
   RefPtr<Expression> false_expr;
 };
 
-class FunctionCall : public Expression {
+class FunctionCall final : public Expression {
 public:
   FunctionCall() = default;
   FunctionCall(const FunctionCall &other);
@@ -233,7 +243,7 @@ public:
   FunctionDeclaration *declaration = nullptr;
 };
 
-class ExpressionStatement : public Statement {
+class ExpressionStatement final : public Statement {
 public:
   ExpressionStatement() = default;
   ExpressionStatement(const ExpressionStatement &other);
@@ -244,7 +254,7 @@ public:
   RefPtr<Expression> expression;
 };
 
-class Import : public Statement {
+class Import final : public Statement {
 public:
   Import() = default;
   Import(const Import &) = default;
@@ -256,7 +266,7 @@ public:
 };
 
 // A default precision for a type.
-class Precision : public Statement {
+class Precision final : public Statement {
 public:
   Precision() = default;
   Precision(const Precision &) = default;
@@ -268,7 +278,7 @@ public:
   std::string type;
 };
 
-class Layout : public Node {
+class Layout final : public Node {
 public:
   struct Qualifier {
     std::string name;
@@ -287,7 +297,7 @@ public:
 };
 
 // A layout for a whole interface ("layout(std140) uniform;").
-class InterfaceLayout : public Statement {
+class InterfaceLayout final : public Statement {
 public:
   InterfaceLayout() = default;
   InterfaceLayout(const InterfaceLayout &) = default;
@@ -310,7 +320,7 @@ protected:
   TypeDeclaration(const TypeDeclaration &) = default;
 };
 
-class BasicTypeDeclaration : public TypeDeclaration {
+class BasicTypeDeclaration final : public TypeDeclaration {
 public:
   enum Kind : std::uint32_t { ALIAS, VOID, BOOL, INT, FLOAT, VECTOR, MATRIX, ARRAY };
 
@@ -330,7 +340,7 @@ public:
   TypeDeclaration *base_type = nullptr;
 };
 
-class ImageTypeDeclaration : public TypeDeclaration {
+class ImageTypeDeclaration final : public TypeDeclaration {
 public:
   enum Dimensions : std::uint32_t { ONE = 1, TWO, THREE, CUBE };
 
@@ -355,7 +365,7 @@ public:
 };
 
 // A plain struct or an interface block.
-class StructDeclaration : public TypeDeclaration {
+class StructDeclaration final : public TypeDeclaration {
 public:
   StructDeclaration();
   StructDeclaration(const StructDeclaration &other);
@@ -373,7 +383,7 @@ public:
 };
 
 // A variable, function parameter, struct member or interface block instance.
-class VariableDeclaration : public Statement {
+class VariableDeclaration final : public Statement {
 public:
   VariableDeclaration() = default;
   VariableDeclaration(const VariableDeclaration &other);
@@ -401,7 +411,7 @@ public:
   VariableDeclaration *linked_declaration = nullptr;
 };
 
-class FunctionDeclaration : public Statement {
+class FunctionDeclaration final : public Statement {
 public:
   FunctionDeclaration() = default;
   // A copy of a definition is its own definition; other copies have none until resolved.
@@ -423,7 +433,7 @@ public:
   TypeDeclaration *return_type_declaration = nullptr;
 };
 
-class Conditional : public Statement {
+class Conditional final : public Statement {
 public:
   Conditional() = default;
   Conditional(const Conditional &other);
@@ -437,7 +447,7 @@ public:
 };
 
 // "for" and "while" loops.
-class Iteration : public Statement {
+class Iteration final : public Statement {
 public:
   Iteration() = default;
   Iteration(const Iteration &other);
@@ -453,7 +463,7 @@ public:
   Block body;
 };
 
-class Passthrough : public Statement {
+class Passthrough final : public Statement {
 public:
   Passthrough() = default;
   Passthrough(const Passthrough &other);
@@ -464,7 +474,7 @@ public:
   RefPtr<Expression> subscript;
 };
 
-class Return : public Statement {
+class Return final : public Statement {
 public:
   Return() = default;
   Return(const Return &other);
@@ -476,7 +486,7 @@ public:
 };
 
 // "break", "continue" or "discard".
-class Jump : public Statement {
+class Jump final : public Statement {
 public:
   Jump() = default;
   Jump(const Jump &) = default;

@@ -49,7 +49,7 @@ std::string get_unused_variable_name(const Block &block, const std::string &base
 }
 
 const TypeDeclaration *get_ultimate_base_type(const TypeDeclaration *type) {
-  while (auto basic = dynamic_cast<const BasicTypeDeclaration *>(type)) {
+  while (auto basic = exact_cast<const BasicTypeDeclaration>(type)) {
     if (!basic->base_type)
       break;
     type = basic->base_type;

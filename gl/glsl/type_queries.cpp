@@ -5,7 +5,7 @@ namespace Qel::GL::SL {
 namespace {
 
 const BasicTypeDeclaration *basic_base(const BasicTypeDeclaration &type) {
-  return dynamic_cast<const BasicTypeDeclaration *>(type.base_type);
+  return exact_cast<const BasicTypeDeclaration>(type.base_type);
 }
 
 }  // namespace
@@ -51,14 +51,14 @@ bool can_convert(const BasicTypeDeclaration &from_type, const BasicTypeDeclarati
 }
 
 bool holds_integers(const TypeDeclaration *type) {
-  while (auto basic = dynamic_cast<const BasicTypeDeclaration *>(type)) {
+  while (auto basic = exact_cast<const BasicTypeDeclaration>(type)) {
     if (basic->kind == BasicTypeDeclaration::INT)
       return true;
     type = basic->base_type;
   }
-  if (auto strct = dynamic_cast<const StructDeclaration *>(type))
+  if (auto strct = exact_cast<const StructDeclaration>(type))
     for (const RefPtr<Statement> &member : strct->members.body)
-      if (auto variable = dynamic_cast<const VariableDeclaration *>(member.get()))
+      if (auto variable = exact_cast<const VariableDeclaration>(member.get()))
         if (holds_integers(variable->type_declaration))
           return true;
   return false;

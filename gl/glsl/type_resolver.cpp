@@ -48,7 +48,7 @@ void TypeResolver::resolve_type(TypeDeclaration *&target, const std::string &nam
       type = alias->second;
   }
   if (type) {
-    auto image = layout && !layout->qualifiers.empty() ? dynamic_cast<ImageTypeDeclaration *>(type) : nullptr;
+    auto image = layout && !layout->qualifiers.empty() ? exact_cast<ImageTypeDeclaration>(type) : nullptr;
     if (image) {
       for (const Layout::Qualifier &qualifier : layout->qualifiers)
         if (is_float_image_format(qualifier.name)) {
@@ -123,7 +123,7 @@ void TypeResolver::add_to_types(TypeDeclaration &type) {
 
 void TypeResolver::visit(BasicTypeDeclaration &type) {
   resolve_type(type.base_type, type.base, false);
-  auto base = dynamic_cast<BasicTypeDeclaration *>(type.base_type);
+  auto base = exact_cast<BasicTypeDeclaration>(type.base_type);
   if (type.kind == BasicTypeDeclaration::VECTOR && base && base->kind == BasicTypeDeclaration::VECTOR) {
     type.kind = BasicTypeDeclaration::MATRIX;
     type.size |= base->size << 16;
@@ -168,7 +168,7 @@ void TypeResolver::visit(VariableDeclaration &variable) {
   resolve_type(variable.type_declaration, variable.type, variable.array, variable.layout.get());
   variable.block_declaration = nullptr;
 
-  auto strct = dynamic_cast<StructDeclaration *>(get_ultimate_base_type(variable.type_declaration));
+  auto strct = exact_cast<StructDeclaration>(get_ultimate_base_type(variable.type_declaration));
   if (strct && !strct->block_name.empty()) {
     variable.block_declaration = strct;
     strct->block_declaration = &variable;
@@ -179,7 +179,7 @@ void TypeResolver::visit(VariableDeclaration &variable) {
   if (iface_block) {
     if (variable.interface == iface_block->interface)
       variable.interface.clear();
-    if (auto member_struct = dynamic_cast<StructDeclaration *>(variable.type_declaration))
+    if (auto member_struct = exact_cast<StructDeclaration>(variable.type_declaration))
       member_struct->extended_alignment = true;
   }
 }

@@ -158,7 +158,7 @@ void VariableResolver::visit(VariableReference &reference) {
     // that an access around it resolves in this run.
     block_reference->type = instance->type_declaration;
     block_reference->lvalue = true;
-    if (auto block = dynamic_cast<StructDeclaration *>(instance->type_declaration))
+    if (auto block = exact_cast<StructDeclaration>(instance->type_declaration))
       if (VariableDeclaration *member = find_member(*block, reference.name)) {
         access->declaration = member;
         access->index = member_position(*block, *member);
@@ -180,14 +180,14 @@ void VariableResolver::visit(MemberAccess &access) {
   VariableDeclaration *declaration = nullptr;
   std::int32_t index = -1;
   TypeDeclaration *left_type = access.left->type;
-  if (auto strct = dynamic_cast<StructDeclaration *>(left_type)) {
+  if (auto strct = exact_cast<StructDeclaration>(left_type)) {
     declaration = find_member(*strct, access.member);
     if (declaration) {
       index = member_position(*strct, *declaration);
       if (record_target)
         assignment_target.add_to_chain(Assignment::Target::MEMBER, index);
     }
-  } else if (auto basic = dynamic_cast<BasicTypeDeclaration *>(left_type)) {
+  } else if (auto basic = exact_cast<BasicTypeDeclaration>(left_type)) {
     bool scalar = basic->kind == BasicTypeDeclaration::INT || basic->kind == BasicTypeDeclaration::FLOAT;
     std::size_t letters = access.member.size();
     if ((scalar && letters == 1) || (basic->kind == BasicTypeDeclaration::VECTOR && letters <= 4)) {
@@ -237,7 +237,7 @@ void VariableResolver::visit(BinaryExpression &binary) {
     visit(binary.left);
     if (record_target) {
       std::uint32_t index = 63;
-      auto literal = dynamic_cast<Literal *>(binary.right.get());
+      auto literal = exact_cast<Literal>(binary.right.get());
       if (literal && literal->value.check_type<std::int32_t>())
         index = static_cast<std::uint32_t>(literal->value.value<std::int32_t>());
       assignment_target.add_to_chain(Assignment::Target::ARRAY, index);
@@ -304,7 +304,7 @@ void VariableResolver::check_redeclaration(VariableDeclaration &variable, Variab
     if (anonymous_block) {
       redeclared_builtins.push_back(anonymous_block);
       for (RefPtr<Statement> &member : anonymous_block->block_declaration->members.body)
-        if (auto declaration = dynamic_cast<VariableDeclaration *>(member.get()))
+        if (auto declaration = exact_cast<VariableDeclaration>(member.get()))
           redeclared_builtins.push_back(declaration);
     }
     nodes_to_remove.insert(&variable);
