@@ -100,10 +100,10 @@ ExpressionInliner::ExpressionInfo &ExpressionInliner::add_info(const Assignment:
     // A value given where it may not be evaluated is not surely the variable's.
     if (!scan.writes && !may_be_skipped)
       info.expression = value;
-    info.reads = scan.reads;
+    info.reads = std::move(scan.reads);
     info.needs_same_block = scan.needs_same_block;
     info.reads_writable_global = scan.calls_user_function;
-    for (VariableDeclaration *read : scan.reads) {
+    for (VariableDeclaration *read : info.reads) {
       readers[read].push_back(&info);
       if (!locals.count(read) && !read->constant && read->interface != "uniform" && read->interface != "in")
         info.reads_writable_global = true;
