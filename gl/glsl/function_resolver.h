@@ -29,7 +29,7 @@ private:
   void visit(FunctionCall &call) override;
 
   Stage *stage = nullptr;
-  MapRefill<std::map<std::string, FunctionDeclaration *>> function_map;
+  MapRefill<NameMap<FunctionDeclaration *>> function_map;
   // The definition links as the run found them: a declaration met before its definition
   // loses the link until the definition is visited, which is no change by itself.
   std::vector<std::pair<FunctionDeclaration *, FunctionDeclaration *>> first_definitions;

@@ -170,7 +170,7 @@ void InterfaceGenerator::visit(VariableReference &reference) {
   if (reference.declaration || !previous || stage->content.variables.count(reference.name))
     return;
 
-  std::map<std::string, VariableDeclaration *> &outputs = previous->content.variables;
+  NameMap<VariableDeclaration *> &outputs = previous->content.variables;
   auto found = outputs.find(reference.name);
   if (found == outputs.end() || found->second->interface != "out")
     found = outputs.find(in_prefix + reference.name);

@@ -32,11 +32,11 @@ struct Stage {
   Stage *previous = nullptr;
   // The root of the tree; it has no parent.
   Block content;
-  std::map<std::string, TypeDeclaration *> types;
+  NameMap<TypeDeclaration *> types;
   // Each block instance under "<interface> <block name>" and under its instance name.
-  std::map<std::string, VariableDeclaration *> interface_blocks;
+  NameMap<VariableDeclaration *> interface_blocks;
   // Keyed by name followed by signature.
-  std::map<std::string, FunctionDeclaration *> functions;
+  NameMap<FunctionDeclaration *> functions;
   std::map<std::string, std::int32_t> locations;
   std::map<std::string, std::int32_t> texture_bindings;
   std::map<std::string, std::int32_t> uniform_block_bindings;

@@ -20,7 +20,7 @@ void append_listed(std::string &text, std::size_t list_start, const std::string 
   text += name;
 }
 
-bool OverloadSelection::select(const std::map<std::string, FunctionDeclaration *> &functions,
+bool OverloadSelection::select(const NameMap<FunctionDeclaration *> &functions,
                                const FunctionCall &call, FunctionDeclaration *&selected) {
   selected = nullptr;
   key.assign(call.name).append(1, '(');

@@ -21,7 +21,7 @@ public:
   // False when the choice depends on a declaration that is not visible. Otherwise
   // selected is the overload, or null when the call has an untyped argument, fits
   // none or fits several.
-  bool select(const std::map<std::string, FunctionDeclaration *> &functions, const FunctionCall &call,
+  bool select(const NameMap<FunctionDeclaration *> &functions, const FunctionCall &call,
               FunctionDeclaration *&selected);
 
 private:

@@ -43,6 +43,22 @@ protected:
   Node &operator=(const Node &) = delete;
 };
 
+// Orders names as std::less does, but settles most comparisons on the first letters
+// without a call: the name lookups of the resolvers compared strings a tenth of a
+// compilation.
+struct NameOrder {
+  bool operator()(const std::string &a, const std::string &b) const {
+    const auto first_a = static_cast<unsigned char>(a[0]);
+    const auto first_b = static_cast<unsigned char>(b[0]);
+    if (first_a != first_b)
+      return first_a < first_b;
+    return a.compare(b) < 0;
+  }
+};
+
+template <typename T>
+using NameMap = std::map<std::string, T, NameOrder>;
+
 // The node as a T when it is exactly one: a class without subclasses needs no walk of
 // the class hierarchy, which made dynamic_cast a tenth of a compilation.
 template <typename T, typename N>
@@ -88,7 +104,7 @@ public:
 
   std::list<RefPtr<Statement>> body;
   bool use_braces = false;
-  std::map<std::string, VariableDeclaration *> variables;
+  NameMap<VariableDeclaration *> variables;
   Block *parent = nullptr;
 };
 

@@ -44,7 +44,7 @@ private:
   void visit_block_members(StructDeclaration &strct, VariableDeclaration *instance);
 
   Stage *stage = nullptr;
-  MapRefill<std::map<std::string, TypeDeclaration *>> type_map;
+  MapRefill<NameMap<TypeDeclaration *>> type_map;
   std::map<TypeDeclaration *, TypeDeclaration *> alias_map;
   std::map<std::pair<TypeDeclaration *, bool>, TypeDeclaration *> array_types;
   std::map<std::pair<TypeDeclaration *, std::string>, TypeDeclaration *> image_types;

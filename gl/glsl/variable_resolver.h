@@ -51,7 +51,7 @@ private:
   void remove_redeclarations();
 
   Stage *stage = nullptr;
-  MapRefill<std::map<std::string, VariableDeclaration *>> variable_maps;
+  MapRefill<NameMap<VariableDeclaration *>> variable_maps;
   RefPtr<Expression> replacement;
   bool any_resolved = false;
   bool rewritten = false;
