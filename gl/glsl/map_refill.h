@@ -13,9 +13,6 @@ class MapRefill {
 public:
   // Empties the map, keeping its nodes.
   void take(Map &map) {
-    // Grown once rather than step by step: a fresh pass refills many maps.
-    if (spare.capacity() < spare.size() + map.size())
-      spare.reserve(2 * (spare.size() + map.size()));
     while (!map.empty())
       spare.push_back(map.extract(map.begin()));
   }
