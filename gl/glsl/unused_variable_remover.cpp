@@ -186,9 +186,8 @@ void UnusedVariableRemover::keep_reaching(VariableDeclaration &variable, Node &n
 }
 
 void UnusedVariableRemover::keep_at_exit(Node &node) {
-  for (auto &[variable, info] : variables)
-    if (info.output)
-      keep_reaching(*variable, node);
+  for (VariableDeclaration *output : outputs)
+    keep_reaching(*output, node);
   if (!current_function)
     return;
   for (RefPtr<VariableDeclaration> &parameter : current_function->parameters)
@@ -375,6 +374,8 @@ void UnusedVariableRemover::visit(VariableDeclaration &variable) {
     // Whatever is written to a buffer block is read after the stage.
     info.output = true;
   }
+  if (info.output)
+    outputs.push_back(&variable);
   if (variable.init_expression) {
     info.initialized = true;
     record_assignment(whole(&variable), *variable.init_expression);

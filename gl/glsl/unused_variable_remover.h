@@ -85,6 +85,8 @@ private:
 
   Stage *stage = nullptr;
   std::map<VariableDeclaration *, VariableInfo> variables;
+  // The variables whose values are read after the stage, for every exit of a function.
+  std::vector<VariableDeclaration *> outputs;
   VariableMap values;
   // Every assignment recorded in this run; a list, as the variables point into it.
   std::list<AssignmentInfo> assignments;
