@@ -115,11 +115,17 @@ TEST_F(MaterialDraw, UnlitColourReachesTheScreen) {
   if (normal >= 0)
     glUniformMatrix3fv(normal, 1, GL_FALSE, normal_identity);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // The whole 64 x 64 window, whatever viewport an earlier test of the program left; the
+  // device's own state is put back afterwards.
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glViewport(0, 0, 64, 64);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   unsigned char rgba[4] = {};
   glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   glUseProgram(0);
   glBindVertexArray(0);
   glDeleteBuffers(1, &vertices);
