@@ -75,6 +75,28 @@ TEST(LauncherOptions, TheCountdownShowsTheRemainingSecondsRoundedUp) {
     EXPECT_EQ(LauncherBase::countdown_seconds(remaining), shown) << remaining;
 }
 
+// Test drivers poll the server with clients that come and go while the program under test
+// starts: its connection must not meet the reset a server makes when its last client leaves.
+TEST(OwnXServer, TakesAClientRightAfterTheLastOneLeft) {
+  const char *opens =
+      "import ctypes\n"
+      "x = ctypes.cdll.LoadLibrary('libX11.so.6')\n"
+      "x.XOpenDisplay.restype = ctypes.c_void_p\n"
+      "x.XCloseDisplay.argtypes = [ctypes.c_void_p]\n"
+      "refused = 0\n"
+      "for _ in range(2000):\n"
+      "    display = x.XOpenDisplay(None)\n"
+      "    if display:\n"
+      "        x.XCloseDisplay(display)\n"
+      "    else:\n"
+      "        refused += 1\n"
+      "print(refused)\n";
+  const QelTest::ProgramResult result =
+      QelTest::run_program(QelTest::on_own_x_server("640x480x24", {"python3", "-c", opens}));
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, "0\n") << "connections refused";
+}
+
 struct LaunchResult {
   int exit_code = -1;
   std::vector<std::pair<unsigned, unsigned>> sizes;

@@ -4,9 +4,11 @@
     on-own-x-server.py SCREEN COMMAND ARGS...
 
 SCREEN is the server's one screen, WIDTHxHEIGHTxDEPTH. The server chooses a free display
-number itself (-displayfd): `xvfb-run -a` picks one before its server starts, so servers
-started at the same moment contended for one number, and now and then a program under
-one of them could not open its display.
+number itself (-displayfd), so servers started at the same moment never contend for one.
+It never resets (-noreset): a server resets when its last client leaves and refuses the
+connections that arrive meanwhile. Test drivers poll it with short-lived clients (xdotool,
+xwininfo) while the program under test starts, so without it the program now and then
+could not open its display.
 """
 import ctypes
 import os
@@ -24,8 +26,8 @@ def end_with_parent():
 
 def start_server(screen):
     read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-screen", "0", screen],
-                              pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp", "-noreset", "-screen", "0",
+                               screen], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               preexec_fn=end_with_parent)
     os.close(write)
     number = b""
