@@ -36,8 +36,16 @@ std::vector<std::string> rerun_environment(const GLPath &path) {
   env.push_back(std::string(rerun_variable) + "=" + path.name);
   if (*path.setting)
     env.push_back(path.setting);
-  if (std::string_view(path.setting).starts_with("force_gl_renderer="))
-    env.push_back("LSAN_OPTIONS=suppressions=" + source_dir() + "/tests/gl/support/posed_renderer_leaks.supp");
+  if (std::string_view(path.setting).starts_with("force_gl_renderer=")) {
+    // Added to the options the environment may hold: a second entry would go unread.
+    const std::string suppressions = "suppressions=" + source_dir() + "/tests/gl/support/posed_renderer_leaks.supp";
+    auto lsan = std::find_if(env.begin(), env.end(),
+                             [](const std::string &entry) { return entry.starts_with("LSAN_OPTIONS="); });
+    if (lsan != env.end())
+      *lsan += ":" + suppressions;
+    else
+      env.push_back("LSAN_OPTIONS=" + suppressions);
+  }
   // apitrace's wrapper is preloaded ahead of the sanitizer's runtime.
   env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   return env;

@@ -1,9 +1,9 @@
-// This compiler's leak checker misreads the bounds of a thread-local block that a module loaded
-// at run time (a GL driver's) gets from the heap, and its tracer then crashes at exit (signal 11,
+// Linked into every program of the sanitizer build (see the top CMakeLists.txt).
+//
+// GCC 12's leak checker misreads the bounds of a thread-local block that a module loaded at
+// run time (a GL driver's) gets from the heap, and its tracer then crashes at exit (signal 11,
 // "DTLS ... at 0x2ff0-..."). Without following __tls_get_addr the checker still reaches such a
 // block through the thread's own TLS, as it reaches any heap block, so leaks stay reported.
-#if defined(__SANITIZE_ADDRESS__)
 extern "C" const char *__lsan_default_options() {
   return "intercept_tls_get_addr=0";
 }
-#endif
