@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include "gl/backends/opengl/extension.h"
+#include "tests/gl/support/gl_probe.h"
 #include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 
@@ -38,7 +39,7 @@ std::vector<std::string> rerun_environment(const GLPath &path) {
     env.push_back(path.setting);
   if (std::string_view(path.setting).starts_with("force_gl_renderer=")) {
     // Added to the options the environment may hold: a second entry would go unread.
-    const std::string suppressions = "suppressions=" + source_dir() + "/tests/gl/support/posed_renderer_leaks.supp";
+    const std::string suppressions = posed_renderer_leak_option();
     auto lsan = std::find_if(env.begin(), env.end(),
                              [](const std::string &entry) { return entry.starts_with("LSAN_OPTIONS="); });
     if (lsan != env.end())

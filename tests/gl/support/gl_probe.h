@@ -8,9 +8,16 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "tests/support/project_paths.h"
 #include "tests/support/subprocess.h"
 
 namespace QelTest {
+
+// The leak checker's option for a run in which Mesa poses as another GPU (force_gl_renderer):
+// Mesa then leaks a byte of its own (see the file).
+inline std::string posed_renderer_leak_option() {
+  return "suppressions=" + source_dir() + "/tests/gl/support/posed_renderer_leaks.supp";
+}
 
 struct ProbeOutput {
   int exit_code = -1;
@@ -29,15 +36,14 @@ struct ProbeOutput {
   }
 };
 
-// profile: "core" or "compat". With a variable name, it is set to the value.
+// profile: "core" or "compat"; env: the probe's whole environment, empty for the test's own.
 inline ProbeOutput run_probe(const std::string &profile, const std::vector<std::string> &commands,
-                             const std::string &variable = "", const std::string &value = "") {
+                             const std::vector<std::string> &env) {
   ProgramRun run;
   run.program = test_program("gl_probe_main");
   run.args = {run.program, profile};
   run.args.insert(run.args.end(), commands.begin(), commands.end());
-  if (!variable.empty())
-    run.env = environment_with(variable, value);
+  run.env = env;
   ProgramResult result = run_program(run);
 
   ProbeOutput output;
@@ -56,6 +62,12 @@ inline ProbeOutput run_probe(const std::string &profile, const std::vector<std::
     start = end + 1;
   }
   return output;
+}
+
+// With a variable name, it is set to the value.
+inline ProbeOutput run_probe(const std::string &profile, const std::vector<std::string> &commands,
+                             const std::string &variable = "", const std::string &value = "") {
+  return run_probe(profile, commands, variable.empty() ? std::vector<std::string>() : environment_with(variable, value));
 }
 
 }  // namespace QelTest

@@ -127,7 +127,10 @@ const RendererCase renderer_cases[] = {
 TEST(Extensions, RadeonAndAmdRenderersLosePrimitiveRestartOnly) {
   for (const auto &c: renderer_cases) {
     // Mesa reads its force_gl_renderer setting from the environment.
-    auto out = run_probe("core", {"decisions"}, "force_gl_renderer", c.renderer);
+    auto out = run_probe("core", {"decisions"},
+                         QelTest::environment_with({{"force_gl_renderer", c.renderer},
+                                                    {"LSAN_OPTIONS", QelTest::posed_renderer_leak_option()}}));
+    EXPECT_EQ(out.exit_code, 0) << c.renderer << "\n" << out.err;
     EXPECT_EQ(out["GL_QEL_primitive_restart"], c.primitive_restart) << c.renderer;
     // Uniform buffers are turned off on such renderers only below version 2.0.
     EXPECT_EQ(out["GL_ARB_uniform_buffer_object"], "2") << c.renderer;
