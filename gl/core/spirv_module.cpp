@@ -16,17 +16,22 @@ SpirVModule::SpirVModule(std::vector<std::uint32_t> words): code(std::move(words
   reflect();
 }
 
+// A stream may hand out fewer bytes than asked for, so a word can span two reads: the bytes
+// of an unfinished word wait for the next read, and only those after the last word are dropped.
 void SpirVModule::load_code(IO::Base &input) {
   std::vector<std::uint32_t> words;
   char buffer[4096];
-  while (std::size_t length = input.do_read(buffer, sizeof(buffer))) {
-    std::size_t first = words.size();
-    words.resize(first + length / 4);
-    for (std::size_t i = 0; i < length / 4; ++i) {
-      std::uint32_t word;
-      std::memcpy(&word, buffer + 4 * i, 4);
-      words[first + i] = word;
-    }
+  std::size_t held = 0;
+  while (std::size_t length = input.do_read(buffer + held, sizeof(buffer) - held)) {
+    held += length;
+    const std::size_t whole = held / 4;
+    if (whole == 0)
+      continue;
+    const std::size_t first = words.size();
+    words.resize(first + whole);
+    std::memcpy(words.data() + first, buffer, whole * 4);
+    held -= whole * 4;
+    std::memmove(buffer, buffer + whole * 4, held);
   }
   code = std::move(words);
   reflect();

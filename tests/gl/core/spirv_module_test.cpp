@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,32 @@ TEST(SpirVModule, BytesAfterTheLastWordAreDropped) {
     copy.load_code(input);
     EXPECT_EQ(copy.get_code(), module->get_code()) << extra;
   }
+}
+
+// Hands out at most a few bytes a read, never a whole word's worth in step with the words.
+class ShortReads: public Qel::IO::Memory {
+public:
+  using Qel::IO::Memory::Memory;
+
+  std::size_t do_read(char *buffer, std::size_t size) override {
+    static const std::size_t lengths[] = {3, 1, 6, 2, 5, 4093};
+    const std::size_t length = lengths[reads++ % std::size(lengths)];
+    return Qel::IO::Memory::do_read(buffer, std::min(size, length));
+  }
+
+private:
+  std::size_t reads = 0;
+};
+
+TEST(SpirVModule, WordsSpanningTwoReadsArriveWhole) {
+  auto module = load_fixture("normal_map");
+  std::string bytes(reinterpret_cast<const char *>(module->get_code().data()), module->get_code().size() * 4);
+  bytes.append(2, '\x55');
+  SpirVModule copy;
+  ShortReads input(bytes.data(), bytes.size());
+  copy.load_code(input);
+  EXPECT_EQ(copy.get_code(), module->get_code());
+  expect_same_reflection(*module, copy);
 }
 
 struct Malformed {
