@@ -1,6 +1,7 @@
 #include "tests/gl/core/program_generator_helpers.h"
 
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <random>
 #include <set>
@@ -243,6 +244,7 @@ private:
       }
       arguments += (arguments.empty() ? "" : ", ") + argument;
     }
+    ++calls;
     return f.name + "(" + arguments + ")";
   }
 
@@ -284,41 +286,43 @@ private:
     if (chance(8))
       return joined({"(", condition(depth - 1), " ? ", expression(type, depth - 1), " : ", expression(type, depth - 1),
                      ")"});
+    const unsigned calls_before = calls;
     std::string a = expression(type, depth - 1);
     std::string b = expression(type, depth - 1);
+    const bool operands_call = calls != calls_before;
     switch (type) {
     case FLOAT: {
       static const char *const forms[] = {"(%a + %b)", "(%a - %b)", "(%a * %b)", "min(%a, %b)", "max(%a, %b)",
                                           "abs(%a)", "sin(%a)", "cos(%a)", "clamp(%a, -2.0, 2.0)", "float(%i)",
                                           "%v.y", "dot(%v, %v)", "mix(%a, %b, 0.25)", "(%a + (%b + %a))",
                                           "(%a * (%b * 0.5))", "%w.z"};
-      return fill(forms[pick(16)], a, b, depth);
+      return fill(forms[pick(16)], a, b, operands_call, depth);
     }
     case INT: {
       static const char *const forms[] = {"(%a + %b)", "(%a - %b)", "(%a * %b)", "(%a & %b)", "(%a | %b)",
                                           "(%a ^ %b)", "(%a >> %k)", "(%a << %k)", "(%a >> %ku)", "int(%u)",
                                           "abs(%a)", "min(%a, %b)", "(%a - (%b - %a))", "(-(%a))", "(~%a)"};
-      return fill(forms[pick(15)], a, b, depth);
+      return fill(forms[pick(15)], a, b, operands_call, depth);
     }
     case UINT: {
       static const char *const forms[] = {"(%a + %b)", "(%a * %b)", "(%a >> 1u)", "(%a << 2)", "uint(%i)",
                                           "(%a ^ %b)", "(%a >> %k)"};
-      return fill(forms[pick(7)], a, b, depth);
+      return fill(forms[pick(7)], a, b, operands_call, depth);
     }
     case BOOL:
       return condition(depth);
     case VEC2: {
       static const char *const forms[] = {"vec2(%f, %f)", "(%a + %b)", "(%a * %f)", "(%m * %a)", "%a.yx",
                                           "%w.xy", "(%a * (%b * %f))", "(%a * %m)"};
-      return fill(forms[pick(8)], a, b, depth);
+      return fill(forms[pick(8)], a, b, operands_call, depth);
     }
     case VEC3: {
       static const char *const forms[] = {"vec3(%v, %f)", "(%a + %b)", "(%a * %f)", "%a.zxy", "vec3(%f)"};
-      return fill(forms[pick(5)], a, b, depth);
+      return fill(forms[pick(5)], a, b, operands_call, depth);
     }
     case MAT2: {
       static const char *const forms[] = {"mat2(%f, %f, %f, %f)", "(%a * %b)", "(%a * %f)", "mat2(%v, %v)"};
-      return fill(forms[pick(4)], a, b, depth);
+      return fill(forms[pick(4)], a, b, operands_call, depth);
     }
     case VOID:
       break;
@@ -327,8 +331,12 @@ private:
   }
 
   // Fills a form: %a and %b the operands, %f %i %u %v %w %m fresh operands of float, int,
-  // uint, vec2, vec3 and mat2, %k a shift count.
-  std::string fill(const char *form, const std::string &a, const std::string &b, int depth) {
+  // uint, vec2, vec3 and mat2, %k a shift count. The operands were made first, so a fresh
+  // operand in front of them, which runs first, must read nothing a call among them writes:
+  // then it is a literal.
+  std::string fill(const char *form, const std::string &a, const std::string &b, bool operands_call, int depth) {
+    bool literal_only = operands_call && (std::strstr(form, "%a") || std::strstr(form, "%b"));
+    auto fresh_operand = [&](Type type) { return literal_only ? literal(type) : expression(type, depth - 1); };
     std::string result;
     for (const char *c = form; *c; ++c) {
       if (*c != '%') {
@@ -338,27 +346,29 @@ private:
       switch (*++c) {
       case 'a':
         result += a;
+        literal_only = false;
         break;
       case 'b':
         result += b;
+        literal_only = false;
         break;
       case 'f':
-        result += expression(FLOAT, depth - 1);
+        result += fresh_operand(FLOAT);
         break;
       case 'i':
-        result += expression(INT, depth - 1);
+        result += fresh_operand(INT);
         break;
       case 'u':
-        result += expression(UINT, depth - 1);
+        result += fresh_operand(UINT);
         break;
       case 'v':
-        result += expression(VEC2, depth - 1);
+        result += fresh_operand(VEC2);
         break;
       case 'w':
-        result += expression(VEC3, depth - 1);
+        result += fresh_operand(VEC3);
         break;
       case 'm':
-        result += expression(MAT2, depth - 1);
+        result += fresh_operand(MAT2);
         break;
       case 'k':
         result += std::to_string(pick(5));
@@ -649,6 +659,8 @@ private:
   Type return_type = VOID;
   // The variables the statement being written has read so far, by name.
   std::set<std::string> statement_reads;
+  // Calls generated so far.
+  unsigned calls = 0;
 };
 
 }  // namespace
