@@ -26,6 +26,10 @@ const StageName stage_names[] = {
   {"geometry", Stage::GEOMETRY}, {"fragment", Stage::FRAGMENT},         {"compute", Stage::COMPUTE},
 };
 
+// The versions OpenGL and OpenGL ES define; a driver refuses any other.
+const std::uint32_t language_versions[] = {100, 110, 120, 130, 140, 150, 300, 310, 320,
+                                           330, 400, 410, 420, 430, 440, 450, 460};
+
 }  // namespace
 
 Preprocessor::Preprocessor(Tokenizer &t) : tokenizer(t) {
@@ -64,6 +68,8 @@ void Preprocessor::preprocess_version() {
                                   format("Version %u has no profile '%s'", number, profile));
   }
   expect_end_of_line();
+  if (std::find(std::begin(language_versions), std::end(language_versions), number) == std::end(language_versions))
+    throw invalid_shader_source(tokenizer.get_location(), format("Unknown version %u", number));
 }
 
 void Preprocessor::preprocess_line() {

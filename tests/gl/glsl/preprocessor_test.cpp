@@ -71,6 +71,11 @@ struct DirectiveCase {
 const DirectiveCase directive_cases[] = {
   {"#version 450", {"version 4 50"}},
   {"#version 100", {"version 1 0"}},
+  {"#version 460", {"version 4 60"}},
+  // Only the versions the APIs define, which the output repeats and a driver would refuse.
+  {"#version 151\na", {"version 1 51", "!x.glsl:1: Unknown version 151", "a"}},
+  {"#version 0", {"version 0 0", "!x.glsl:1: Unknown version 0"}},
+  {"#version 151 core", {"version 1 51", "!x.glsl:1: Unknown version 151"}},
   // Which versions take which profile word, as glslangValidator 12 has it.
   {"#version 330 core", {"version 3 30"}},
   {"#version 150 compatibility", {"version 1 50"}},
