@@ -237,8 +237,9 @@ void ExpressionResolver::visit(UnaryExpression &unary) {
   default:
     break;
   }
+  // No unary result names storage, "++" and "--" included: assigning to one is an error.
   if (accepted)
-    resolve(unary, type, unary.expression->lvalue);
+    resolve(unary, type, false);
 }
 
 void ExpressionResolver::visit(BinaryExpression &binary) {

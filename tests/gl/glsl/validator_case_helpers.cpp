@@ -295,6 +295,17 @@ const ValidatorCase validator_cases[] = {
      "void main() { int i = 1; (i + 1)++; gl_Position = vec4(0.0); }\n",
      "x.glsl:2: Operand of '++' is not an lvalue\n", Peer::REFUSES, OPENGL},
     {"#pragma QEL stage(vertex)\n"
+     "void main() { vec4 v = vec4(1.0); -v = vec4(2.0); gl_Position = v; }\n",
+     "x.glsl:2: Target of assignment is not an lvalue\n", Peer::REFUSES, OPENGL},
+    {"#pragma QEL stage(vertex)\n"
+     "void main() { int i = 1; ++i = 2; i++ = 3; gl_Position = vec4(float(i)); }\n",
+     "x.glsl:2: Target of assignment is not an lvalue\n"
+     "x.glsl:2: Target of assignment is not an lvalue\n", Peer::REFUSES, OPENGL},
+    {"#pragma QEL stage(vertex)\n"
+     "void main() { int i = 1; (-i)++; ~i += 2; gl_Position = vec4(float(i)); }\n",
+     "x.glsl:2: Operand of '++' is not an lvalue\n"
+     "x.glsl:2: Target of assignment is not an lvalue\n", Peer::REFUSES, OPENGL},
+    {"#pragma QEL stage(vertex)\n"
      "void main() { float f = 1.0; gl_Position = vec4(f[0]); }\n",
      "x.glsl:2: Can't index element of 'float' with 'int'\n", Peer::REFUSES, OPENGL},
     {"#pragma QEL stage(vertex)\n"
