@@ -195,6 +195,10 @@ void Reader::instruction(std::size_t at, std::uint32_t count, std::uint32_t op) 
   case OP_TYPE_ARRAY:
   case OP_TYPE_STRUCT:
   case OP_TYPE_POINTER:
+    // Labels stand only in functions, after every declaration: specialization drops the
+    // blocks no value enters, with whatever they hold.
+    if (current_block)
+      throw invalid_module(format("SPIR-V type declared inside a function at word %u", at));
     if (needs(2))
       type(at, count, op);
     break;
@@ -204,6 +208,8 @@ void Reader::instruction(std::size_t at, std::uint32_t count, std::uint32_t op) 
   case OP_SPEC_CONSTANT_TRUE:
   case OP_SPEC_CONSTANT_FALSE:
   case OP_SPEC_CONSTANT:
+    if (current_block)
+      throw invalid_module(format("SPIR-V constant declared inside a function at word %u", at));
     if (needs(3)) {
       std::uint32_t result = id(at, 2);
       SpirVModule::Constant &constant = constants[result];

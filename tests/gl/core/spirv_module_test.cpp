@@ -225,6 +225,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Malformed{"SPIR-V id bound too large", {magic, 0x10000, 0, 0x400001, 0}},
                     Malformed{"Truncated SPIR-V instruction", with_header({(4U << 16) | 5, 1, 0x6261})},
                     Malformed{"Unterminated SPIR-V string literal", with_header({(3U << 16) | 5, 1, 0x64636261})},
+                    // OpLabel (248) 1, then OpTypeVoid (19) 2 or OpConstantTrue (41) of type 3.
+                    Malformed{"SPIR-V type declared inside a function at word 7",
+                              with_header({(2U << 16) | 248, 1, (2U << 16) | 19, 2})},
+                    Malformed{"SPIR-V constant declared inside a function at word 7",
+                              with_header({(2U << 16) | 248, 1, (3U << 16) | 41, 3, 2})},
                     Malformed{"SPIR-V instruction of zero words", with_header({0, (3U << 16) | 5, 1, 0x6261})},
                     Malformed{"SPIR-V id out of bound", with_header({(3U << 16) | 5, 8, 0x6261})},
                     Malformed{"SPIR-V member index 65534 out of range at word 5",
