@@ -191,7 +191,8 @@ void ExpressionResolver::visit(Literal &literal) {
 
 void ExpressionResolver::visit(VariableReference &reference) {
   if (reference.declaration)
-    resolve(reference, reference.declaration->type_declaration, true);
+    resolve(reference, reference.declaration->type_declaration,
+            !is_read_only(*reference.declaration, stage->content));
 }
 
 void ExpressionResolver::visit(MemberAccess &access) {

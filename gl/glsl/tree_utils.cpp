@@ -41,6 +41,15 @@ void add_layout_qualifier(RefPtr<Layout> &layout, const Layout::Qualifier &quali
   layout->qualifiers.push_back(qualifier);
 }
 
+bool is_read_only(const VariableDeclaration &variable, const Block &globals) {
+  if (variable.constant || variable.interface == "uniform")
+    return true;
+  if (variable.interface != "in")
+    return false;
+  auto global = globals.variables.find(variable.name);
+  return global != globals.variables.end() && global->second == &variable;
+}
+
 std::string get_unused_variable_name(const Block &block, const std::string &base) {
   std::string name = base;
   for (unsigned suffix = 1; is_declared(block, name); ++suffix)

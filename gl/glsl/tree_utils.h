@@ -22,6 +22,11 @@ void add_layout_qualifier(RefPtr<Layout> &layout, const Layout::Qualifier &quali
 // of any enclosing block has. Only resolved variables count.
 std::string get_unused_variable_name(const Block &block, const std::string &base);
 
+// Whether the variable holds storage the program may not write: a constant, a uniform or
+// a stage input (a global "in"; an "in" parameter is the function's own copy). The scope
+// block is the stage's content block.
+bool is_read_only(const VariableDeclaration &variable, const Block &globals);
+
 // Follows base_type links of basic types (aliases, and the element types of vectors,
 // matrices and arrays) to their end; null for null.
 const TypeDeclaration *get_ultimate_base_type(const TypeDeclaration *type);

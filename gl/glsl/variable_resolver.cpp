@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gl/glsl/operator.h"
+#include "gl/glsl/tree_utils.h"
 
 namespace Qel::GL::SL {
 
@@ -136,7 +137,7 @@ void VariableResolver::visit(VariableReference &reference) {
     if (declaration != reference.declaration)
       any_resolved = true;
     reference.declaration = declaration;
-    type_expression(reference, declaration->type_declaration, true);
+    type_expression(reference, declaration->type_declaration, !is_read_only(*declaration, stage->content));
     record_target_variable(declaration);
     return;
   }
@@ -157,13 +158,13 @@ void VariableResolver::visit(VariableReference &reference) {
     // Linked and typed as the next runs of this pass and the expression pass would, so
     // that an access around it resolves in this run.
     block_reference->type = instance->type_declaration;
-    block_reference->lvalue = true;
+    block_reference->lvalue = !is_read_only(*instance, stage->content);
     if (auto block = exact_cast<StructDeclaration>(instance->type_declaration))
       if (VariableDeclaration *member = find_member(*block, reference.name)) {
         access->declaration = member;
         access->index = member_position(*block, *member);
         access->type = member->type_declaration;
-        access->lvalue = true;
+        access->lvalue = block_reference->lvalue;
       }
     replacement = access;
   }

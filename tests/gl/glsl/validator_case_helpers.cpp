@@ -294,6 +294,20 @@ const ValidatorCase validator_cases[] = {
     {"#pragma QEL stage(vertex)\n"
      "void main() { int i = 1; (i + 1)++; gl_Position = vec4(0.0); }\n",
      "x.glsl:2: Operand of '++' is not an lvalue\n", Peer::REFUSES, OPENGL},
+    // Uniforms, constants and stage inputs are read-only; an "in" parameter is the
+    // function's own copy.
+    {"#pragma QEL stage(vertex)\n"
+     "uniform vec4 u;\n"
+     "layout(std140) uniform B { float b; };\n"
+     "const float c = 1.0;\n"
+     "in vec4 position;\n"
+     "float f(in float x) { x += 1.0; return x; }\n"
+     "void main() { u.y = 1.0; b = 2.0; c = 3.0; position = u; u++; gl_Position = position * f(b); }\n",
+     "x.glsl:7: Target of assignment is not an lvalue\n"
+     "x.glsl:7: Target of assignment is not an lvalue\n"
+     "x.glsl:7: Target of assignment is not an lvalue\n"
+     "x.glsl:7: Target of assignment is not an lvalue\n"
+     "x.glsl:7: Operand of '++' is not an lvalue\n", Peer::REFUSES, OPENGL},
     {"#pragma QEL stage(vertex)\n"
      "void main() { vec4 v = vec4(1.0); -v = vec4(2.0); gl_Position = v; }\n",
      "x.glsl:2: Target of assignment is not an lvalue\n", Peer::REFUSES, OPENGL},
