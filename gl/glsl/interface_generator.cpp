@@ -63,6 +63,17 @@ RefPtr<Expression> member_of(RefPtr<Expression> left, const std::string &member)
   return access;
 }
 
+// Links an input and the output that feeds it, both ways. An earlier partner of either
+// side lets go first: a link its partner does not return would outlive the partner's
+// declaration, whose destructor only clears the link that points back at it.
+void link_declarations(VariableDeclaration &input, VariableDeclaration &output) {
+  for (VariableDeclaration *side : {&input, &output})
+    if (VariableDeclaration *old = side->linked_declaration; old && old->linked_declaration == side)
+      old->linked_declaration = nullptr;
+  input.linked_declaration = &output;
+  output.linked_declaration = &input;
+}
+
 }  // namespace
 
 bool InterfaceGenerator::apply(Stage &s) {
@@ -122,8 +133,7 @@ VariableDeclaration *InterfaceGenerator::generate_interface(VariableDeclaration 
     declaration->array_size = source.array_size;
   if (iface == "in") {
     declaration->layout = source.layout;
-    declaration->linked_declaration = &source;
-    source.linked_declaration = declaration.get();
+    link_declarations(*declaration, source);
   }
 
   if (source.block_declaration) {
@@ -226,8 +236,7 @@ void InterfaceGenerator::visit(VariableDeclaration &variable) {
           partner = found->second;
       }
       if (partner && partner->interface == "out") {
-        variable.linked_declaration = partner;
-        partner->linked_declaration = &variable;
+        link_declarations(variable, *partner);
         changed = true;
         if (variable.interpolation == "flat" && partner->interpolation.empty())
           partner->interpolation = "flat";
