@@ -39,6 +39,7 @@ VariableDeclaration *root_declaration(Expression &expression) {
 }  // namespace
 
 bool ExpressionInliner::apply(Stage &stage) {
+  globals = &stage.content;
   stage.content.visit(*this);
   // A value is checked against the writes between its assignment and its reads as it
   // stands; a read inside it replaced in the same run would be copied along unchecked.
@@ -105,7 +106,7 @@ ExpressionInliner::ExpressionInfo &ExpressionInliner::add_info(const Assignment:
     info.reads_writable_global = scan.calls_user_function;
     for (VariableDeclaration *read : info.reads) {
       readers[read].push_back(&info);
-      if (!locals.count(read) && !read->constant && read->interface != "uniform" && read->interface != "in")
+      if (!locals.count(read) && !is_read_only(*read, *globals))
         info.reads_writable_global = true;
     }
     if (info.reads_writable_global)

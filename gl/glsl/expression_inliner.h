@@ -99,6 +99,7 @@ private:
   // Bodies of the loops being visited, outermost first.
   std::vector<Block *> loop_bodies;
   std::set<const VariableDeclaration *> locals;
+  const Block *globals = nullptr;
 };
 
 }  // namespace Qel::GL::SL

@@ -8,6 +8,7 @@
 #include "gl/glsl/inline_content_injector.h"
 #include "gl/glsl/inlineable_function_locator.h"
 #include "gl/glsl/operator.h"
+#include "gl/glsl/tree_utils.h"
 
 namespace Qel::GL::SL {
 
@@ -149,7 +150,7 @@ bool FunctionInliner::may_run_first(FunctionCall &call) const {
       return false;
     auto global = stage->content.variables.find(read->name);
     bool is_global = global != stage->content.variables.end() && global->second == read;
-    if (is_global && !read->constant && read->interface != "uniform" && read->interface != "in")
+    if (is_global && !is_read_only(*read, stage->content))
       return false;
   }
   return true;
