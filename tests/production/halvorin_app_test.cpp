@@ -20,14 +20,9 @@ const std::string program = QelTest::binary_dir() + "/halvorin";
 class HalvorinApp : public ::testing::Test {
 protected:
   QelTest::ScratchDir dir;
-  // No sound card on a build machine; Mesa's shader cache would write into the home. For
-  // the leak check at exit the program keeps its GL driver loaded, through a preloaded
-  // module (keep_driver_loaded.cpp) that the sanitizer's runtime lets come first.
+  // No sound card on a build machine; Mesa's shader cache would write into the home.
   std::vector<std::string> env =
-      QelTest::environment_with({{"ALSOFT_DRIVERS", "null"},
-                                 {"MESA_SHADER_CACHE_DISABLE", "true"},
-                                 {"LD_PRELOAD", QelTest::test_program("keep_driver_loaded.so")},
-                                 {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+      QelTest::environment_with({{"ALSOFT_DRIVERS", "null"}, {"MESA_SHADER_CACHE_DISABLE", "true"}});
 
   // The run directory's data with the timeline given.
   void copy_data(const std::string &timeline) {

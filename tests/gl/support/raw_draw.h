@@ -12,7 +12,7 @@
 namespace QelTest {
 
 // The fixture of tests that draw; the driver stays loaded for the leak check
-// (keep_modules_loaded.cpp), so it needs nothing beyond the GL one.
+// (cmake/sanitizer_defaults.cpp), so it needs nothing beyond the GL one.
 using DrawTest = GLTest;
 
 inline GLuint compile_raw_shader(GLenum stage, const char *source) {
