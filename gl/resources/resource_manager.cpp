@@ -249,6 +249,9 @@ ManagedResource &ResourceManager::find_record(const Resource &resource) {
 void ResourceManager::load_record(ManagedResource &record) {
   if (!record.location.collection)
     throw std::runtime_error("no location");
+  // Whoever asks wants it now; counted from its last use, a request made long after it
+  // would be dropped as stale at its first dispatch.
+  record.last_used = frame;
   if (record.state != ManagedResource::UNLOADED)
     return;
   if (!background_loading) {

@@ -161,6 +161,7 @@ public:
   // Loads an unloaded resource: queued for the loading thread with background loading
   // (lower priorities first), otherwise completely on this thread. Nothing for one
   // queued, loading or loaded; std::runtime_error "no location" without a location.
+  // The request counts as a use in this frame.
   // A load that fails on this thread leaves the resource unloaded.
   void load_resource(Resource &resource);
   // Once per draw or binding of a managed resource: no lock, no search. Unless the

@@ -18,6 +18,7 @@ namespace resource_loading_test {
 using namespace Qel::GL;
 using QelTest::error_of;
 using QelTest::ScriptedResource;
+using QelTest::Step;
 using QelTest::sync_step;
 using QelTest::thread_step;
 using State = ManagedResource::State;
@@ -238,15 +239,29 @@ TEST_F(ManagedLoading, ADispatchOfStaleRequestsDropsThemAll) {
   manager.set_background_loading(true);
   manager.set_load_policy(ResourceManager::LOAD_EXPLICITLY);
   manager.set_min_idle_frames(3);
+  // Two loads that hold the loading thread take both its slots, so that later requests
+  // wait in the queue.
+  ScriptedResource blockers[] = {ScriptedResource({thread_step(Step::BLOCK)}),
+                                 ScriptedResource({thread_step(Step::BLOCK)})};
   ScriptedResource first(mixed_steps());
   ScriptedResource second(mixed_steps());
+  manage(blockers[0], "c.dat");
+  manage(blockers[1], "d.dat");
   manage(first, "a.dat");
   manage(second, "b.dat");
-  tick(5);
-  // Never used: last used in frame 0, stale by frame 6.
+  for (ScriptedResource &blocker: blockers)
+    manager.load_resource(blocker);
+  tick(1);
+  EXPECT_EQ(state(blockers[1]), ManagedResource::LOADING);
+
+  // Asked for in frame 1 and not used since: stale from frame 5 (1 + 3 < 5).
   manager.load_resource(first);
   manager.load_resource(second);
-  manager.tick();
+  tick(4);
+  EXPECT_EQ(manager.get_pending_queue().size(), 2u);
+  for (ScriptedResource &blocker: blockers)
+    blocker.release.open();
+  QelTest::tick_until(manager, [&] { return blockers[0].is_loaded() && blockers[1].is_loaded(); });
   EXPECT_TRUE(manager.get_pending_queue().empty());
   EXPECT_EQ(state(first), ManagedResource::UNLOADED);
   EXPECT_EQ(state(second), ManagedResource::UNLOADED);
@@ -257,7 +272,43 @@ TEST_F(ManagedLoading, ADispatchOfStaleRequestsDropsThemAll) {
   manager.resource_used(first);
   manager.load_resource(second);
   QelTest::tick_until(manager, [&] { return first.is_loaded() && second.is_loaded(); });
-  EXPECT_EQ(manager.get_total_data_size(), 6u);
+  EXPECT_EQ(manager.get_total_data_size(), 3u + 1u + 4u + 2u);
+}
+
+namespace {
+
+// A background request made in a later frame, each way one can be made.
+struct LateRequestCase {
+  ResourceManager::LoadPolicy policy;
+  unsigned frame;
+};
+const LateRequestCase late_request_cases[] = {
+    {ResourceManager::LOAD_EXPLICITLY, 1},  {ResourceManager::LOAD_EXPLICITLY, 5},
+    {ResourceManager::LOAD_EXPLICITLY, 200}, {ResourceManager::LOAD_AT_LOCATION, 1},
+    {ResourceManager::LOAD_AT_LOCATION, 5}, {ResourceManager::LOAD_AT_LOCATION, 200},
+};
+
+}  // namespace
+
+TEST_F(ManagedLoading, ABackgroundRequestCountsAsAUseInTheFrameItIsMade) {
+  for (const LateRequestCase &c: late_request_cases) {
+    ResourceManager late;
+    late.set_load_policy(c.policy);
+    ScriptedResource r(mixed_steps());
+    r.set_manager(&late);
+    for (unsigned i = 0; i < c.frame; ++i)
+      late.tick();
+    // Under LOAD_AT_LOCATION, this is the request.
+    late.set_resource_location(r, collection, "a.dat");
+    if (c.policy == ResourceManager::LOAD_EXPLICITLY)
+      late.load_resource(r);
+    ManagedResource &record = late.get_managed_resource(r);
+    EXPECT_EQ(record.last_used, c.frame) << c.policy << " " << c.frame;
+    // Dropping the request would leave it unloaded.
+    QelTest::tick_until(late, [&] { return r.is_loaded() || record.state == ManagedResource::UNLOADED; });
+    EXPECT_TRUE(r.is_loaded()) << c.policy << " " << c.frame;
+    EXPECT_EQ(r.content, "aaaa") << c.policy << " " << c.frame;
+  }
 }
 
 TEST_F(ManagedLoading, AFileNoSourceHasFailsToOpen) {
