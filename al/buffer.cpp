@@ -36,7 +36,7 @@ void Buffer::Loader::init_actions() {
 void Buffer::Loader::sound_data(const std::string &bytes) {
   IO::Memory stream(bytes.data(), bytes.size());
   Sound sound;
-  sound.load_io(stream);
+  sound.load_io(stream, get_source());
   obj.data(sound);
 }
 

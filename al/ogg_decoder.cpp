@@ -2,6 +2,7 @@
 
 #include "al/except.h"
 #include "io/base.h"
+#include "strings/format.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -79,7 +80,7 @@ long tell_callback(void *source) {
 
 }  // namespace
 
-OggDecoder::OggDecoder(IO::Seekable &stream) : priv(std::make_unique<Private>(stream)) {
+OggDecoder::OggDecoder(IO::Seekable &stream, const std::string &name) : priv(std::make_unique<Private>(stream)) {
   const ov_callbacks callbacks{read_callback, seek_callback, nullptr, tell_callback};
   const int result = ov_open_callbacks(priv.get(), &priv->file, nullptr, 0, callbacks);
   // On failure vorbisfile has already cleared the handle itself.
@@ -89,6 +90,9 @@ OggDecoder::OggDecoder(IO::Seekable &stream) : priv(std::make_unique<Private>(st
     throw ogg_error("ov_open_callbacks", result);
 
   const vorbis_info *info = ov_info(&priv->file, -1);
+  // The header holds 32 bits: a forged rate would size the streamer's buffers.
+  if (info->rate < 1 || info->rate > max_frequency)
+    throw unsupported_sound(Qel::format("%s: unsupported sampling rate %d Hz", name, info->rate));
   frequency = static_cast<std::uint32_t>(info->rate);
   format = create_format(2, static_cast<unsigned>(info->channels));
   const ogg_int64_t frames = ov_pcm_total(&priv->file, 0);

@@ -5,14 +5,16 @@
 
 #include <exception>
 #include <memory>
+#include <string>
 
 namespace Qel::AL {
 
 // Decodes Ogg Vorbis through vorbisfile, which reads the stream through callbacks.
 class OggDecoder : public SoundDecoder {
 public:
-  // ogg_error "ov_open_callbacks: ..." when the stream is no Ogg Vorbis.
-  explicit OggDecoder(IO::Seekable &stream);
+  // ogg_error "ov_open_callbacks: ..." when the stream is no Ogg Vorbis; unsupported_sound
+  // "<name>: unsupported sampling rate <rate> Hz" above max_frequency.
+  OggDecoder(IO::Seekable &stream, const std::string &name);
   ~OggDecoder() override;
 
   // Positions at sample frame position ÷ unit size.

@@ -59,10 +59,10 @@ void Sound::load_file(const std::string &name) {
   load_decoder(*decoder);
 }
 
-void Sound::load_io(IO::Seekable &stream) {
+void Sound::load_io(IO::Seekable &stream, const std::string &name) {
   data.reset();
   size = 0;
-  RefPtr<SoundDecoder> decoder(SoundDecoder::open_io(stream));
+  RefPtr<SoundDecoder> decoder(SoundDecoder::open_io(stream, name));
   load_decoder(*decoder);
 }
 

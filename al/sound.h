@@ -26,8 +26,8 @@ public:
   // Decodes from the decoder's position to its end.
   void load_decoder(SoundDecoder &decoder);
   void load_file(const std::string &name);
-  // The stream stays with the caller.
-  void load_io(IO::Seekable &stream);
+  // The stream stays with the caller; its name is for the decoder's errors.
+  void load_io(IO::Seekable &stream, const std::string &name);
 
   Format get_format() const { return format; }
   std::uint32_t get_frequency() const { return frequency; }

@@ -32,7 +32,7 @@ std::string hex_list(const Signature &bytes) {
 
 }  // namespace
 
-SoundDecoder *SoundDecoder::open_io(IO::Seekable &stream) {
+SoundDecoder *SoundDecoder::open_io(IO::Seekable &stream, const std::string &name) {
   Signature bytes{};
   std::size_t got = 0;
   // A stream may hand out fewer bytes per call than asked for.
@@ -45,7 +45,7 @@ SoundDecoder *SoundDecoder::open_io(IO::Seekable &stream) {
   stream.seek(0, IO::BEGIN);
 
   if (std::memcmp(bytes.data(), "OggS", 4) == 0)
-    return new OggDecoder(stream);
+    return new OggDecoder(stream, name);
   if (is_mpeg_audio(bytes))
     return new Mp3Decoder(stream);
   throw unsupported_sound(hex_list(bytes));
@@ -53,7 +53,7 @@ SoundDecoder *SoundDecoder::open_io(IO::Seekable &stream) {
 
 SoundDecoder *SoundDecoder::open_file(const std::string &name) {
   auto file = std::make_unique<IO::BufferedFile>(name, IO::READ, IO::File::CREATE | IO::File::TRUNCATE);
-  SoundDecoder *decoder = open_io(*file);
+  SoundDecoder *decoder = open_io(*file, name);
   decoder->owned_stream = std::move(file);
   return decoder;
 }

@@ -22,10 +22,15 @@ public:
   // A decoder for the stream's format, told by its first 8 bytes (a shorter stream counts
   // as zero-filled): "OggS" Ogg Vorbis; an MPEG audio frame sync or "ID3" MPEG audio.
   // Else unsupported_sound listing the 8 bytes in hexadecimal. The stream is left at
-  // offset 0 and must outlive the decoder.
-  static SoundDecoder *open_io(IO::Seekable &stream);
+  // offset 0 and must outlive the decoder; its name is for the decoder's errors.
+  static SoundDecoder *open_io(IO::Seekable &stream, const std::string &name);
   // open_io on the named file, which the decoder then owns.
   static SoundDecoder *open_file(const std::string &name);
+
+  // No OpenAL output runs faster than this; a faster stream plays only resampled down,
+  // and too slowly once past 255 times the output's rate. A decoder refuses a stream
+  // above it.
+  static constexpr std::uint32_t max_frequency = 192000;
 
   virtual ~SoundDecoder();
 

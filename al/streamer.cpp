@@ -4,6 +4,8 @@
 #include "al/format.h"
 #include "al/sound_decoder.h"
 
+#include <algorithm>
+
 namespace Qel::AL {
 
 Streamer::Streamer(Source &source) : own_feed(std::make_unique<SourceFeed>(source)), source(*own_feed) {}
@@ -33,7 +35,8 @@ void Streamer::tick() {
   collect_processed();
   if (!decoder)
     return;
-  const std::uint32_t capacity = decoder->get_frequency() & ~15u;
+  // Bounded: whatever a decoder claims, a tick decodes a second or so at most.
+  const std::uint32_t capacity = std::min(decoder->get_frequency(), SoundDecoder::max_frequency) & ~15u;
   const unsigned queued = source.get_buffers_queued();
   if (capacity && queued < queue_depth)
     fill(capacity, queued);

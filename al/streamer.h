@@ -17,8 +17,9 @@ class SoundDecoder;
 // Keeps one source supplied with sound decoded piece by piece, so that music of any length
 // plays without being decoded whole. Driven from the main loop: play once, then tick every
 // frame; nothing runs on another thread. At most 4 buffers are queued, each holding the
-// decoder's frequency in bytes rounded down to a multiple of 16 (a whole number of sample
-// frames in every format; a quarter second of 16-bit stereo).
+// decoder's frequency in bytes, at most SoundDecoder::max_frequency, rounded down to a
+// multiple of 16 (a whole number of sample frames in every format; a quarter second of
+// 16-bit stereo).
 class Streamer : private NonCopyable {
 public:
   // The source operations the streamer uses; SourceFeed passes them on to a Source.

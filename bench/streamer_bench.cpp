@@ -79,7 +79,7 @@ void BM_StreamTrack_Streamer(benchmark::State &state) {
   std::size_t total = 0;
   for (auto _ : state) {
     Qel::IO::Memory stream(bytes.data(), bytes.size());
-    Qel::AL::OggDecoder decoder(stream);
+    Qel::AL::OggDecoder decoder(stream, "track.ogg");
     InstantFeed feed;
     Qel::AL::Streamer streamer(feed);
     streamer.play(decoder);
@@ -98,7 +98,7 @@ void BM_StreamTrack_DirectDecode(benchmark::State &state) {
   std::size_t total = 0;
   for (auto _ : state) {
     Qel::IO::Memory stream(bytes.data(), bytes.size());
-    Qel::AL::OggDecoder decoder(stream);
+    Qel::AL::OggDecoder decoder(stream, "track.ogg");
     for (;;) {
       std::uint32_t filled = 0;
       while (filled < piece) {
@@ -121,7 +121,7 @@ void BM_FullQueueTick(benchmark::State &state) {
   sound();
   const std::string &bytes = track();
   Qel::IO::Memory stream(bytes.data(), bytes.size());
-  Qel::AL::OggDecoder decoder(stream);
+  Qel::AL::OggDecoder decoder(stream, "track.ogg");
   InstantFeed feed;
   feed.played = false;
   Qel::AL::Streamer streamer(feed);

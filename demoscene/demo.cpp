@@ -66,7 +66,7 @@ void Demo::play_music(const std::string &name) {
   if (!stream)
     throw IO::file_not_found(name);
   music_io = std::move(stream);
-  music_decoder.reset(AL::SoundDecoder::open_io(*music_io));
+  music_decoder.reset(AL::SoundDecoder::open_io(*music_io, name));
   const float beat = sequencer.get_current_beat();
   if (beat != 0) {
     const float bpm = static_cast<float>(60000000.0 / static_cast<double>(sequencer.get_beat_duration()));

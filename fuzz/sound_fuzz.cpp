@@ -37,7 +37,7 @@ std::uint64_t read_to_end(SoundDecoder &decoder) {
 }
 
 void decode(Qel::IO::Memory &stream) {
-  const std::unique_ptr<SoundDecoder> decoder(SoundDecoder::open_io(stream));
+  const std::unique_ptr<SoundDecoder> decoder(SoundDecoder::open_io(stream, "fuzz"));
   const std::uint64_t total = read_to_end(*decoder);
   const unsigned unit = get_unit_size(decoder->get_format());
   decoder->seek(static_cast<std::uint32_t>(total / 2 / unit * unit));

@@ -44,7 +44,7 @@ TEST(SoundDetection, RefusesUnknownBytesListingThemInHexadecimal) {
   for (const auto &c : refused_cases) {
     IO::Memory stream(c.bytes.data(), c.bytes.size());
     try {
-      delete SoundDecoder::open_io(stream);
+      delete SoundDecoder::open_io(stream, "stream");
       ADD_FAILURE() << c.want;
     } catch (const unsupported_sound &e) {
       EXPECT_STREQ(e.what(), c.want);
@@ -58,7 +58,7 @@ TEST(SoundDetection, LooksFromTheCurrentPositionAndLeavesTheStreamAtZero) {
   IO::Memory stream(bytes.data(), bytes.size());
   stream.seek(3, IO::BEGIN);
   try {
-    delete SoundDecoder::open_io(stream);
+    delete SoundDecoder::open_io(stream, "stream");
     ADD_FAILURE();
   } catch (const unsupported_sound &e) {
     EXPECT_STREQ(e.what(), "52 49 46 46 00 00 00 00");
@@ -93,7 +93,7 @@ TEST(SoundDetection, PicksTheDecoderByTheFirstBytes) {
     file.do_read(start.data(), start.size());
     ASSERT_EQ(start, c.first_bytes) << c.file;
     file.seek(0, IO::BEGIN);
-    std::unique_ptr<SoundDecoder> decoder(SoundDecoder::open_io(file));
+    std::unique_ptr<SoundDecoder> decoder(SoundDecoder::open_io(file, c.file));
     if (c.kind == OGG)
       EXPECT_NE(dynamic_cast<OggDecoder *>(decoder.get()), nullptr) << c.file;
     else
@@ -107,7 +107,7 @@ TEST(SoundDetection, TakesAnyFrameSyncAsMpegAudio) {
     std::string bytes = sync + std::string(2000, '\0');
     IO::Memory stream(bytes.data(), bytes.size());
     try {
-      delete SoundDecoder::open_io(stream);
+      delete SoundDecoder::open_io(stream, "stream");
       ADD_FAILURE() << sync;
     } catch (const std::runtime_error &e) {
       EXPECT_STREQ(e.what(), "no mp3 data");

@@ -41,7 +41,7 @@ TEST(OggDecoder, DecodesAsOggdecDoesAndKnowsItsSize) {
   for (const auto &c : ogg_cases) {
     const std::string reference = read_bytes(sound_fixture(c.file + std::string(".raw")));
     IO::BufferedFile file(sound_fixture(c.file), IO::READ);
-    OggDecoder decoder(file);
+    OggDecoder decoder(file, c.file);
     EXPECT_EQ(decoder.get_format(), c.format) << c.file;
     EXPECT_EQ(decoder.get_frequency(), c.frequency) << c.file;
     // oggdec -R writes every sample frame of the stream.
@@ -57,7 +57,7 @@ TEST(OggDecoder, DecodesAsOggdecDoesAndKnowsItsSize) {
 TEST(OggDecoder, SeeksToTheSampleFrameOfTheByteAndKeepsTheEndFlag) {
   const std::string reference = read_bytes(sound_fixture("stereo-44100.ogg.raw"));
   IO::BufferedFile file(sound_fixture("stereo-44100.ogg"), IO::READ);
-  OggDecoder decoder(file);
+  OggDecoder decoder(file, "stereo-44100.ogg");
   decoder.seek(4 * 500);
   EXPECT_FALSE(decoder.eof());
   // Byte offsets in the middle of a sample frame start at that frame.
@@ -76,7 +76,7 @@ TEST(OggDecoder, SeeksToTheSampleFrameOfTheByteAndKeepsTheEndFlag) {
 TEST(OggDecoder, SeeksByTimeInWholeSampleFrames) {
   const std::string reference = read_bytes(sound_fixture("mono-44100.ogg.raw"));
   IO::BufferedFile file(sound_fixture("mono-44100.ogg"), IO::READ);
-  OggDecoder decoder(file);
+  OggDecoder decoder(file, "mono-44100.ogg");
   // 0.25 s at 44100 Hz is 11025 frames of 2 bytes.
   decoder.seek_time(250000);
   EXPECT_TRUE(decode_rest(decoder) == reference.substr(22050));
@@ -84,7 +84,7 @@ TEST(OggDecoder, SeeksByTimeInWholeSampleFrames) {
 
 TEST(OggDecoder, ThrowsOnADamagedPage) {
   IO::BufferedFile file(sound_fixture("damaged.ogg"), IO::READ);
-  OggDecoder decoder(file);
+  OggDecoder decoder(file, "damaged.ogg");
   try {
     decode_rest(decoder);
     ADD_FAILURE() << "no error";
@@ -93,10 +93,40 @@ TEST(OggDecoder, ThrowsOnADamagedPage) {
   }
 }
 
+namespace {
+
+struct RateCase {
+  const char *file;
+  const char *error;  // none when the rate plays
+};
+
+// The rates forged into the header of stereo-44100.ogg.
+const RateCase rate_cases[] = {
+    {"rate-192000.ogg", nullptr},
+    {"rate-192001.ogg", "rate-192001.ogg: unsupported sampling rate 192001 Hz"},
+    {"rate-400000000.ogg", "rate-400000000.ogg: unsupported sampling rate 400000000 Hz"},
+    {"rate-4294967280.ogg", "rate-4294967280.ogg: unsupported sampling rate 4294967280 Hz"},
+};
+
+}  // namespace
+
+TEST(OggDecoder, RefusesSamplingRatesNoOutputPlaysNamingTheFile) {
+  for (const RateCase &c : rate_cases) {
+    IO::BufferedFile file(sound_fixture(c.file), IO::READ);
+    try {
+      OggDecoder decoder(file, c.file);
+      EXPECT_EQ(c.error, nullptr) << c.file;
+      EXPECT_EQ(decoder.get_frequency(), 192000u) << c.file;
+    } catch (const unsupported_sound &e) {
+      EXPECT_STREQ(e.what(), c.error) << c.file;
+    }
+  }
+}
+
 TEST(OggDecoder, RefusesAnOggStreamThatIsNotVorbis) {
   IO::BufferedFile file(sound_fixture("flac.oga"), IO::READ);
   try {
-    OggDecoder decoder(file);
+    OggDecoder decoder(file, "flac.oga");
     ADD_FAILURE() << "opened";
   } catch (const ogg_error &e) {
     EXPECT_STREQ(e.what(), "ov_open_callbacks: Not Vorbis data");
@@ -106,7 +136,7 @@ TEST(OggDecoder, RefusesAnOggStreamThatIsNotVorbis) {
 TEST(OggDecoder, DecodesATruncatedFileAsFarAsItGoes) {
   const std::string reference = read_bytes(sound_fixture("truncated.ogg.raw"));
   IO::BufferedFile file(sound_fixture("truncated.ogg"), IO::READ);
-  OggDecoder decoder(file);
+  OggDecoder decoder(file, "truncated.ogg");
   EXPECT_TRUE(decode_rest(decoder) == reference);
   char bytes[64];
   EXPECT_EQ(decoder.read(bytes, sizeof(bytes)), 0u);
@@ -140,7 +170,7 @@ TEST(OggDecoder, PassesTheStreamsExceptionsOutAroundTheLibrary) {
   const std::string bytes = read_bytes(sound_fixture("noise.ogg"));
   FailingStream early(bytes, 100);
   try {
-    OggDecoder decoder(early);
+    OggDecoder decoder(early, "noise.ogg");
     ADD_FAILURE() << "opened";
   } catch (const std::runtime_error &e) {
     EXPECT_STREQ(e.what(), "device gone");
@@ -148,7 +178,7 @@ TEST(OggDecoder, PassesTheStreamsExceptionsOutAroundTheLibrary) {
 
   FailingStream late(bytes, bytes.size() / 2);
   late.armed = false;
-  OggDecoder decoder(late);
+  OggDecoder decoder(late, "noise.ogg");
   late.armed = true;
   try {
     decode_rest(decoder);

@@ -136,13 +136,13 @@ TEST_F(OpenAl, WholeOggSoundHoldsEverySampleFrame) {
 
 TEST_F(OpenAl, WholeMp3SoundGrowsToItsEnd) {
   IO::BufferedFile file(sound_fixture("stereo.mp3"), IO::READ);
-  std::unique_ptr<SoundDecoder> decoder(SoundDecoder::open_io(file));
+  std::unique_ptr<SoundDecoder> decoder(SoundDecoder::open_io(file, "stereo.mp3"));
   const std::string whole = QelTest::decode_rest(*decoder);
   ASSERT_GT(whole.size(), 65536u * 2);
 
   IO::BufferedFile again(sound_fixture("stereo.mp3"), IO::READ);
   Sound sound;
-  sound.load_io(again);
+  sound.load_io(again, "stereo.mp3");
   EXPECT_EQ(sound.get_format(), STEREO16);
   EXPECT_EQ(sound.get_frequency(), 44100u);
   ASSERT_EQ(sound.get_size(), whole.size());

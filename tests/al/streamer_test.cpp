@@ -236,6 +236,23 @@ TEST_F(StreamerTest, QueuesBeforeItRestartsAStoppedSource) {
                                                 "queue", "queue", "queue", "queued?", "play"}));
 }
 
+struct BoundCase {
+  std::uint32_t frequency;  // claimed by the decoder
+  std::uint32_t capacity;   // the highest playable rate, 192000, is a multiple of 16
+};
+const BoundCase bound_cases[] = {{192000, 192000}, {192016, 192000}, {400000000, 192000}, {4294967280u, 192000}};
+
+TEST_F(StreamerTest, BoundsTheBuffersWhateverRateTheDecoderClaims) {
+  for (const BoundCase &c : bound_cases) {
+    ScriptedFeed feed;
+    ScriptedDecoder decoder(c.frequency, STEREO16, plenty);
+    Streamer streamer(feed);
+    streamer.play(decoder);
+    EXPECT_EQ(feed.sizes, std::vector<std::uint32_t>(4, c.capacity)) << c.frequency;
+    EXPECT_EQ(decoder.at, 4 * c.capacity) << c.frequency;
+  }
+}
+
 TEST_F(StreamerTest, KeepsTheBuffersQueuedBeforeADecoderError) {
   ScriptedFeed feed;
   ScriptedDecoder decoder(44100, STEREO16, plenty);

@@ -130,6 +130,19 @@ TEST_F(DemoMusic, RefusesMusicThatIsNeitherOggVorbisNorMp3) {
   EXPECT_THROW(demo.tick(), Qel::AL::unsupported_sound);
 }
 
+TEST_F(DemoMusic, RefusesMusicOfAForgedSamplingRateNamingTheFile) {
+  // stereo-44100.ogg with 4294967280 Hz in its header.
+  load("music \"rate-4294967280.ogg\";");
+  demo.enable_music();
+  try {
+    demo.tick();
+    ADD_FAILURE() << "no error";
+  } catch (const Qel::AL::unsupported_sound &e) {
+    EXPECT_STREQ(e.what(), "rate-4294967280.ogg: unsupported sampling rate 4294967280 Hz");
+  }
+  EXPECT_EQ(demo.decoder(), nullptr);
+}
+
 TEST_F(DemoMusic, StaysSilentWithoutEnableMusic) {
   load("music \"missing.ogg\"; segment 0 100 { };");
   demo.tick();
