@@ -110,8 +110,13 @@ void OggDecoder::seek(std::uint32_t position) {
 std::uint32_t OggDecoder::read(char *destination, std::uint32_t size) {
   int bitstream = 0;
   const int length = static_cast<int>(std::min<std::uint32_t>(size, INT_MAX));
-  const long result = ov_read(&priv->file, destination, length, 0, 2, 1, &bitstream);
-  priv->rethrow_pending();
+  long result;
+  // A hole is damaged or missing data that vorbisfile has already stepped over: the
+  // music goes on after it, as it does after a damaged MPEG frame.
+  do {
+    result = ov_read(&priv->file, destination, length, 0, 2, 1, &bitstream);
+    priv->rethrow_pending();
+  } while (result == OV_HOLE);
   if (result < 0)
     throw ogg_error("ov_read", static_cast<int>(result));
   if (result == 0)

@@ -19,7 +19,8 @@ public:
 
   // Positions at sample frame position ÷ unit size.
   void seek(std::uint32_t position) override;
-  // One ov_read: at most one packet's worth. ogg_error "ov_read: ..." on damaged data.
+  // At most one packet's worth; damaged data is skipped. ogg_error "ov_read: ..." when
+  // decoding cannot go on.
   std::uint32_t read(char *destination, std::uint32_t size) override;
 
   struct Private;

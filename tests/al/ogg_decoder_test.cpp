@@ -82,14 +82,23 @@ TEST(OggDecoder, SeeksByTimeInWholeSampleFrames) {
   EXPECT_TRUE(decode_rest(decoder) == reference.substr(22050));
 }
 
-TEST(OggDecoder, ThrowsOnADamagedPage) {
-  IO::BufferedFile file(sound_fixture("damaged.ogg"), IO::READ);
-  OggDecoder decoder(file, "damaged.ogg");
-  try {
-    decode_rest(decoder);
-    ADD_FAILURE() << "no error";
-  } catch (const ogg_error &e) {
-    EXPECT_STREQ(e.what(), "ov_read: Missing or corrupt data");
+namespace {
+
+// Damaged stretches, each of which oggdec steps over with a warning of a hole.
+const char *const damaged_files[] = {
+    "damaged.ogg",      // 16 bytes of one page
+    "track-noise.ogg",  // 4 KiB of noise over several pages
+};
+
+}  // namespace
+
+TEST(OggDecoder, PlaysOnPastADamagedStretchAsOggdecDoes) {
+  for (const char *name : damaged_files) {
+    const std::string reference = read_bytes(sound_fixture(name + std::string(".raw")));
+    IO::BufferedFile file(sound_fixture(name), IO::READ);
+    OggDecoder decoder(file, name);
+    EXPECT_TRUE(decode_rest(decoder, 5000) == reference) << name;
+    EXPECT_TRUE(decoder.eof()) << name;
   }
 }
 

@@ -153,7 +153,7 @@ TEST_F(OpenAl, FailedLoadLeavesTheSoundEmpty) {
   Sound sound;
   sound.load_file(sound_fixture("mono-44100.ogg"));
   ASSERT_GT(sound.get_size(), 0u);
-  EXPECT_THROW(sound.load_file(sound_fixture("damaged.ogg")), std::runtime_error);
+  EXPECT_THROW(sound.load_file(sound_fixture("rate-400000000.ogg")), std::runtime_error);
   EXPECT_EQ(sound.get_size(), 0u);
   EXPECT_EQ(sound.get_data(), nullptr);
 }
