@@ -32,25 +32,30 @@ void Streamer::stop() {
 }
 
 void Streamer::tick() {
-  collect_processed();
+  collect_processed(source.get_buffers_processed());
   if (!decoder)
     return;
   // Bounded: whatever a decoder claims, a tick decodes a second or so at most.
   const std::uint32_t capacity = std::min(decoder->get_frequency(), SoundDecoder::max_frequency) & ~15u;
   const unsigned queued = source.get_buffers_queued();
+  const std::size_t unplayed = buffers.size();
   if (capacity && queued < queue_depth)
     fill(capacity, queued);
   // Queued first, started second: a source started on an empty queue stops at once, and
   // buffers queued to a stopped source count as played.
   const Source::State state = source.get_state();
-  if (state != Source::PLAYING && state != Source::PAUSED && source.get_buffers_queued())
+  if (state != Source::PLAYING && state != Source::PAUSED && source.get_buffers_queued()) {
+    // It may have run dry while we decoded; restarted, it would play those buffers again.
+    // Only they go: the ones just queued count as played on a stopped source too.
+    collect_processed(static_cast<unsigned>(std::min<std::size_t>(source.get_buffers_processed(), unplayed)));
     source.play();
+  }
   if (decoder->eof())
     decoder = nullptr;
 }
 
-void Streamer::collect_processed() {
-  for (unsigned processed = source.get_buffers_processed(); processed && !buffers.empty(); --processed) {
+void Streamer::collect_processed(unsigned processed) {
+  for (; processed && !buffers.empty(); --processed) {
     source.unqueue_buffer(buffers.front());
     position += buffers.front().get_size();
     buffers.pop_front();

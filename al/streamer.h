@@ -64,7 +64,8 @@ public:
   std::size_t get_buffer_count() const { return buffers.size(); }
 
 private:
-  void collect_processed();
+  // Takes that many played buffers off the front of the queue.
+  void collect_processed(unsigned processed);
   void fill(std::uint32_t capacity, unsigned queued);
 
   std::unique_ptr<Feed> own_feed;

@@ -11,6 +11,7 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -87,6 +88,34 @@ public:
   std::vector<std::uint32_t> unqueued;
   std::vector<std::uint32_t> sizes;
   mutable std::vector<std::string> log;
+};
+
+// A source that runs dry while the streamer decodes: once armed, it has played all it had
+// when the next buffer comes. As an OpenAL source does, it counts every buffer queued while
+// stopped as played, and restarted it plays its queue from the front.
+class DryingFeed : public ScriptedFeed {
+public:
+  void queue_buffer(const Buffer &buffer) override {
+    if (armed) {
+      armed = false;
+      state = Source::STOPPED;
+      played = queue;
+    }
+    ScriptedFeed::queue_buffer(buffer);
+  }
+  unsigned get_buffers_processed() const override {
+    return state == Source::STOPPED ? static_cast<unsigned>(queue.size()) : processed;
+  }
+  void play() override {
+    for (std::uint32_t id : queue)
+      if (std::find(played.begin(), played.end(), id) != played.end())
+        replayed.push_back(id);
+    ScriptedFeed::play();
+  }
+
+  bool armed = false;
+  std::vector<std::uint32_t> played;
+  std::vector<std::uint32_t> replayed;
 };
 
 // A real source that records the names of the buffers queued on it.
@@ -234,6 +263,28 @@ TEST_F(StreamerTest, QueuesBeforeItRestartsAStoppedSource) {
   streamer.tick();
   EXPECT_EQ(feed.log, (std::vector<std::string>{"unqueue", "unqueue", "unqueue", "unqueue", "queued?", "queue",
                                                 "queue", "queue", "queue", "queued?", "play"}));
+}
+
+TEST_F(StreamerTest, TakesOffWhatPlayedWhileItDecodedBeforeRestarting) {
+  DryingFeed feed;
+  ScriptedDecoder decoder(44100, STEREO16, plenty);
+  Streamer streamer(feed);
+  streamer.play(decoder);
+  const std::vector<std::uint32_t> first = feed.queue;
+  ASSERT_EQ(first.size(), 4u);
+
+  // Two played before the tick, the other two while it filled the first new buffer.
+  feed.processed = 2;
+  feed.armed = true;
+  streamer.tick();
+  EXPECT_EQ(feed.replayed, std::vector<std::uint32_t>{});
+  EXPECT_EQ(feed.unqueued, first);
+  EXPECT_EQ(feed.state, Source::PLAYING);
+  // The two buffers just filled stay queued, though a stopped source counts them as played.
+  EXPECT_EQ(feed.queue.size(), 2u);
+  EXPECT_EQ(streamer.get_buffer_count(), 2u);
+  EXPECT_EQ(streamer.get_position(), 4 * 44096u);
+  EXPECT_EQ(decoder.at, 6 * 44096u);
 }
 
 struct BoundCase {
