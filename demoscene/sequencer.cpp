@@ -55,8 +55,9 @@ void Sequencer::set_beats_per_minute(float bpm) {
 void Sequencer::add_action(Action &action) { permanent_actions.push_back(&action); }
 
 void Sequencer::add_action(Action &action, float start_beat, float end_beat) {
-  // Written so that NaN fails too: it would break the ordering of the schedule.
-  if (!(start_beat >= 0 && start_beat <= end_beat))
+  // Written so that NaN fails too: it would break the ordering of the schedule. An entry
+  // ending at infinity would never end, and so neither would the show.
+  if (!(start_beat >= 0 && start_beat <= end_beat && std::isfinite(end_beat)))
     throw std::invalid_argument("Sequencer::add_action");
   if (started)
     throw std::logic_error("Sequencer::add_action");

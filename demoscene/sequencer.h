@@ -140,7 +140,7 @@ public:
   // tick calls on every update until the schedule is exhausted; never ended. Not owned.
   void add_action(Action &action);
   // Schedules the action for [start_beat, end_beat]; not owned. std::invalid_argument
-  // "Sequencer::add_action" unless 0 <= start_beat <= end_beat, std::logic_error
+  // "Sequencer::add_action" unless 0 <= start_beat <= end_beat < infinity, std::logic_error
   // "Sequencer::add_action" once started: the schedule is made before playback.
   void add_action(Action &action, float start_beat, float end_beat);
   // Replaces an action of that name; not owned.

@@ -166,12 +166,13 @@ TEST(Sequencer, RefusesToSeekBackwards) {
   EXPECT_EQ(sequencer.get_current_beat(), 3);
 }
 
-TEST(Sequencer, RejectsIntervalsThatStartBeforeZeroOrAfterTheirEnd) {
+TEST(Sequencer, RejectsIntervalsThatStartBeforeZeroOrAfterTheirEndOrNeverEnd) {
   std::vector<std::string> log;
   RecordingAction a("A", log);
   Sequencer sequencer(120);
   const float nan = std::nanf("");
-  const float bad[][2] = {{3, 2}, {-1, 2}, {nan, 2}, {0, nan}};
+  const float inf = std::numeric_limits<float>::infinity();
+  const float bad[][2] = {{3, 2}, {-1, 2}, {nan, 2}, {0, nan}, {0, inf}, {inf, inf}, {-inf, 0}};
   for (const auto &interval : bad)
     expect_error<std::invalid_argument>([&] { sequencer.add_action(a, interval[0], interval[1]); },
                                         "Sequencer::add_action");

@@ -181,6 +181,14 @@ const ErrorCase error_cases[] = {
     {"an unknown name applied", "segment 0 1 {\napply \"nothing\";\n};", "test.demo:2: Qel::key_error (\"nothing\")"},
     {"a segment ending before it starts", "segment 4 2 {\nprobe { };\n};",
      "test.demo:2: std::invalid_argument (Sequencer::add_action)"},
+    // 1e39 is beyond the largest float, 3.4e38: read as a float it is infinite.
+    {"a segment ending at infinity", "segment 0 1e39 {\nprobe { };\n};",
+     "test.demo:2: std::invalid_argument (Sequencer::add_action)"},
+    {"a base at infinity", "base 1e39 {\nsegment 0 1 {\nprobe { };\n};\n};",
+     "test.demo:3: std::invalid_argument (Sequencer::add_action)"},
+    // The fifth repetition starts at 4e38.
+    {"a repeat cycling past the largest float", "repeat 0 1e38 10 {\nsegment 0 0 { probe { }; };\n};",
+     "test.demo:1: std::invalid_argument (Sequencer::add_action)"},
     {"a definition without an action", "define_action \"d\" { };",
      "test.demo:1: std::logic_error (empty action definition \"d\")"},
     {"a failing validation", "segment 0 1 {\nprobe { broken; };\n};", "test.demo:2: std::logic_error (null target)"},
