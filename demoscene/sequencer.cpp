@@ -61,6 +61,8 @@ void Sequencer::add_action(Action &action, float start_beat, float end_beat) {
     throw std::invalid_argument("Sequencer::add_action");
   if (started)
     throw std::logic_error("Sequencer::add_action");
+  if (scheduled_actions.size() >= max_scheduled_actions)
+    throw std::length_error("Sequencer::add_action");
   auto place = std::upper_bound(scheduled_actions.begin(), scheduled_actions.end(), start_beat,
                                 [](float beat, const ScheduledAction &entry) { return beat < entry.start_beat; });
   scheduled_actions.insert(place, ScheduledAction{&action, start_beat, end_beat});

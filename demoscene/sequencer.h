@@ -117,6 +117,11 @@ public:
     float end_beat;
   };
 
+  // The most entries a schedule holds: a show's worth many times over, yet few enough that
+  // a mistyped repeat count is refused rather than exhausting memory, and that loading
+  // entries in any order of beats stays quick.
+  static constexpr std::size_t max_scheduled_actions = 32768;
+
   explicit Sequencer(float beats_per_minute);
   ~Sequencer();
   Sequencer(const Sequencer &) = delete;
@@ -141,7 +146,8 @@ public:
   void add_action(Action &action);
   // Schedules the action for [start_beat, end_beat]; not owned. std::invalid_argument
   // "Sequencer::add_action" unless 0 <= start_beat <= end_beat < infinity, std::logic_error
-  // "Sequencer::add_action" once started: the schedule is made before playback.
+  // "Sequencer::add_action" once started: the schedule is made before playback,
+  // std::length_error "Sequencer::add_action" beyond max_scheduled_actions.
   void add_action(Action &action, float start_beat, float end_beat);
   // Replaces an action of that name; not owned.
   void add_named_action(const std::string &name, Action &action);

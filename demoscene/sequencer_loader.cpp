@@ -71,6 +71,12 @@ void Sequencer::Loader::repeat(float start, float cycle, unsigned count) {
   }
   base = saved;
   in_repeat = false;
+  if (repeat_actions.empty())
+    return;
+  // Checked before scheduling anything: the count alone could ask for billions of entries.
+  const std::size_t room = max_scheduled_actions - obj.scheduled_actions.size();
+  if (count > room / repeat_actions.size())
+    throw std::length_error(format("repeat count %u too large for the schedule", count));
   for (unsigned i = 0; i < count; ++i) {
     const float offset = static_cast<float>(i) * cycle + (saved + start);
     for (const ScheduledAction &entry : repeat_actions)

@@ -192,6 +192,16 @@ TEST(Sequencer, RefusesEntriesOnceStarted) {
   expect_error<std::logic_error>([&] { sequencer.add_action(a, 5, 6); }, "Sequencer::add_action");
 }
 
+TEST(Sequencer, HoldsAtMost32768Entries) {
+  std::vector<std::string> log;
+  RecordingAction a("A", log);
+  Sequencer sequencer(120);
+  for (int i = 0; i < 32768; ++i)
+    sequencer.add_action(a, 0, 1);
+  expect_error<std::length_error>([&] { sequencer.add_action(a, 0, 1); }, "Sequencer::add_action");
+  EXPECT_EQ(sequencer.get_schedule().size(), 32768u);
+}
+
 struct KeywordAction : Action {
   void validate() const override {}
   class Loader : public Qel::DataFile::DerivedObjectLoader<KeywordAction, Action::Loader> {

@@ -122,6 +122,7 @@ const ScheduleCase schedule_cases[] = {
      {"f 0 1", "f 2 3"}},
     {"an instant has no length", "instant 5 { probe { name \"i\"; }; };", {"i 5 5"}},
     {"an empty segment schedules nothing", "segment 4 2 { };", {}},
+    {"a repeat of nothing schedules nothing, however often", "repeat 0 1 4000000000 { };", {}},
 };
 
 TEST(Timeline, SchedulesSegmentsWithBasesAndRepeats) {
@@ -189,6 +190,11 @@ const ErrorCase error_cases[] = {
     // The fifth repetition starts at 4e38.
     {"a repeat cycling past the largest float", "repeat 0 1e38 10 {\nsegment 0 0 { probe { }; };\n};",
      "test.demo:1: std::invalid_argument (Sequencer::add_action)"},
+    {"a repeat count the schedule cannot hold", "repeat 0 1 4000000000 {\nsegment 0 1 { probe { }; };\n};",
+     "test.demo:1: std::length_error (repeat count 4000000000 too large for the schedule)"},
+    // Two entries a cycle: 32770 of them.
+    {"a repeat one cycle too long", "repeat 0 1 16385 {\nsegment 0 1 { probe { }; probe { }; };\n};",
+     "test.demo:1: std::length_error (repeat count 16385 too large for the schedule)"},
     {"a definition without an action", "define_action \"d\" { };",
      "test.demo:1: std::logic_error (empty action definition \"d\")"},
     {"a failing validation", "segment 0 1 {\nprobe { broken; };\n};", "test.demo:2: std::logic_error (null target)"},
@@ -207,6 +213,16 @@ TEST(Timeline, ReportsErrorsWithFileAndLine) {
 TEST_F(TimelineFixture, RejectsANegativeRepeatCountAndSchedulesNothing) {
   EXPECT_THROW(load("repeat 0 4 -1 { segment 0 1 { probe { name \"a\"; }; }; };"), Qel::DataFile::data_error);
   EXPECT_EQ(schedule(), std::vector<std::string>{});
+}
+
+TEST_F(TimelineFixture, RefusesARepeatThatWouldOverfillTheScheduleBeforeSchedulingIt) {
+  // One entry and 32768 cycles of one: one more than the 32768 the schedule holds.
+  const std::string segment = "segment 0 1 { probe { name \"a\"; }; };";
+  EXPECT_EQ(QelTest::error_of([&] { load(segment + "\nrepeat 0 1 32768 { segment 0 1 { probe { }; }; };"); }),
+            "test.demo:2: std::length_error (repeat count 32768 too large for the schedule)");
+  EXPECT_EQ(sequencer.get_schedule().size(), 1u);
+  load("repeat 0 1 32767 { segment 0 1 { probe { name \"b\"; }; }; };");
+  EXPECT_EQ(sequencer.get_schedule().size(), 32768u);
 }
 
 // Writes its deletion into the probes' log.
