@@ -6,6 +6,7 @@
 #include "gl/render/view.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace Qel::DemoScene {
 
@@ -27,14 +28,15 @@ void Stage::UseInView::validate() const {
 }
 
 void Stage::UseInView::start(float, float) {
-  if (!stage->pipeline || stage->pipeline_view != view) {
-    stage->create_pipeline(*view);
-    if (!stage->pipeline)
+  auto shown = stage->pipelines.find(view);
+  if (shown == stage->pipelines.end()) {
+    std::unique_ptr<GL::Renderable> pipeline = stage->create_pipeline(*view);
+    if (!pipeline)
       throw std::logic_error("null pipeline");
-    stage->pipeline_view = view;
+    shown = stage->pipelines.emplace(view, std::move(pipeline)).first;
   }
   view->set_camera(&stage->camera);
-  view->set_content(stage->pipeline.get());
+  view->set_content(shown->second.get());
 }
 
 Stage::UseInView::Loader::Loader(UseInView &action, Demo &demo) : DerivedObjectLoader(action, demo) {

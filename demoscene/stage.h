@@ -5,6 +5,7 @@
 #include "demoscene/demo.h"
 #include "gl/render/camera.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -18,9 +19,9 @@ namespace Qel::DemoScene {
 class Sequencer;
 
 // One scene set-up of a demo: a camera, the things and named actions it offers the
-// timeline, and a render pipeline built for the view that shows it. "use_stage" puts it
-// into a view, building the pipeline the first time and again for another view;
-// "set_camera" copies a camera resource into its camera. A stage lives as a member or base
+// timeline, and a render pipeline for each view that shows it. "use_stage" puts it into a
+// view, building that view's pipeline the first time; "set_camera" copies a camera
+// resource into its camera. A stage lives as a member or base
 // of its demo and is never deleted through a Stage pointer.
 class Stage {
 public:
@@ -31,17 +32,16 @@ public:
   virtual void add_things(Demo::ThingMap &things, const std::string &prefix);
   // Adds the stage's named actions, each under prefix + its name.
   virtual void define_actions(Sequencer &sequencer, const std::string &prefix);
-  // Stores what draws the stage into the view in `pipeline`.
-  virtual void create_pipeline(GL::View &view) = 0;
+  // What draws the stage into the view; null when the stage has none.
+  virtual std::unique_ptr<GL::Renderable> create_pipeline(GL::View &view) = 0;
 
 protected:
   Stage();
   ~Stage();
 
-  std::unique_ptr<GL::Renderable> pipeline;
+  // One per view: each view keeps drawing its own while another view shows the stage.
+  std::map<GL::View *, std::unique_ptr<GL::Renderable>> pipelines;
   GL::Camera camera;
-  // The view the pipeline was built for.
-  GL::View *pipeline_view = nullptr;
 };
 
 // "use_stage": shows the stage in the view from its start on, also after its end.

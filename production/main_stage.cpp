@@ -32,8 +32,8 @@ void MainStage::define_actions(Qel::DemoScene::Sequencer &sequencer, const std::
   sequencer.add_named_action(prefix + "greetings", greetings);
 }
 
-void MainStage::create_pipeline(Qel::GL::View &view) {
+std::unique_ptr<Qel::GL::Renderable> MainStage::create_pipeline(Qel::GL::View &view) {
   Qel::GL::SequenceBuilder builder(*sequence_template);
   builder.set_renderable("content", screen);
-  pipeline.reset(builder.build_for_view(view));
+  return std::unique_ptr<Qel::GL::Renderable>(builder.build_for_view(view));
 }

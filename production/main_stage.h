@@ -8,6 +8,8 @@
 #include "production/twister_bars.h"
 #include "production/vortex.h"
 
+#include <memory>
+
 namespace Qel::DataFile {
 class Collection;
 }
@@ -30,8 +32,8 @@ public:
   void add_things(Qel::DemoScene::Demo::ThingMap &things, const std::string &prefix) override;
   // The four effects, which the timeline runs by name.
   void define_actions(Qel::DemoScene::Sequencer &sequencer, const std::string &prefix) override;
-  // A builder's error leaves the pipeline there was.
-  void create_pipeline(Qel::GL::View &view) override;
+  // "main.seq" built for the view, with the screen as its "content".
+  std::unique_ptr<Qel::GL::Renderable> create_pipeline(Qel::GL::View &view) override;
 
   Screen &get_screen() { return screen; }
 

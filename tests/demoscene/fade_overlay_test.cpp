@@ -33,7 +33,7 @@ struct OverlayStage : Qel::DemoScene::Stage {
     Stage::add_things(things, prefix);
     things[prefix + "fade"] = overlay;
   }
-  void create_pipeline(GL::View &) override {}
+  std::unique_ptr<GL::Renderable> create_pipeline(GL::View &) override { return nullptr; }
 };
 
 // A demo whose timeline can name the overlay "s.fade".

@@ -33,23 +33,32 @@ public:
   const Qel::GL::Framebuffer &get_target() const override { throw std::logic_error("IdleView::get_target"); }
 };
 
+// Counts its deletions.
 struct Nothing : Qel::GL::Renderable {
+  unsigned &deleted;
+
+  explicit Nothing(unsigned &deleted) : deleted(deleted) {}
+  ~Nothing() override { ++deleted; }
   void render(Qel::GL::Renderer &, Qel::GL::Tag) const override {}
 };
 
-// Counts the pipelines it builds; a broken one builds none.
+// Counts the pipelines it builds and keeps the last; a broken one builds none.
 struct CountingStage : Stage {
   unsigned built = 0;
+  unsigned deleted = 0;
+  Qel::GL::Renderable *last_built = nullptr;
   bool broken = false;
   std::vector<std::string> prefixes;
 
-  void create_pipeline(Qel::GL::View &) override {
+  std::unique_ptr<Qel::GL::Renderable> create_pipeline(Qel::GL::View &) override {
     ++built;
-    if (!broken)
-      pipeline = std::make_unique<Nothing>();
+    if (broken)
+      return nullptr;
+    auto pipeline = std::make_unique<Nothing>(deleted);
+    last_built = pipeline.get();
+    return pipeline;
   }
   void define_actions(Sequencer &, const std::string &prefix) override { prefixes.push_back(prefix); }
-  Qel::GL::Renderable *get_pipeline() const { return pipeline.get(); }
   const Qel::GL::Camera &get_camera() const { return camera; }
 };
 
@@ -109,21 +118,40 @@ TEST_F(StageFixture, BuildsAPipelineOncePerView) {
   EXPECT_EQ(a.built, 1u);
   EXPECT_EQ(b.built, 1u);
   // The last stage shown stays after its interval: a, from beat 3.
-  EXPECT_EQ(view.get_content(), a.get_pipeline());
+  EXPECT_EQ(view.get_content(), a.last_built);
   EXPECT_EQ(view.get_camera(), &a.get_camera());
 }
 
-TEST_F(StageFixture, BuildsThePipelineAgainForAnotherView) {
+TEST_F(StageFixture, KeepsAPipelineForEachViewThatShowsIt) {
   MonitorStage m;
   demo.add_stage("m", m);
   EXPECT_EQ(demo.get_thing<Qel::GL::Placeable>("m.camera"), &m.get_camera());
   EXPECT_EQ(demo.get_thing<Qel::GL::View>("m.monitor"), &m.monitor);
   load("segment 0 1 { use_stage { stage \"m\"; view \"window\"; }; };"
-       "segment 1 2 { use_stage { stage \"m\"; view \"m.monitor\"; }; };");
+       "segment 2 3 { use_stage { stage \"m\"; view \"m.monitor\"; }; };");
+  play_to_beat(1);
+  const Qel::GL::Renderable *in_window = m.last_built;
   play_to_beat(3);
   EXPECT_EQ(m.built, 2u);
-  EXPECT_EQ(m.monitor.get_content(), m.get_pipeline());
+  // The window still draws the pipeline built for it.
+  EXPECT_EQ(m.deleted, 0u);
+  EXPECT_EQ(view.get_content(), in_window);
+  EXPECT_EQ(m.monitor.get_content(), m.last_built);
+  EXPECT_NE(m.last_built, in_window);
   EXPECT_EQ(m.monitor.get_camera(), &m.get_camera());
+}
+
+TEST_F(StageFixture, ShowsAStageAgainInAViewWithThePipelineBuiltForIt) {
+  MonitorStage m;
+  demo.add_stage("m", m);
+  load("segment 0 1 { use_stage { stage \"m\"; view \"window\"; }; };"
+       "segment 1 2 { use_stage { stage \"m\"; view \"m.monitor\"; }; };"
+       "segment 2 3 { use_stage { stage \"m\"; view \"window\"; }; };"
+       "segment 3 4 { use_stage { stage \"m\"; view \"m.monitor\"; }; };");
+  play_to_beat(5);
+  EXPECT_EQ(m.built, 2u);
+  EXPECT_EQ(m.deleted, 0u);
+  EXPECT_EQ(m.monitor.get_content(), m.last_built);
 }
 
 TEST_F(StageFixture, RefusesAStageWithoutAPipeline) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,7 @@ struct GreetingsStage : Qel::DemoScene::Stage {
     things[prefix + "greetings"] = &greetings;
     things[prefix + "other"] = &other;
   }
-  void create_pipeline(Qel::GL::View &) override {}
+  std::unique_ptr<Qel::GL::Renderable> create_pipeline(Qel::GL::View &) override { return nullptr; }
   int other = 0;
 };
 

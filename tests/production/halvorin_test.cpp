@@ -203,6 +203,10 @@ TEST_F(HalvorinTest, ThePipelineIsBuiltOncePerView) {
   EXPECT_NE(second.get_content(), first);
   // The screen draws through the pipeline.
   EXPECT_NO_THROW(second.render());
+  // The first view keeps drawing its own, also when shown the stage again.
+  EXPECT_NO_THROW(view.render());
+  here.start(3, 1);
+  EXPECT_EQ(view.get_content(), first);
 }
 
 TEST_F(HalvorinTest, AFailedBuildKeepsThePipelineBuiltBefore) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -28,7 +29,7 @@ struct LampStage : Qel::DemoScene::Stage {
     things[prefix + "light"] = static_cast<GL::Light *>(&lamp);
     things[prefix + "other"] = &other;
   }
-  void create_pipeline(GL::View &) override {}
+  std::unique_ptr<GL::Renderable> create_pipeline(GL::View &) override { return nullptr; }
 };
 
 struct LightColorTest : ::testing::Test {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -33,7 +34,7 @@ struct EffectStage : Qel::DemoScene::Stage {
     things[prefix + "screen"] = &screen;
     things[prefix + "sphere"] = &sphere;
   }
-  void create_pipeline(Qel::GL::View &) override {}
+  std::unique_ptr<Qel::GL::Renderable> create_pipeline(Qel::GL::View &) override { return nullptr; }
 };
 
 struct ParameterFixture : ::testing::Test {

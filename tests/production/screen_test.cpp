@@ -160,7 +160,7 @@ TEST_F(ScreenTest, TheTimelinesActionsFindItByName) {
     void add_things(Qel::DemoScene::Demo::ThingMap &things, const std::string &prefix) override {
       things[prefix + "screen"] = screen;
     }
-    void create_pipeline(Qel::GL::View &) override {}
+    std::unique_ptr<Qel::GL::Renderable> create_pipeline(Qel::GL::View &) override { return nullptr; }
   } stage;
   stage.screen = &screen;
   demo.add_stage("main_stage", stage);
