@@ -24,9 +24,15 @@ namespace {
 constexpr Time::Duration countdown_length = 5000000;
 constexpr Time::Duration settle_delay = 1000000;
 
+// The options of the window the launcher opens first, completed with the desktop's size.
+const Graphics::WindowOptions &first_window(LauncherBase::Options &options, const Graphics::Display &display) {
+  options.fit_to_desktop(display.get_desktop_mode());
+  return options.start_mode == 1 ? options.fullscreen_opts : options.windowed_opts;
+}
+
 }  // namespace
 
-LauncherBase::Options::Options(Graphics::Display &display, int argc, char **argv) {
+LauncherBase::Options::Options(int argc, char **argv) {
   std::string fullscreen_size;
   std::string windowed_size;
   unsigned fullscreen_seen = 0;
@@ -54,26 +60,28 @@ LauncherBase::Options::Options(Graphics::Display &display, int argc, char **argv
   } else if (windowed_seen > 0)
     start_mode = 0;
 
-  const Graphics::VideoMode &desktop = display.get_desktop_mode();
-  if (!windowed_size.empty())
+  windowed_size_given = !windowed_size.empty();
+  if (windowed_size_given)
     parse_size(windowed_size, windowed_opts);
-  else if (desktop.width > 1920 && desktop.height > 1080) {
-    windowed_opts.width = 1920;
-    windowed_opts.height = 1080;
-  } else {
-    windowed_opts.width = 1280;
-    windowed_opts.height = 720;
-  }
-  if (!fullscreen_size.empty())
+  fullscreen_size_given = !fullscreen_size.empty();
+  if (fullscreen_size_given)
     parse_size(fullscreen_size, fullscreen_opts);
-  else {
+  fullscreen_opts.fullscreen = true;
+  fullscreen_opts.fullscreen_exclusive = false;
+  start_time = 0;
+}
+
+void LauncherBase::Options::fit_to_desktop(const Graphics::VideoMode &desktop) {
+  if (!windowed_size_given) {
+    const bool larger_than_full_hd = desktop.width > 1920 && desktop.height > 1080;
+    windowed_opts.width = larger_than_full_hd ? 1920 : 1280;
+    windowed_opts.height = larger_than_full_hd ? 1080 : 720;
+  }
+  if (!fullscreen_size_given) {
     fullscreen_opts.width = desktop.width;
     fullscreen_opts.height = desktop.height;
   }
   fullscreen_opts.fullscreen_monitor = desktop.monitor;
-  fullscreen_opts.fullscreen = true;
-  fullscreen_opts.fullscreen_exclusive = false;
-  start_time = 0;
 }
 
 void LauncherBase::Options::parse_size(const std::string &text, Graphics::WindowOptions &opts) {
@@ -96,9 +104,9 @@ void LauncherBase::Options::parse_size(const std::string &text, Graphics::Window
 }
 
 LauncherBase::LauncherBase(int argc, char **argv)
-    : display(std::string()),
-      options(display, argc, argv),
-      window(display, options.start_mode == 1 ? options.fullscreen_opts : options.windowed_opts),
+    : options(argc, argv),
+      display(std::string()),
+      window(display, first_window(options, display)),
       gl_device(window),
       view(window),
       keyboard(window) {

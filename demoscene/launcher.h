@@ -43,10 +43,17 @@ public:
     bool no_music = false;
     bool no_vsync = false;
     bool developer_mode = false;
+    // A SIZE given on the command line, which the desktop's size does not replace.
+    bool windowed_size_given = false;
+    bool fullscreen_size_given = false;
 
     // usage_error for a bad command line or "--help"; std::invalid_argument
-    // "Options::parse_size" for a malformed SIZE.
-    Options(Graphics::Display &display, int argc, char **argv);
+    // "Options::parse_size" for a malformed SIZE. It needs no display, so that help and
+    // usage errors reach the user wherever the program is started.
+    Options(int argc, char **argv);
+
+    // The sizes not given on the command line, and the monitor to go full screen on.
+    void fit_to_desktop(const Graphics::VideoMode &desktop);
 
     // "WIDTHxHEIGHT", both above 0: the X server refuses an empty window.
     static void parse_size(const std::string &text, Graphics::WindowOptions &opts);
@@ -78,8 +85,8 @@ protected:
   // Not virtual: the launcher is only ever destroyed as a base of the application.
   ~LauncherBase();
 
-  Graphics::Display display;
   Options options;
+  Graphics::Display display;
   Graphics::Window window;
   GL::Device gl_device;
   GL::WindowView view;

@@ -225,8 +225,9 @@ const CommandLineCase command_line_cases[] = {
     {{"--colour"}, 1, "Unknown option --colour\nUsage: "},
 };
 
-// Each ends before a window exists, so one X server serves them all.
-TEST_F(LauncherRun, BadCommandLinesEndWithTheirErrors) {
+// Each ends before the display is opened, so none needs an X server.
+TEST_F(LauncherRun, BadCommandLinesEndWithTheirErrorsWithoutADisplay) {
+  std::erase_if(env, [](const std::string &e) { return e.starts_with("DISPLAY="); });
   for (const CommandLineCase &c : command_line_cases) {
     std::vector<std::string> args = {QelTest::test_program("launcher_app")};
     args.insert(args.end(), c.args.begin(), c.args.end());

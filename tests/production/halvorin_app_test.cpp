@@ -53,6 +53,24 @@ protected:
   }
 };
 
+TEST_F(HalvorinApp, HelpAndUsageErrorsNeedNoDisplay) {
+  std::erase_if(env, [](const std::string &e) { return e.starts_with("DISPLAY="); });
+  struct Case {
+    std::vector<std::string> args;
+    const char *err_start;
+  };
+  const Case cases[] = {
+      {{"--help"}, "Help for "},
+      {{"--fullscreen", "--windowed"}, "--fullscreen and --windowed are exclusive\n"},
+      {{"--colour"}, "Unknown option --colour\nUsage: "},
+  };
+  for (const Case &c : cases) {
+    const QelTest::ProgramResult result = run(c.args);
+    EXPECT_EQ(result.exit_code, 1) << c.args[0] << "\n" << result.err;
+    EXPECT_TRUE(result.err.starts_with(c.err_start)) << c.args[0] << "\n" << result.err;
+  }
+}
+
 TEST_F(HalvorinApp, ATimelineWithoutActionsEndsAtOnce) {
   copy_data("bpm 120;\n");
   // With "data" a pack beside it is never opened, whatever it holds.
