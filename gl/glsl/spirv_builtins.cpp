@@ -197,11 +197,12 @@ void SpirVGenerator::generate_builtin_call(FunctionCall &call, const std::vector
 
   std::uint32_t type_id = get_type_id(call.type);
   std::vector<std::uint32_t> operands = arguments;
-  // The extended instructions want every operand of the result's type where GLSL lets a
-  // scalar stand for a vector (mix, clamp, min, max, step, smoothstep); refract's ratio is
-  // a scalar in both.
+  // The extended instructions and OpFMod want every operand of the result's type where
+  // GLSL lets a scalar stand for a vector (mod, mix, clamp, min, max, step, smoothstep);
+  // refract's ratio and the bit-field offsets and counts are scalars in both.
   const auto *result = exact_cast<const BasicTypeDeclaration>(call.type);
-  if (info->extinst[0] && call.name != "refract" && result && result->kind == BasicTypeDeclaration::VECTOR)
+  const bool spreads = info->extinst[0] ? call.name != "refract" : info->opcode == OP_F_MOD;
+  if (spreads && result && result->kind == BasicTypeDeclaration::VECTOR)
     for (std::size_t i = 0; i < operands.size(); ++i) {
       const auto *argument = exact_cast<const BasicTypeDeclaration>(call.arguments[i]->type);
       if (argument && (argument->kind == BasicTypeDeclaration::FLOAT || argument->kind == BasicTypeDeclaration::INT))

@@ -95,6 +95,7 @@ enum Opcode : std::uint32_t {
   OP_F_DIV = 136,
   OP_U_MOD = 137,
   OP_S_MOD = 139,
+  OP_F_MOD = 141,
   OP_VECTOR_TIMES_SCALAR = 142,
   OP_MATRIX_TIMES_SCALAR = 143,
   OP_VECTOR_TIMES_MATRIX = 144,

@@ -3,10 +3,12 @@
 // for Vulkan 1.2, and that holds what its case says.
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "tests/gl/glsl/spirv_helpers.h"
+#include "tests/gl/support/fault_modules.h"
 
 namespace {
 namespace spirv_validity_test {
@@ -16,7 +18,7 @@ namespace {
 using namespace QelTest;
 
 struct ValidityCase {
-  const char *source;
+  const char *source;  // or, for a fault module, its name
   // Disassembled text, friendly names, in the order it must appear.
   std::vector<const char *> want;
 };
@@ -183,17 +185,41 @@ const ValidityCase validity_cases[] = {
       "OpLoad %int %gl_BaseInstance", "OpISub %int"}},
 };
 
+void expect_in_order(const std::string &text, const std::vector<const char *> &wanted, const std::string &source) {
+  std::size_t at = 0;
+  for (const char *want : wanted) {
+    at = text.find(want, at);
+    ASSERT_NE(at, std::string::npos) << want << " after the previous ones in\n" << source << text;
+    ++at;
+  }
+}
+
 TEST(SpirVValidity, ModulesPassBothValidatorsAndHoldTheirCase) {
   for (const ValidityCase &c : validity_cases) {
     Qel::GL::SL::SpirVWords words = spirv_of(c.source);
     EXPECT_EQ(validate_spirv(words).text, "") << c.source;
-    std::string text = disassemble_spirv(words, false);
-    std::size_t at = 0;
-    for (const char *want : c.want) {
-      at = text.find(want, at);
-      ASSERT_NE(at, std::string::npos) << want << " after the previous ones in\n" << c.source << text;
-      ++at;
+    expect_in_order(disassemble_spirv(words, false), c.want, c.source);
+  }
+}
+
+// Programs written outside the project, with plain uniforms as OpenGL has them, whose
+// SPIR-V the generator once refused or wrote wrong.
+const ValidityCase opengl_fault_cases[] = {
+    // mod of a vector by a float takes the float spread to the vector.
+    {"spirv-mod-vector-scalar", {"OpCompositeConstruct %vec2 %", "OpFMod %vec2 %"}},
+};
+
+TEST(SpirVValidity, FaultModulesPassTheValidatorForOpenGL) {
+  for (const ValidityCase &c : opengl_fault_cases) {
+    Qel::GL::SL::SpirVWords words;
+    try {
+      words = spirv_of(fault_module(c.source), Qel::GL::SL::Features::latest(Qel::GL::OPENGL));
+    } catch (const std::exception &e) {
+      ADD_FAILURE() << c.source << ": " << e.what();
+      continue;
     }
+    EXPECT_EQ(validate_spirv(words, Qel::GL::OPENGL).text, "") << c.source;
+    expect_in_order(disassemble_spirv(words, false), c.want, c.source);
   }
 }
 

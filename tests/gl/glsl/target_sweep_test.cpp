@@ -278,6 +278,8 @@ const Refusal expected_refusals[] = {
      "Interface qualifier 'uniform' not allowed on non-opaque variable in global scope"},
     {"tests/gl/glsl/faults/spirv-inout-in-loop.glsl", "SPIR-V",
      "Interface qualifier 'uniform' not allowed on non-opaque variable in global scope"},
+    {"tests/gl/glsl/faults/spirv-mod-vector-scalar.glsl", "SPIR-V",
+     "Interface qualifier 'uniform' not allowed on non-opaque variable in global scope"},
     {"tests/gl/glsl/faults/spirv-std430-layout.glsl", "GL 2.0, GL 2.1, GL 3.0, ES 2.0",
      "Layout qualifiers require GLSL 1.40"},
     {"tests/gl/glsl/faults/spirv-std430-layout.glsl", "GL 3.1, GL 3.2, GL 3.3, GL 4.0, GL 4.1, GL 4.2, ES 3.0",
