@@ -462,9 +462,12 @@ void SpirVGenerator::visit(FunctionCall &call) {
   if (constant_expression && (!call.constructor || !all_constant))
     throw internal_error("function call in constant expression");
   constant_result = false;
-  if (call.constructor)
+  if (call.constructor) {
     generate_constructor(call, arguments, all_constant);
-  else
+    // In a constant context what the constructor made is a constant composite, which an
+    // enclosing constructor may take as a constituent.
+    constant_result = constant_expression;
+  } else
     generate_builtin_call(call, arguments);
 }
 

@@ -28,6 +28,7 @@ SpirVGenerator::~SpirVGenerator() = default;
 
 void SpirVGenerator::apply(Module &module, const Features &target) {
   features = target;
+  source_map = &module.source_map;
   add_capability(CAP_SHADER);
   for (Stage &stage : module.stages) {
     current_stage = &stage;

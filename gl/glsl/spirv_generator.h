@@ -123,7 +123,12 @@ private:
   void add_builtin_capability(const std::string &name);
   // gl_InstanceID for Vulkan, with the variable of the draw's first instance beside it.
   void write_instance_id(VariableDeclaration &variable, std::uint32_t id);
-  std::uint32_t evaluate_constant(Expression &expression);
+  // The expression as a constant instruction; what has none is refused at the place of
+  // the declaration it belongs to.
+  std::uint32_t evaluate_constant(Expression &expression, const Node &declaration);
+  // The scalar constants of a constant vector constructor's arguments, in order.
+  std::vector<std::uint32_t> get_constant_components(FunctionCall &call,
+                                                     const std::vector<std::uint32_t> &arguments) const;
 
   // Functions and statements.
   void visit(Block &block) override;
@@ -228,6 +233,10 @@ private:
   std::map<Expression *, std::uint32_t> evaluated_subscripts;
   // Of gl_InstanceID for Vulkan, the variable its loads subtract.
   std::map<VariableDeclaration *, std::uint32_t> base_instance_ids;
+  // The scalar constants of each constant vector built by a constructor: a constant
+  // composite of a vector takes scalars only.
+  std::map<std::uint32_t, std::vector<std::uint32_t>> constant_vector_components;
+  const SourceMap *source_map = nullptr;
   std::uint32_t next_id = 1;
   std::uint32_t result_id = 0;
   bool constant_result = false;

@@ -325,8 +325,12 @@ void SpirVGenerator::generate_constructor(FunctionCall &call, const std::vector<
       ids.assign(arguments.begin(), arguments.begin() + std::min<std::size_t>(columns, arguments.size()));
     result_id = write_construct(type_id, ids);
   } else if (type->kind == BasicTypeDeclaration::VECTOR && (arguments.size() > 1 || first.kind != BasicTypeDeclaration::VECTOR)) {
-    result_id = write_construct(type_id, arguments.size() > 1 ? arguments
-                                                              : std::vector<std::uint32_t>(type->size, arguments[0]));
+    std::vector<std::uint32_t> components = arguments.size() == 1 ? std::vector<std::uint32_t>(type->size, arguments[0])
+                                            : constant_expression      ? get_constant_components(call, arguments)
+                                                                       : arguments;
+    result_id = write_construct(type_id, components);
+    if (constant_expression)
+      constant_vector_components[result_id] = components;
   } else {
     if (body_conversion)
       constant_expression = false;
@@ -334,6 +338,22 @@ void SpirVGenerator::generate_constructor(FunctionCall &call, const std::vector<
       throw internal_error("unconverted constant");
     result_id = write_conversion(*type, first, arguments[0]);
   }
+}
+
+std::vector<std::uint32_t> SpirVGenerator::get_constant_components(FunctionCall &call,
+                                                                  const std::vector<std::uint32_t> &arguments) const {
+  std::vector<std::uint32_t> components;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (as_basic(call.arguments[i]->type).kind != BasicTypeDeclaration::VECTOR) {
+      components.push_back(arguments[i]);
+      continue;
+    }
+    auto known = constant_vector_components.find(arguments[i]);
+    if (known == constant_vector_components.end())
+      throw internal_error("constant vector of unknown components");
+    components.insert(components.end(), known->second.begin(), known->second.end());
+  }
+  return components;
 }
 
 std::uint32_t SpirVGenerator::write_conversion(BasicTypeDeclaration &to, BasicTypeDeclaration &from,

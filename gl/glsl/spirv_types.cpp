@@ -128,7 +128,7 @@ std::uint32_t SpirVGenerator::get_variable_type_id(VariableDeclaration &variable
   if (array && array->kind == BasicTypeDeclaration::ARRAY) {
     if (!array->base_type)
       throw key_error(array->name);
-    std::uint32_t length_id = variable.array_size ? evaluate_constant(*variable.array_size) : 0;
+    std::uint32_t length_id = variable.array_size ? evaluate_constant(*variable.array_size, variable) : 0;
     return get_array_type_id(*array->base_type, length_id, extended_layout,
                              has_layout_qualifier(variable.layout.get(), "row_major"));
   }

@@ -99,6 +99,7 @@ std::uint32_t SpirVGenerator::get_splat_constant_id(std::uint32_t vector_type_id
   for (std::uint32_t n = 0; n < count; ++n)
     writer.write(component_id);
   writer.end_op(OP_CONSTANT_COMPOSITE);
+  constant_vector_components[id] = std::vector<std::uint32_t>(count, component_id);
   return id;
 }
 
@@ -116,10 +117,18 @@ bool SpirVGenerator::is_constant(std::uint32_t id) const {
   return false;
 }
 
-std::uint32_t SpirVGenerator::evaluate_constant(Expression &expression) {
+std::uint32_t SpirVGenerator::evaluate_constant(Expression &expression, const Node &declaration) {
   Scoped<bool> constant(constant_expression, true);
   result_id = 0;
-  expression.visit(*this);
+  try {
+    expression.visit(*this);
+  } catch (const internal_error &error) {
+    if (declaration.source < 0)
+      throw;
+    const Location where{source_map->get_name(static_cast<unsigned>(declaration.source)),
+                         static_cast<std::int32_t>(declaration.line)};
+    throw invalid_shader_source(where, "SPIR-V has no constant form for this value: %s", error.what());
+  }
   return result_id;
 }
 
@@ -153,7 +162,7 @@ void SpirVGenerator::visit(VariableDeclaration &variable) {
     result_id = 0;
     constant_result = false;
     init_id = current_function ? (variable.init_expression->visit(*this), result_id)
-                               : evaluate_constant(*variable.init_expression);
+                               : evaluate_constant(*variable.init_expression, variable);
   }
 
   if (current_function)
@@ -272,7 +281,7 @@ void SpirVGenerator::visit_constant(VariableDeclaration &variable) {
     Scoped<bool> spec(spec_constant, specialization);
     // A constant derived from specialisation constants has no value of its own to specialise.
     Scoped<bool> derived(derived_spec_constant, constant_id < 0);
-    id = evaluate_constant(*variable.init_expression);
+    id = evaluate_constant(*variable.init_expression, variable);
   }
 
   insert_id(variable, id, type_id);

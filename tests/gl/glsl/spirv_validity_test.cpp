@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gl/glsl/except.h"
 #include "tests/gl/glsl/spirv_helpers.h"
 #include "tests/gl/support/fault_modules.h"
 
@@ -163,6 +164,16 @@ const ValidityCase validity_cases[] = {
      "  gl_Position = vec4(t * position, 1.0);\n"
      "}\n",
      {"OpFunction", "OpFNegate %vec3", "OpFNegate %vec3", "OpFNegate %vec3", "OpMatrixTimesVector"}},
+    // Constants made of constructors nest as constant composites, a vector's of scalars.
+    {"#pragma QEL stage(vertex)\n"
+     "in vec4 position;\n"
+     "void main() {\n"
+     "  const vec2 a = vec2(1.0, 2.0);\n"
+     "  const vec4 k = vec4(a, 3.0, 4.0);\n"
+     "  gl_Position = k * position.x + vec4(a, a) * position.y;\n"
+     "}\n",
+     {"%a = OpConstantComposite %vec2 %float_1 %float_2", "OpConstantComposite %vec4 %float_1 %float_2 %float_3 %float_4",
+      "OpFunction"}},
     // An in parameter given on as a call's out argument is written: it gets a variable.
     {"#pragma QEL stage(vertex)\n"
      "in vec4 position;\n"
@@ -207,6 +218,8 @@ TEST(SpirVValidity, ModulesPassBothValidatorsAndHoldTheirCase) {
 const ValidityCase opengl_fault_cases[] = {
     // mod of a vector by a float takes the float spread to the vector.
     {"spirv-mod-vector-scalar", {"OpCompositeConstruct %vec2 %", "OpFMod %vec2 %"}},
+    // A local constant matrix made by a constructor is a constant composite.
+    {"spirv-const-matrix", {"OpConstantComposite %vec2", "OpConstantComposite %mat2", "OpFunction"}},
 };
 
 TEST(SpirVValidity, FaultModulesPassTheValidatorForOpenGL) {
@@ -220,6 +233,19 @@ TEST(SpirVValidity, FaultModulesPassTheValidatorForOpenGL) {
     }
     EXPECT_EQ(validate_spirv(words, Qel::GL::OPENGL).text, "") << c.source;
     expect_in_order(disassemble_spirv(words, false), c.want, c.source);
+  }
+}
+
+// A constant the generator still has no instruction for is refused where it is declared.
+TEST(SpirVValidity, AConstantWithoutConstantFormNamesItsLine) {
+  try {
+    spirv_of("layout(constant_id=3) const int SC = 2;\n"
+             "const ivec2 V = ivec2(SC, -SC);\n"
+             "#pragma QEL stage(vertex)\n"
+             "void main() { gl_Position = vec4(vec2(V), 0.0, 1.0); }\n");
+    ADD_FAILURE() << "compiled";
+  } catch (const Qel::GL::SL::invalid_shader_source &e) {
+    EXPECT_STREQ(e.what(), "main:2: SPIR-V has no constant form for this value: function call in constant expression");
   }
 }
 

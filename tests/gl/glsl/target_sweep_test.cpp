@@ -272,6 +272,8 @@ const Refusal expected_refusals[] = {
      "Type uint is not supported"},
     {"tests/gl/glsl/faults/spirv-block-locations.glsl", "GL 2.0, GL 2.1, GL 3.0, GL 3.1, ES 2.0, ES 3.0, ES 3.1",
      "ARB_uniform_buffer_object required for interface block instances"},
+    {"tests/gl/glsl/faults/spirv-const-matrix.glsl", "SPIR-V",
+     "Interface qualifier 'uniform' not allowed on non-opaque variable in global scope"},
     {"tests/gl/glsl/faults/spirv-constant-initializer.glsl", "GL 2.0, ES 2.0",
      "Variable gl_VertexID is not supported"},
     {"tests/gl/glsl/faults/spirv-continue-cache.glsl", "SPIR-V",
