@@ -230,8 +230,8 @@ Program *Resources::create_program(const std::string &name) {
   const std::string_view module_name = std::string_view(name).substr(0, name.size() - 7);
   if (!ends_with(name, ".shader") || (!ends_with(module_name, ".glsl") && !ends_with(module_name, ".spv")))
     return nullptr;
-  const Module *module = find<Module>(module_name);
-  return module ? new Program(*module, {}) : nullptr;
+  // A missing module is reported under its own name, not the program's.
+  return new Program(get<Module>(module_name), {});
 }
 
 Resources::Loader::Loader(Resources &r) : Collection::Loader(r), resources(r) {

@@ -168,6 +168,9 @@ TEST_F(Creators, AMissingNameIsAKeyErrorWithTheName) {
       {"missing.samp", [&] { resources.get<Sampler>("missing.samp"); }},
       {"missing.png", [&] { resources.get<Texture>("missing.png"); }},
       {"missing.tech", [&] { resources.get<Technique>("missing.tech"); }},
+      // A program made of a module names the module it lacks.
+      {"missing.glsl", [&] { resources.get<Program>("missing.glsl.shader"); }},
+      {"missing.spv", [&] { resources.get<Program>("missing.spv.shader"); }},
   };
   for (const auto &[name, request] : requests) {
     try {
