@@ -225,8 +225,19 @@ void PackSource::load(Collection &collection, const CollectionItemTypeBase &type
   if (file.collection) {
     // The file defines its items inline; they all come in, the one asked for among them.
     collection.create_file_loader()->load(parser);
+    forget_undefined_objects(collection, file);
   } else {
     type.load_item(collection, parser, name);
+  }
+}
+
+// What the index promised and the file did not define stays missing: loading the file
+// again would only meet its other items stored and name one of them instead.
+void PackSource::forget_undefined_objects(Collection &collection, const File &file) {
+  for (const Object &object : file.objects) {
+    auto registered = objects.find(object.name);
+    if (registered != objects.end() && registered->second == &object && !collection.find_item(object.name, nullptr))
+      objects.erase(registered);
   }
 }
 

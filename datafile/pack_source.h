@@ -26,8 +26,8 @@ namespace Qel::DataFile {
 // and carries the packed files' bytes behind it. A file without "object" is an item under
 // its own name, of any type whose suffix it has; a file with objects is a collection file
 // that defines them, loaded whole by the collection's file loader when one of them is
-// asked for, as a type that the object's keyword defines. Packs added later win
-// for every name they register.
+// asked for, as a type that the object's keyword defines; objects it turns out not to
+// define are no longer offered. Packs added later win for every name they register.
 class PackSource : public CollectionSource {
 public:
   class Pack;
@@ -63,6 +63,7 @@ public:
 private:
   void add_pack(IO::Seekable *io, const std::string &filename, const std::string &filter);
   void copy_from(const PackSource &other);
+  void forget_undefined_objects(Collection &collection, const File &file);
 
   std::list<Pack> packs;
   std::map<std::string, File *> files;

@@ -164,6 +164,18 @@ TEST_F(PackSourceTest, InlineObjectsLoadWithTheirWholeFile) {
   EXPECT_EQ(collection.get<Widget>("w").size, 4);
 }
 
+// The index promises "g.two" between two items its file defines.
+TEST_F(PackSourceTest, AnObjectItsFileLacksIsMissingOnEveryRequest) {
+  source.add_pack_file(pack("p.qdp", {{"defs.qdc", "gadget \"g.one\" { label \"one\"; };\n"
+                                                   "gadget \"g.three\" { label \"three\"; };\n"}},
+                            {"-s", ".qdc", "--object=defs.qdc:g.two:gadget"}));
+  for (int request = 1; request <= 3; ++request)
+    EXPECT_EQ(failure([&] { collection.get<Gadget>("g.two"); }), "\"g.two\"") << "request " << request;
+  EXPECT_EQ(collection.get<Gadget>("g.three").label, "three");
+  EXPECT_FALSE(source.is_loadable(*gadget, "g.two"));
+  EXPECT_EQ(source.get_names(*gadget), (std::list<std::string>{"g.one", "g.three"}));
+}
+
 TEST_F(PackSourceTest, LaterPacksShadowEarlierOnes) {
   std::string first = pack("first.qdp", {{"x.gadget", "label \"first\";"}, {"only.gadget", "label \"only\";"}});
   std::string second = pack("second.qdp", {{"x.gadget", "label \"second\";"}});
