@@ -1,6 +1,8 @@
 // Strict readers: the whole text is the value, or a lexical_error quoting the text.
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "strings/format.h"
@@ -19,11 +21,44 @@ template <typename U>
   throw lexical_error(format(message, text, number));
 }
 
+// A letter's value is 10 or more, refused in any base up to 10 whatever it is.
+template <unsigned Base>
 unsigned digit_value(char c) {
   unsigned d = static_cast<unsigned char>(c) - unsigned('0');
+  if (Base != 0 && Base <= 10) return d;
   if (d < 10) return d;
   unsigned letter = (static_cast<unsigned char>(c) | 0x20u) - unsigned('a');
   return letter < 6 ? letter + 10 : 99;
+}
+
+// Eight decimal digits a word at a time, the first digit in the lowest byte.
+constexpr bool words_of_digits = std::endian::native == std::endian::little;
+
+bool is_eight_digits(std::uint64_t word) {
+  return ((word & 0xF0F0F0F0F0F0F0F0u) | (((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) ==
+         0x3333333333333333u;
+}
+
+std::uint64_t load_word(const char *p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// The first count (0 to 8) bytes of the word moved behind leading '0's. The shift is made
+// in two halves, as one by the whole width is undefined.
+std::uint64_t first_digits(std::uint64_t word, std::size_t count) {
+  const auto half = static_cast<unsigned>(4 * (8 - count));
+  const std::uint64_t kept = ~std::uint64_t(0) << half << half;
+  return (word << half << half) | (0x3030303030303030u & ~kept);
+}
+
+// Pairs, then quadruples, then the whole: three multiplications for eight digits.
+std::uint32_t eight_digits_value(std::uint64_t word) {
+  word -= 0x3030303030303030u;
+  word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFu;
+  word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFu;
+  return static_cast<std::uint32_t>(word * 10000 + (word >> 32));
 }
 
 // The digits [p, end) in a base fixed at compile time (Base 0: the run-time base). The
@@ -50,13 +85,26 @@ std::make_unsigned_t<T> parse_digits(const char *p, const char *end, const std::
 
   U value = 0;
   const char *safe_end = static_cast<std::size_t>(end - p) > safe_digits ? p + safe_digits : end;
+  // Eight to sixteen digits as two words, the first holding what the second leaves: no
+  // branch on the count, which varies from text to text.
+  if constexpr (words_of_digits && Base == 10 && fixed_safe_digits >= 8) {
+    const auto count = static_cast<std::size_t>(safe_end - p);
+    if (count >= 8 && count <= 16) {
+      const std::uint64_t high = first_digits(load_word(p), count - 8);
+      const std::uint64_t low = load_word(safe_end - 8);
+      if (is_eight_digits(high) && is_eight_digits(low)) {
+        value = static_cast<U>(U(eight_digits_value(high)) * 100000000u + eight_digits_value(low));
+        p = safe_end;
+      }
+    }
+  }
   for (; p != safe_end; ++p) {
-    unsigned digit = digit_value(*p);
+    unsigned digit = digit_value<Base>(*p);
     if (digit >= base) fail("conversion of '%s' to integer (base-%d)", text, base);
     value = static_cast<U>(value * base + digit);
   }
   for (; p != end; ++p) {
-    unsigned digit = digit_value(*p);
+    unsigned digit = digit_value<Base>(*p);
     if (digit >= base) fail("conversion of '%s' to integer (base-%d)", text, base);
     if (value > cutoff || (value == cutoff && digit > last_digit))
       fail("conversion of '%s' to %d-bit integer", text, bits);
