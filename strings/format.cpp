@@ -28,6 +28,58 @@ bool parse_number(const char *&p, std::uint32_t &out) {
   return true;
 }
 
+// The flags, width and precision at p into spec; the position after them, or null when a
+// width or precision passes the bound.
+const char *parse_modifiers(FormatSpec &spec, const char *p) {
+  for (;; ++p) {
+    if (*p == '#') {
+      spec.showbase = true;
+      spec.showpoint = true;
+    } else if (*p == '0') {
+      spec.fill = '0';
+    } else if (*p == '-') {
+      spec.align = FormatSpec::LEFT;
+    } else if (*p == '+') {
+      spec.showpos = true;
+    } else {
+      break;
+    }
+  }
+  if (spec.align == FormatSpec::LEFT) spec.fill = ' ';
+  if (!parse_number(p, spec.width)) return nullptr;
+  if (*p == '.') {
+    ++p;
+    if (!parse_number(p, spec.precision)) return nullptr;
+  }
+  return p;
+}
+
+// The conversion letter into spec; false for a letter that is none.
+bool parse_letter(FormatSpec &spec, char letter) {
+  spec.kind = FormatSpec::NUMERIC;
+  switch (letter) {
+  case 'd':
+  case 'u': spec.base = 10; break;
+  case 'i': spec.base = 0; break;
+  case 'o': spec.base = 8; break;
+  case 'x': spec.base = 16; break;
+  case 'X': spec.base = 16; spec.uppercase = true; break;
+  case 'b': spec.base = 2; break;
+  case 'p': spec.base = 16; spec.showbase = true; break;
+  case 'P': spec.base = 16; spec.showbase = true; spec.uppercase = true; break;
+  case 'e': spec.float_mode = FormatSpec::SCIENTIFIC; break;
+  case 'E': spec.float_mode = FormatSpec::SCIENTIFIC; spec.uppercase = true; break;
+  case 'f': spec.float_mode = FormatSpec::FIXED; break;
+  case 'F': spec.float_mode = FormatSpec::FIXED; spec.uppercase = true; break;
+  case 'g': spec.float_mode = FormatSpec::GENERAL; break;
+  case 'G': spec.float_mode = FormatSpec::GENERAL; spec.uppercase = true; break;
+  case 'c': spec.kind = FormatSpec::CHARACTER; break;
+  case 's': spec.kind = FormatSpec::STRING; break;
+  default: return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void FormatSpec::parse(const char *conversion) { parse_range(conversion, conversion + std::strlen(conversion)); }
@@ -40,48 +92,8 @@ void FormatSpec::parse_range(const char *conversion, const char *end) {
   };
   const char *p = conversion;
   if (*p == '%') ++p;
-  for (;; ++p) {
-    if (*p == '#') {
-      showbase = true;
-      showpoint = true;
-    } else if (*p == '0') {
-      fill = '0';
-    } else if (*p == '-') {
-      align = LEFT;
-    } else if (*p == '+') {
-      showpos = true;
-    } else {
-      break;
-    }
-  }
-  if (align == LEFT) fill = ' ';
-  if (!parse_number(p, width)) throw malformed();
-  if (*p == '.') {
-    ++p;
-    if (!parse_number(p, precision)) throw malformed();
-  }
-  kind = NUMERIC;
-  switch (p < end ? *p : 0) {
-  case 'd':
-  case 'u': base = 10; break;
-  case 'i': base = 0; break;
-  case 'o': base = 8; break;
-  case 'x': base = 16; break;
-  case 'X': base = 16; uppercase = true; break;
-  case 'b': base = 2; break;
-  case 'p': base = 16; showbase = true; break;
-  case 'P': base = 16; showbase = true; uppercase = true; break;
-  case 'e': float_mode = SCIENTIFIC; break;
-  case 'E': float_mode = SCIENTIFIC; uppercase = true; break;
-  case 'f': float_mode = FIXED; break;
-  case 'F': float_mode = FIXED; uppercase = true; break;
-  case 'g': float_mode = GENERAL; break;
-  case 'G': float_mode = GENERAL; uppercase = true; break;
-  case 'c': kind = CHARACTER; break;
-  case 's': kind = STRING; break;
-  default: throw malformed();
-  }
-  if (p + 1 != end) throw malformed();
+  p = parse_modifiers(*this, p);
+  if (!p || !(p < end && parse_letter(*this, *p)) || p + 1 != end) throw malformed();
 }
 
 FormatState::FormatState(std::string f) : fmt(std::move(f)) {
@@ -93,8 +105,8 @@ void FormatState::advance() {
   const std::size_t size = fmt.size();
   const char *data = fmt.data();
   while (pos < size) {
-    std::size_t at = pos;
-    while (at < size && data[at] != '%') ++at;
+    const void *percent = std::memchr(data + pos, '%', size - pos);
+    const std::size_t at = percent ? static_cast<std::size_t>(static_cast<const char *>(percent) - data) : size;
     result.append(data + pos, at - pos);
     if (at == size) {
       pos = size;
@@ -114,6 +126,16 @@ void FormatState::advance() {
 FormatSpec FormatState::next_spec() {
   const std::size_t size = fmt.size();
   if (pos >= size) throw format_error("Too many arguments for format");
+  // A well-formed conversion is read in one pass; anything else is cut out first, as the
+  // error names the text up to its letter.
+  {
+    FormatSpec spec;
+    const char *p = parse_modifiers(spec, fmt.data() + pos);
+    if (p && p < fmt.data() + size && parse_letter(spec, *p)) {
+      pos = static_cast<std::size_t>(p - fmt.data()) + 1;
+      return spec;
+    }
+  }
   std::size_t end = pos;
   while (end < size && !((fmt[end] >= 'A' && fmt[end] <= 'Z') || (fmt[end] >= 'a' && fmt[end] <= 'z')))
     ++end;

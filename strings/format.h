@@ -28,9 +28,13 @@ public:
 
   template <typename T>
   FormatState &operator()(const T &argument) {
-    LexicalBuffer buffer(next_spec());
-    write_value(buffer, argument);
-    result += buffer.get_text();
+    if constexpr (lexical_detail::appends_directly<T>) {
+      lexical_detail::append_value(result, next_spec(), argument);
+    } else {
+      LexicalBuffer buffer(next_spec());
+      write_value(buffer, argument);
+      result += buffer.get_text();
+    }
     advance();
     return *this;
   }

@@ -71,22 +71,33 @@ std::size_t encode_fill(char32_t c, char *out) {
 
 }  // namespace
 
+namespace lexical_detail {
+
+void append_padded(std::string &out, const FormatSpec &spec, const char *text, std::size_t length) {
+  if (length >= spec.width) {
+    out.append(text, length);
+    return;
+  }
+  const std::size_t missing = spec.width - length;
+  if (spec.align == FormatSpec::LEFT) out.append(text, length);
+  char code[4];
+  const std::size_t code_length = encode_fill(spec.fill, code);
+  if (code_length == 1)
+    out.append(missing, code[0]);
+  else
+    for (std::size_t i = 0; i < missing; ++i) out.append(code, code_length);
+  if (spec.align != FormatSpec::LEFT) out.append(text, length);
+}
+
+}  // namespace lexical_detail
+
 void LexicalBuffer::set_text(const std::string &t) { set_text(std::string(t)); }
 
 void LexicalBuffer::set_text(std::string &&t) {
   if (t.size() < spec.width) {
-    std::size_t missing = spec.width - t.size();
-    char code[4];
-    std::size_t code_length = encode_fill(spec.fill, code);
-    std::string pad;
-    if (code_length == 1)
-      pad.assign(missing, code[0]);
-    else
-      for (std::size_t i = 0; i < missing; ++i) pad.append(code, code_length);
-    if (spec.align == FormatSpec::LEFT)
-      t += pad;
-    else
-      t.insert(0, pad);
+    std::string padded;
+    lexical_detail::append_padded(padded, spec, t.data(), t.size());
+    t = std::move(padded);
   }
   text = std::move(t);
   filled = true;
@@ -110,6 +121,29 @@ char *put_digits(char *p, U v, const char *digits) {
   return p;
 }
 
+// Two decimal digits per division: half the divisions of one at a time.
+template <typename U>
+char *put_decimal(char *p, U v) {
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  while (v >= 100) {
+    const auto pair = static_cast<unsigned>(v % 100) * 2;
+    v /= 100;
+    *--p = pairs[pair + 1];
+    *--p = pairs[pair];
+  }
+  if (v >= 10) {
+    const auto pair = static_cast<unsigned>(v) * 2;
+    *--p = pairs[pair + 1];
+    *--p = pairs[pair];
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+  return p;
+}
+
 template <typename U>
 char *put_digits(char *p, U v, const char *digits, unsigned base) {
   do {
@@ -121,13 +155,15 @@ char *put_digits(char *p, U v, const char *digits, unsigned base) {
 
 }  // namespace
 
+namespace lexical_detail {
+
 // Built backwards in a scratch array: digits, zero fill, prefix, sign.
 template <typename U>
-void LexicalBuffer::write_integer(U magnitude, bool negative, unsigned bits) {
+void append_integer(std::string &out, const FormatSpec &spec, U magnitude, bool negative, unsigned bits) {
   if (spec.kind == FormatSpec::CHARACTER) {
     char c = static_cast<char>(magnitude & 0xFF);
     if (negative) c = static_cast<char>((~magnitude + 1) & 0xFF);
-    write_text(&c, 1);
+    append_padded(out, spec, &c, 1);
     return;
   }
   unsigned base = spec.base == 0 ? 10 : spec.base;
@@ -147,7 +183,7 @@ void LexicalBuffer::write_integer(U magnitude, bool negative, unsigned bits) {
   char *p = end;
   // Constant divisors for the usual bases turn the divisions into multiplications.
   switch (base) {
-  case 10: p = put_digits<10>(p, magnitude, digits); break;
+  case 10: p = put_decimal(p, magnitude); break;
   case 16: p = put_digits<16>(p, magnitude, digits); break;
   case 8: p = put_digits<8>(p, magnitude, digits); break;
   case 2: p = put_digits<2>(p, magnitude, digits); break;
@@ -176,8 +212,25 @@ void LexicalBuffer::write_integer(U magnitude, bool negative, unsigned bits) {
     }
   }
   if (sign) *--p = sign;
-  write_text(p, static_cast<std::size_t>(end - p));
+  append_padded(out, spec, p, static_cast<std::size_t>(end - p));
 }
+
+template void append_integer(std::string &, const FormatSpec &, unsigned char, bool, unsigned);
+template void append_integer(std::string &, const FormatSpec &, unsigned short, bool, unsigned);
+template void append_integer(std::string &, const FormatSpec &, unsigned int, bool, unsigned);
+template void append_integer(std::string &, const FormatSpec &, unsigned long, bool, unsigned);
+template void append_integer(std::string &, const FormatSpec &, unsigned long long, bool, unsigned);
+
+}  // namespace lexical_detail
+
+template <typename U>
+void LexicalBuffer::write_integer(U magnitude, bool negative, unsigned bits) {
+  std::string t;
+  lexical_detail::append_integer(t, spec, magnitude, negative, bits);
+  text = std::move(t);
+  filled = true;
+}
+
 
 namespace {
 
@@ -246,19 +299,45 @@ void LexicalBuffer::write(bool value) {
     set_text(value ? "1" : "0");
 }
 
-void LexicalBuffer::write(const std::string &value) {
+namespace {
+
+void refuse_numeric(const FormatSpec &spec) {
   if (spec.kind == FormatSpec::NUMERIC) throw format_mismatch("string conversion with numeric format");
+}
+
+// A null pointer is refused as the string construction refuses it; not every standard
+// library checks, so the test is made here, before the kind is looked at.
+void refuse_null(const char *value) {
+  if (!value) throw std::logic_error("basic_string: construction from null is not valid");
+}
+
+}  // namespace
+
+void LexicalBuffer::write(const std::string &value) {
+  refuse_numeric(spec);
   set_text(value);
 }
 
 void LexicalBuffer::write(const char *value) {
-  // A null pointer is refused as the string construction refuses it; not every standard
-  // library checks, so the test is made here, before the kind is looked at.
-  if (!value) throw std::logic_error("basic_string: construction from null is not valid");
+  refuse_null(value);
   std::string s(value);
-  if (spec.kind == FormatSpec::NUMERIC) throw format_mismatch("string conversion with numeric format");
+  refuse_numeric(spec);
   set_text(std::move(s));
 }
+
+namespace lexical_detail {
+
+void append_string(std::string &out, const FormatSpec &spec, const char *text, std::size_t length) {
+  refuse_numeric(spec);
+  append_padded(out, spec, text, length);
+}
+
+void append_c_string(std::string &out, const FormatSpec &spec, const char *text) {
+  refuse_null(text);
+  append_string(out, spec, text, std::strlen(text));
+}
+
+}  // namespace lexical_detail
 
 void LexicalBuffer::write(const void *value) {
   auto address = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(value));

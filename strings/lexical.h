@@ -141,6 +141,46 @@ inline constexpr bool is_basic =
 template <typename T>
 void read_text(const std::string &text, const FormatSpec &spec, T &value);
 
+// Appends text to out padded to the spec's width, as LexicalBuffer::set_text stores it.
+void append_padded(std::string &out, const FormatSpec &spec, const char *text, std::size_t length);
+// Appends an integer's text as LexicalBuffer::write stores it, from its magnitude and sign.
+template <typename U>
+void append_integer(std::string &out, const FormatSpec &spec, U magnitude, bool negative, unsigned bits);
+// Appends a string's text as LexicalBuffer::write stores it, with the same refusals.
+void append_string(std::string &out, const FormatSpec &spec, const char *text, std::size_t length);
+void append_c_string(std::string &out, const FormatSpec &spec, const char *text);
+
+template <typename T>
+inline constexpr bool is_wide_integer =
+    std::is_same_v<T, short> || std::is_same_v<T, unsigned short> || std::is_same_v<T, int> ||
+    std::is_same_v<T, unsigned int> || std::is_same_v<T, long> || std::is_same_v<T, unsigned long> ||
+    std::is_same_v<T, long long> || std::is_same_v<T, unsigned long long>;
+
+template <typename T>
+inline constexpr bool is_c_string =
+    (std::is_array_v<T> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) ||
+    (std::is_pointer_v<T> && std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char>);
+
+// Values whose text can go straight onto a longer text, without a buffer of its own.
+template <typename T>
+inline constexpr bool appends_directly = is_wide_integer<T> || is_c_string<T> || std::is_same_v<T, std::string>;
+
+template <typename T>
+  requires appends_directly<T>
+void append_value(std::string &out, const FormatSpec &spec, const T &value) {
+  if constexpr (is_wide_integer<T>) {
+    using U = std::make_unsigned_t<T>;
+    // Negating in the unsigned type keeps the most negative value exact.
+    const bool negative = std::is_signed_v<T> && value < 0;
+    const U magnitude = negative ? static_cast<U>(U(0) - static_cast<U>(value)) : static_cast<U>(value);
+    append_integer(out, spec, magnitude, negative, sizeof(T) * 8);
+  } else if constexpr (is_c_string<T>) {
+    append_c_string(out, spec, value);
+  } else {
+    append_string(out, spec, value.data(), value.size());
+  }
+}
+
 template <typename T>
 void write_through_stream(LexicalBuffer &buffer, const T &value) {
   std::ostringstream stream;

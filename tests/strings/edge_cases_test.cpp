@@ -139,6 +139,16 @@ const OutcomeCase format_cases[] = {
     FMT("format_error: 5.2q", "%5.2q", 1),
     FMT("format_error: B", "%B", 1),
     FMT("-0042", "%05d", -42),
+    // Integers and strings go onto the text directly: the limits, every digit pair, padding
+    // and the refusals, with the text before them kept only when nothing fails.
+    FMT("-2147483648 4294967295", "%d %u", std::numeric_limits<int>::min(), 4294967295u),
+    FMT("-9223372036854775808", "%d", std::numeric_limits<long long>::min()),
+    FMT("18446744073709551615", "%d", std::numeric_limits<unsigned long>::max()),
+    FMT("0 9 10 99 100 1009 -32768", "%d %d %d %d %d %d %d", 0, 9, 10, 99, 100, 1009, short(-32768)),
+    FMT("[   -7][-7   ][-0007][+0][0x0000ff][0]", "[%5d][%-5d][%05d][%+d][%#08x][%#x]", -7, -7, -7, 0, 255, 0),
+    FMT("a:      b", "%s:%7s", std::string("a"), "b"),
+    FMT("format_error: 5%d", "%5%d", 1),
+    FMT("format_error: Too many arguments for format", "%d", 1, "x"),
     FMT("42   ", "%-05d", 42),
     FMT("42   ", "%0-5d", 42),
     FMT("+7", "%+d", 7),
