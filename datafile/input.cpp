@@ -4,6 +4,7 @@
 #include "io/zlib_compressed.h"
 
 #include <cstring>
+#include <typeinfo>
 
 namespace Qel::DataFile {
 
@@ -27,7 +28,8 @@ std::int32_t Input::count_lines(const char *data, std::size_t size) {
   return lines;
 }
 
-Input::Input(IO::Base &stream) : stream(&stream) {}
+Input::Input(IO::Base &stream)
+    : stream(&stream), memory(typeid(stream) == typeid(IO::Memory) ? static_cast<IO::Memory *>(&stream) : nullptr) {}
 
 Input::~Input() = default;
 
@@ -52,6 +54,7 @@ void Input::set_decompress() {
     throw already_called("Input::set_decompress");
   auto zlib = std::make_unique<IO::ZlibCompressed>(*stream, IO::READ, 9);
   stream = zlib.get();
+  memory = nullptr;
   decompressor = std::move(zlib);
 }
 

@@ -2,6 +2,7 @@
 #define QEL_DATAFILE_INPUT_H
 
 #include "io/base.h"
+#include "io/memory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +30,7 @@ public:
     if (byte >= 0)
       lookahead = -1;
     else
-      byte = stream->get();
+      byte = next_byte();
     if (byte == '\n')
       ++line;
     return byte;
@@ -37,7 +38,7 @@ public:
   // The next byte (0 to 255) without consuming it, or -1 at the end.
   int peek() {
     if (lookahead < 0)
-      lookahead = stream->get();
+      lookahead = next_byte();
     return lookahead;
   }
 
@@ -71,12 +72,16 @@ public:
   std::int32_t get_line() const { return line; }
 
 private:
+  // Memory streams, the most common input, are read without a virtual call per byte.
+  int next_byte() { return memory ? memory->get_byte() : stream->get(); }
   static std::int32_t count_lines(const char *data, std::size_t size);
   // The rest of a read of which `done` bytes are in buffer already, their lines not yet
   // counted.
   std::size_t finish_read(char *buffer, std::size_t size, std::size_t done);
 
   IO::Base *stream;
+  // The stream when it is exactly a Memory, whose get() is known; null otherwise.
+  IO::Memory *memory = nullptr;
   std::unique_ptr<IO::ZlibCompressed> decompressor;
   std::int32_t line = 1;
   std::int32_t lookahead = -1;

@@ -53,15 +53,6 @@ std::size_t Memory::put(char c) {
   return 1;
 }
 
-int Memory::get() {
-  require_access(READ);
-  if (pos == size) {
-    mark_end();
-    return -1;
-  }
-  return static_cast<unsigned char>(data[pos++]);
-}
-
 bool Memory::getline(std::string &line) {
   require_access(READ);
   if (pos == size) {

@@ -20,7 +20,18 @@ public:
   std::size_t do_read(char *buffer, std::size_t size) override;
   std::size_t put(char c) override;
   bool getline(std::string &line) override;
-  int get() override;
+  int get() override { return get_byte(); }
+  // What get() does, for readers that know the stream is exactly a Memory and read it a
+  // byte at a time: without the virtual call it inlines.
+  int get_byte() {
+    if (!(mode & READ))
+      require_access(READ);
+    if (pos == size) {
+      mark_end();
+      return -1;
+    }
+    return static_cast<unsigned char>(data[pos++]);
+  }
   const NativeHandle &get_handle(Mode access) override;
 
   SeekOffset seek(SeekOffset offset, SeekType origin) override;
