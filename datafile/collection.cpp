@@ -14,18 +14,18 @@ namespace Qel::DataFile {
 // when the stack overflows.
 class Collection::LoadingGuard {
 public:
-  LoadingGuard(Collection &collection, const std::string &name) : loading(collection.loading) {
-    for (std::string_view other : loading)
-      if (other == name)
+  LoadingGuard(Collection &collection, const std::string &name, bool required) : loading(collection.loading) {
+    for (const Loading &other : loading)
+      if (other.name == name)
         throw data_error(name, 0, "recursive reference: the item is already being loaded");
-    loading.push_back(name);
+    loading.push_back({name, required});
   }
   ~LoadingGuard() { loading.pop_back(); }
   LoadingGuard(const LoadingGuard &) = delete;
   LoadingGuard &operator=(const LoadingGuard &) = delete;
 
 private:
-  std::vector<std::string_view> &loading;
+  std::vector<Loading> &loading;
 };
 
 Collection::Collection() = default;
@@ -38,20 +38,24 @@ void Collection::add_source(CollectionSource &source) { sources.push_back(&sourc
 void Collection::set_fallback(Collection *other) { fallback = other; }
 
 Variant &Collection::get_item(const std::string &name, const CollectionItemTypeBase *type) {
-  Variant *stored = find_item(name, type);
+  Variant *stored = request(name, type, true);
   if (!stored)
     throw key_error(name);
   return *stored;
 }
 
 Variant *Collection::find_item(const std::string &name, const CollectionItemTypeBase *type) {
+  return request(name, type, false);
+}
+
+Variant *Collection::request(const std::string &name, const CollectionItemTypeBase *type, bool required) {
   Collection *coll = this;
   for (;;) {
     if (Variant *stored = coll->find_stored(name))
       return stored;
     if (!type)
       return nullptr;
-    if (coll->provide(name, *type))
+    if (coll->provide(name, *type, required))
       return coll->find_stored(name);
     if (!coll->fallback)
       return nullptr;
@@ -63,8 +67,8 @@ Variant *Collection::find_item(const std::string &name, const CollectionItemType
   }
 }
 
-bool Collection::provide(const std::string &name, const CollectionItemTypeBase &type) {
-  LoadingGuard guard(*this, name);
+bool Collection::provide(const std::string &name, const CollectionItemTypeBase &type, bool required) {
+  LoadingGuard guard(*this, name, required);
   if (type.can_create()) {
     type.create_item(*this, name);
     if (find_stored(name))
@@ -157,7 +161,8 @@ void Collection::load_items(const CollectionItemTypeBase *type) {
     for (const auto &name : source.get_names(*type)) {
       if (find_stored(name))
         continue;
-      LoadingGuard guard(*this, name);
+      // A source offers the item, so the creator need not make it.
+      LoadingGuard guard(*this, name, false);
       if (type->can_create()) {
         type->create_item(*this, name);
         if (find_stored(name))

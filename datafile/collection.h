@@ -103,6 +103,11 @@ public:
   template <typename T>
   void add(const std::string &name, T *item);
 
+protected:
+  // For a creator: whether its item was asked for with get, which fails without it, rather
+  // than with find, which gives null; a creator can then report what it lacks.
+  bool is_required() const { return !loading.empty() && loading.back().required; }
+
 private:
   using ItemMap = std::map<std::string, Variant, std::less<>>;
 
@@ -113,8 +118,10 @@ private:
   // 0 unavailable (or held with another class), 1 held, 2 loadable from a source.
   int get_status(const std::string &name, const CollectionItemTypeBase &type) const;
   const CollectionItemTypeBase *find_compatible_type(const CollectionItemTypeBase &type) const;
+  // The search of find_item; `required` tells creators that get_item asked.
+  Variant *request(const std::string &name, const CollectionItemTypeBase *type, bool required);
   // Makes or loads a missing item into this collection; false when nothing provides it.
-  bool provide(const std::string &name, const CollectionItemTypeBase &type);
+  bool provide(const std::string &name, const CollectionItemTypeBase &type, bool required);
   class LoadingGuard;
 
   std::vector<std::unique_ptr<CollectionItemTypeBase>> types;
@@ -123,8 +130,12 @@ private:
   std::unordered_map<std::string_view, Variant *> index;
   std::vector<CollectionSource *> sources;
   Collection *fallback = nullptr;
-  // Names being made or loaded right now, to catch items that refer to themselves.
-  std::vector<std::string_view> loading;
+  struct Loading {
+    std::string_view name;
+    bool required;
+  };
+  // Items being made or loaded right now, to catch items that refer to themselves.
+  std::vector<Loading> loading;
 };
 
 // Reads a collection file: each loadable item type's keyword with a name and a block of

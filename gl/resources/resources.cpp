@@ -230,8 +230,10 @@ Program *Resources::create_program(const std::string &name) {
   const std::string_view module_name = std::string_view(name).substr(0, name.size() - 7);
   if (!ends_with(name, ".shader") || (!ends_with(module_name, ".glsl") && !ends_with(module_name, ".spv")))
     return nullptr;
-  // A missing module is reported under its own name, not the program's.
-  return new Program(get<Module>(module_name), {});
+  // Under get a missing module is reported under its own name, not the program's; under
+  // find the program is just absent.
+  const Module *module = is_required() ? &get<Module>(module_name) : find<Module>(module_name);
+  return module ? new Program(*module, {}) : nullptr;
 }
 
 Resources::Loader::Loader(Resources &r) : Collection::Loader(r), resources(r) {

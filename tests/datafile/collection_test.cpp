@@ -306,6 +306,30 @@ TEST(CollectionCreator, CreatesBeforeAnySourceAndNullFallsThrough) {
   EXPECT_EQ(log, (std::vector<std::string>{"src.load(loaded.w)"}));
 }
 
+// Its creator notes how each widget was asked for, after asking for another one itself.
+class AskingCollection : public Collection {
+public:
+  std::vector<std::string> asked;
+
+  AskingCollection() {
+    add_type<Widget>().suffix(".w").creator([this](const std::string &name) -> Widget * {
+      if (name == "outer.w")
+        find<Widget>("inner.w");
+      asked.push_back(name + (is_required() ? " by get" : " by find"));
+      return nullptr;
+    });
+  }
+};
+
+TEST(CollectionCreator, LearnsWhetherGetOrFindAsked) {
+  AskingCollection coll;
+  EXPECT_EQ(coll.find<Widget>("a.w"), nullptr);
+  EXPECT_THROW(coll.get<Widget>("a.w"), Qel::key_error);
+  EXPECT_THROW(coll.get<Widget>("outer.w"), Qel::key_error);
+  EXPECT_EQ(coll.asked,
+            (std::vector<std::string>{"a.w by find", "a.w by get", "inner.w by find", "outer.w by get"}));
+}
+
 TEST(CollectionAdd, NullIsRefused) {
   Collection coll;
   EXPECT_EQ(failure([&] { coll.add<Square>("s", nullptr); }), "Collection::add(item)");

@@ -119,8 +119,7 @@ TEST_F(ResourcesGLTest, MakesAProgramOfAModuleNameWithShaderAppended) {
 TEST_F(ResourcesGLTest, MakesNoProgramOfOtherNames) {
   Resources resources;
   EXPECT_EQ(resources.find<Program>("_material_0123456789abcdef.shader"), nullptr);
-  // A program of a module name is no data file: the module it lacks is the error.
-  EXPECT_THROW(resources.find<Program>("missing.glsl.shader"), Qel::key_error);
+  EXPECT_EQ(resources.find<Program>("missing.glsl.shader"), nullptr);
 }
 
 TEST(ResourcesFonts, ReadsAFontFileByItsSuffix) {
