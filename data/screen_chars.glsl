@@ -50,8 +50,9 @@ void main()
   vec2 corner = sign(vertex.xy)*0.5;
   vec3 position = cell.position+vec3(corner.x*cell.flip, corner.y, 0.0);
   gl_Position = clip_eye_matrix*(eye_world_matrix*vec4(position, 1.0));
-  vec2 atlas_cell = vec2(float(cell.code%16u), float(cell.code/16u));
-  out vec2 glyph_coord = vec2(atlas_cell.x+corner.x+0.5, 16.0-atlas_cell.y-0.5+corner.y)/16.0;
+  // The glyph's slot of the atlas, counted from its bottom left, and the place within it.
+  out vec2 atlas_cell = vec2(float(cell.code%16u), 15.0-float(cell.code/16u));
+  out vec2 glyph_coord = corner+0.5;
   out vec3 ink = palette_color(cell.color);
 }
 
@@ -61,7 +62,11 @@ layout(location=0) out vec4 frag_color;
 void main()
 {
   // Blank pixels let the paper behind show, so code 32 leaves nothing on the screen.
-  if(texture(font_tex, glyph_coord).a<0.5)
+  // Each 8 x 8 design lies a pixel inside its 10 x 10 slot; samples stay half a texel
+  // inside the design, so no position or filtering reaches past its edge.
+  vec2 texel = clamp(glyph_coord*8.0, vec2(0.5), vec2(7.5));
+  vec2 uv = (floor(atlas_cell+0.5)*10.0+1.0+texel)/160.0;
+  if(texture(font_tex, uv).a<0.5)
     discard;
   frag_color = vec4(ink, 1.0);
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Draws the atlas and writes the font of the production's 8 x 8 characters.
 
-Reads data/petscii-glyphs.txt and writes data/petscii.png (a 128 x 128 RGBA atlas of 16 x 16
-cells, code c at column c % 16 and row c // 16 from the top, ink white and opaque, the rest
-transparent) and data/petscii.font (every code a glyph one unit square on the baseline).
+Reads data/petscii-glyphs.txt and writes data/petscii.png (a 160 x 160 RGBA atlas of 16 x 16
+slots of 10 x 10 pixels, code c in the slot at column c % 16 and row c // 16 from the top,
+its 8 x 8 design inside a transparent pixel all round, ink white and opaque, the rest
+transparent) and data/petscii.font (every code a glyph one unit square on the baseline,
+textured with its design). The padding keeps filtering at a glyph's edge off the next
+glyph's ink.
     tools/make-font.py [design file] [output directory]
 """
 import os
@@ -12,7 +15,9 @@ import sys
 import zlib
 
 CELL = 8
+SLOT = 10
 COLUMNS = 16
+SIZE = SLOT * COLUMNS
 
 
 def read_designs(path):
@@ -53,11 +58,10 @@ def png(width, height, rows):
 
 
 def atlas_rows(glyphs):
-    size = CELL * COLUMNS
-    rows = [[0] * (size * 4) for _ in range(size)]
+    rows = [[0] * (SIZE * 4) for _ in range(SIZE)]
     for code, design in glyphs.items():
-        left = code % COLUMNS * CELL
-        top = code // COLUMNS * CELL
+        left = code % COLUMNS * SLOT + 1
+        top = code // COLUMNS * SLOT + 1
         for y, row in enumerate(design):
             for x, pixel in enumerate(row):
                 if pixel == '#':
@@ -67,14 +71,14 @@ def atlas_rows(glyphs):
 
 def font_text():
     lines = ['// Made by tools/make-font.py from petscii-glyphs.txt: each glyph one unit square on the',
-             '// baseline, its cell of the 16 x 16 atlas.',
+             '// baseline, its design in its slot of the 16 x 16 atlas.',
              'native_size 8;', 'ascent 1;', 'descent 0;', 'cap_height 0.875;', 'x_height 0.625;',
              'texture "petscii.png";']
     for code in range(256):
-        s1 = code % COLUMNS / COLUMNS
-        t2 = 1 - code // COLUMNS / COLUMNS
+        s1 = (code % COLUMNS * SLOT + 1) / SIZE
+        t2 = 1 - (code // COLUMNS * SLOT + 1) / SIZE
         lines.append('glyph %d { texcoords %g %g %g %g; size 1 1; offset 0 0; advance 1; };' %
-                     (code, s1, t2 - 1 / COLUMNS, s1 + 1 / COLUMNS, t2))
+                     (code, s1, t2 - CELL / SIZE, s1 + CELL / SIZE, t2))
     return '\n'.join(lines) + '\n'
 
 
@@ -83,9 +87,8 @@ def main():
     design = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, 'data', 'petscii-glyphs.txt')
     out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, 'data')
     glyphs = read_designs(design)
-    size = CELL * COLUMNS
     with open(os.path.join(out, 'petscii.png'), 'wb') as f:
-        f.write(png(size, size, atlas_rows(glyphs)))
+        f.write(png(SIZE, SIZE, atlas_rows(glyphs)))
     with open(os.path.join(out, 'petscii.font'), 'w') as f:
         f.write(font_text())
 

@@ -75,6 +75,25 @@ TEST(LaunchScreenGlyphs, TheThreeLinesShowTheProductionsDesigns) {
   }
   EXPECT_GT(ink, 1000u);
   EXPECT_EQ(wrong, 0u);
+  // Between the words nothing at all, up to the spaces' edges: the glyph below the space
+  // in the atlas has ink along their shared edge, which filtering showed as an underscore.
+  for (int row = 0; row < 3; ++row) {
+    const std::string &line = lines[row];
+    const double left = 960 - 24.0 * static_cast<double>(line.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] != ' ')
+        continue;
+      unsigned lit = 0;
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) {
+          const auto px = static_cast<std::size_t>(left + 48.0 * static_cast<double>(i) + x);
+          const auto py = static_cast<std::size_t>(baselines[row] - 48 + y);
+          // Faint too: a blend of a quarter of the ink is a red of 40.
+          lit += picture.rgb[(py * picture.width + px) * 3] > 16;
+        }
+      EXPECT_EQ(lit, 0u) << "the space at " << i << " of line " << row;
+    }
+  }
 }
 
 }  // namespace
