@@ -18,9 +18,9 @@ with open(os.devnull, 'w') as quiet:
 
 def main():
     zs = []
-    # The sphere: radius from 35 down to 6 and back, a pulse of at most 1.5 / (1 - 0.5),
+    # The sphere: radius from 35 down to 9 and back, a pulse of at most 1.5 / (1 - 0.5),
     # any rotation and any place of its centre on the screen.
-    for radius in (6, 8, 12, 20, 35):
+    for radius in (9, 12, 20, 35):
         for pulse in (0, 3):
             for rotation in ((0, 0), (7.3, 3.1), (19.5, 12.0)):
                 for center in ((20, 12.5), (6.5, 6.5), (33.5, 18.5)):
@@ -30,9 +30,9 @@ def main():
                                 zs.append(sphere_cell(col, row, radius, pulse, rotation, center)[2])
                             except ZeroDivisionError:
                                 zs.append(1.0)  # the cell at the very centre, face on
-    # The vortex: gather band 0 to 1, depth 0 to 0.8, travel and curve as the timeline sets.
-    for band in (0.5, 1):
-        for depth in (0, 0.8):
+    # The vortex: gather band 0 to 5, depth 0 to 3, travel and curve as the timeline sets.
+    for band in (1, 2.5, 5):
+        for depth in (0, 0.8, 3):
             for travel in (0, 0.3, 0.7):
                 for row in range(25):
                     for col in range(40):

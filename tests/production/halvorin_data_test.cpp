@@ -9,6 +9,7 @@
 #include "gl/render/font.h"
 #include "gl/render/offscreen_view.h"
 #include "gl/render/render_target.h"
+#include "gl/render/renderer.h"
 #include "demoscene/animate.h"
 #include "demoscene/sequencer.h"
 #include "demoscene/stage.h"
@@ -33,6 +34,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -117,6 +121,38 @@ TEST_F(HalvorinData, TheDemoShowsTheScreenOnTheMonitorThroughTheStageCamera) {
   EXPECT_LT(border[0], border[2]);
 }
 
+// Blank cells show nothing wherever they stand: the glyphs are sampled inside their own
+// design, whose neighbours in the atlas (the "0" below the space) have ink next to it.
+// The cells' edges are put on pixel centres, where a sample lands on the glyph's edge and
+// rounding decides on which side, each row and column a little off the next.
+TEST_F(HalvorinData, BlankCellsAtFractionalPlacesShowOnlyThePaper) {
+  Screen screen(*resources);
+  // screen.camera: 28 rows at 16:9 around (20, 12.5) on the 1920 x 1080 target.
+  const double cells_per_pixel = 28.0 / 1080, left = 20 - 14.0 * 16 / 9, bottom = 12.5 - 14;
+  const auto on_pixel_centre = [&](double edge, double origin, double nudge) {
+    const double pixel = std::round((edge - origin) / cells_per_pixel - 0.5) + 0.5;
+    return static_cast<float>(pixel * cells_per_pixel + origin + nudge);
+  };
+  std::vector<ScreenState::Cell> &cells = screen.get_cells();
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const double col = static_cast<double>(i % 40), row = static_cast<double>(i / 40);
+    cells[i].code = 32;
+    cells[i].color = 1;  // white, far from the paper and the border
+    cells[i].position.x = on_pixel_centre(col, left, row * 2e-7) + 0.5f;
+    cells[i].position.y = on_pixel_centre(24 - row, bottom, (col - 20) * 2e-7) + 0.5f;
+  }
+  GL::Renderer renderer;
+  renderer.begin();
+  screen.setup_frame(renderer);
+  renderer.end();
+  const std::vector<QelTest::Pixel> pixels =
+      QelTest::read_pixels(screen.get_target().get_target_texture(0u), 1920, 1080);
+  // The paper is (41, 36, 140) and the border at most (115, 110, 242): any red above that
+  // is ink.
+  const auto ink = std::count_if(pixels.begin(), pixels.end(), [](const QelTest::Pixel &p) { return p[0] > 128; });
+  EXPECT_EQ(ink, 0) << "pixels of a neighbouring glyph";
+}
+
 TEST_F(HalvorinData, TheScreenCameraFramesTheCellsAt16To9) {
   const GL::Camera &camera = resources->get<GL::Camera>("screen.camera");
   // Orthographic over 28 rows' height, so 49.78 columns' width: the 40 x 25 cells and a
@@ -187,11 +223,11 @@ TEST_F(HalvorinData, TheFramesAreWhatTheirScriptMakes) {
   const std::string frames = QelTest::read_bytes(data_dir + "/halvorin.frames");
   EXPECT_EQ(QelTest::read_bytes(scratch / "made.frames"), frames);
   EXPECT_EQ(frames.find('\r'), std::string::npos) << "line feeds only";
-  // Five frames, each of 2 + 1000 + 1000 values, headers in upper-case hex.
+  // Eleven frames, each of 2 + 1000 + 1000 values, headers in upper-case hex.
   const QelTest::TextPattern header("unsigned char frame([0-9A-F]+)\\[\\]=\\{");
-  EXPECT_EQ(header.find_all(frames).size(), 5u);
+  EXPECT_EQ(header.find_all(frames).size(), 11u);
   // Each value ends in a comma; the first line is a comment.
-  EXPECT_EQ(std::count(frames.begin() + frames.find('\n'), frames.end(), ','), 5 * 2002);
+  EXPECT_EQ(std::count(frames.begin() + frames.find('\n'), frames.end(), ','), 11 * 2002);
 }
 
 TEST_F(HalvorinData, TheFontHasEveryCodeAsAUnitSquareOnTheBaseline) {
@@ -336,33 +372,73 @@ TEST_F(HalvorinTimeline, ShowsImagesOnlyUnderACascadeOrTheEnding) {
         << describe(image);
 }
 
-TEST_F(HalvorinTimeline, ContentActionsTakeTurnsOnBarLines) {
+// The layers a content action fills: next codes, next colours, phases, positions.
+std::uint32_t layers_of(const Entry &e) {
+  return dynamic_cast<const ScreenState::ContentSource &>(*e.action).get_layers() & 15u;
+}
+
+TEST_F(HalvorinTimeline, ContentActionsStartOnBarLinesAndShareNoLayer) {
   std::vector<Entry> content;
   std::copy_if(schedule.begin(), schedule.end(), std::back_inserter(content), is_content);
   for (std::size_t i = 0; i < content.size(); ++i) {
     EXPECT_EQ(std::fmod(content[i].start, 4.0f), 0.0f) << describe(content[i]);
-    for (std::size_t j = i + 1; j < content.size(); ++j) {
-      // A picture turns in under its cascade; anything else has the screen to itself.
-      const bool pair = (content[i].kind == "show_image") != (content[j].kind == "show_image");
-      if (!pair) {
-        EXPECT_FALSE(overlap(content[i], content[j])) << describe(content[i]) << " and " << describe(content[j]);
+    // A picture turns in under its cascade and a cascade may turn cells that an effect
+    // moves; two that fill the same layer would overwrite each other.
+    for (std::size_t j = i + 1; j < content.size(); ++j)
+      if (overlap(content[i], content[j])) {
+        EXPECT_EQ(layers_of(content[i]) & layers_of(content[j]), 0u)
+            << describe(content[i]) << " and " << describe(content[j]);
       }
-    }
   }
 }
 
 TEST_F(HalvorinTimeline, ACascadeResetsThePositionsAfterEachPositionEffect) {
   std::vector<Entry> content;
   std::copy_if(schedule.begin(), schedule.end(), std::back_inserter(content), is_content);
-  std::sort(content.begin(), content.end(), [](const Entry &a, const Entry &b) { return a.start < b.start; });
-  for (std::size_t i = 0; i < content.size(); ++i) {
-    if (content[i].kind.rfind("main_stage.", 0) != 0)
+  for (const Entry &effect : content) {
+    if (effect.kind.rfind("main_stage.", 0) != 0)
       continue;
-    SCOPED_TRACE(describe(content[i]));
-    ASSERT_LT(i + 1, content.size());
-    const Entry &next = content[i + 1];
-    ASSERT_EQ(next.kind, "flip_cascade") << describe(next);
-    EXPECT_TRUE(static_cast<const FlipCascade *>(next.action)->reset_positions);
+    SCOPED_TRACE(describe(effect));
+    float next = FLT_MAX;
+    for (const Entry &e : content)
+      if (e.start >= effect.end)
+        next = std::min(next, e.start);
+    EXPECT_TRUE(std::any_of(content.begin(), content.end(), [&](const Entry &e) {
+      return e.start == next && e.kind == "flip_cascade" && static_cast<const FlipCascade *>(e.action)->reset_positions;
+    }));
+  }
+}
+
+// Every picture turns in: the cells it changes from the picture before (or from the
+// screen's own codes, for the first) all lie inside the bounds of a cascade it runs under.
+TEST_F(HalvorinTimeline, EachPictureTurnsInUnderACascadeCoveringWhatItChanges) {
+  std::vector<Entry> images = of_kind("show_image");
+  std::stable_sort(images.begin(), images.end(), [](const Entry &a, const Entry &b) { return a.start < b.start; });
+  const std::vector<Entry> cascades = of_kind("flip_cascade");
+  std::vector<unsigned> codes(1000), colors(1000);
+  for (unsigned i = 0; i < 1000; ++i) {
+    codes[i] = i % 256;
+    colors[i] = i % 16;
+  }
+  ASSERT_FALSE(images.empty());
+  for (const Entry &image : images) {
+    SCOPED_TRACE(describe(image));
+    const auto &picture = *static_cast<const ShowImage *>(image.action);
+    std::array<int, 4> covered{0, 0, -1, -1};
+    for (const Entry &cascade : cascades)
+      if (within(image, cascade))
+        covered = static_cast<const FlipCascade *>(cascade.action)->bounds;
+    unsigned uncovered = 0;
+    for (unsigned i = 0; i < 1000; ++i) {
+      // A colour change shows only where there is ink.
+      const bool changed = picture.characters[i] != codes[i] || (picture.colors[i] != colors[i] && codes[i] != 32);
+      const int col = static_cast<int>(i % 40), row = static_cast<int>(i / 40);
+      const bool inside = col >= covered[0] && row >= covered[1] && col <= covered[2] && row <= covered[3];
+      uncovered += changed && !inside;
+      codes[i] = picture.characters[i];
+      colors[i] = picture.colors[i];
+    }
+    EXPECT_EQ(uncovered, 0u) << "cells that change outside the cascade's bounds";
   }
 }
 

@@ -9,6 +9,7 @@
 #include "production/resources.h"
 #include "tests/gl/support/gl_test.h"
 #include "tests/production/frame_helpers.h"
+#include "tests/production/screen_sample_helpers.h"
 #include "tests/support/project_paths.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/subprocess.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -88,7 +90,8 @@ struct ShowRun {
 // The harness through tools/run-production from BUILD/run, with the reference frames' size
 // and rate (tools/make-golden-frames takes the same), capturing the frames at `beats` into
 // `captures`; with `stop` it ends after the last of them.
-ShowRun play(const std::string &build, const std::string &captures, const std::string &beats, bool stop) {
+ShowRun play(const std::string &build, const std::string &captures, const std::string &beats, bool stop,
+             const std::string &screen_samples = "") {
   QelTest::ProgramRun run;
   run.program = QelTest::source_dir() + "/tools/run-production";
   // A coarse rate keeps the sanitizer build's run short; the steps are exact all the same.
@@ -98,6 +101,7 @@ ShowRun play(const std::string &build, const std::string &captures, const std::s
                                        {"QEL_CAPTURE_DIR", captures},
                                        {"QEL_CAPTURE_BEATS", beats},
                                        {"QEL_CAPTURE_STOP", stop ? "1" : ""},
+                                       {"QEL_CAPTURE_SCREEN", screen_samples},
                                        {"ALSOFT_DRIVERS", "null"},
                                        {"MESA_SHADER_CACHE_DISABLE", "true"}});
   ShowRun show;
@@ -132,7 +136,8 @@ protected:
   // The whole show capturing every section's frame, and a second run up to the sphere's.
   static void SetUpTestSuite() {
     whole_dir = std::make_unique<QelTest::ScratchDir>();
-    whole = std::make_unique<ShowRun>(play(QelTest::binary_dir(), whole_dir->str(), joined(beats_up_to("")), false));
+    whole = std::make_unique<ShowRun>(
+        play(QelTest::binary_dir(), whole_dir->str(), joined(beats_up_to("")), false, *whole_dir / "screen"));
     second_dir = std::make_unique<QelTest::ScratchDir>();
     second = std::make_unique<ShowRun>(play(QelTest::binary_dir(), second_dir->str(), joined(beats_up_to("sphere")), true));
   }
@@ -233,6 +238,95 @@ TEST_F(ProductionRun, ASecondRunShowsTheSameFramesBitForBit) {
   ASSERT_EQ(second->captured, beats);
   for (const std::string &beat : beats)
     EXPECT_TRUE(QelTest::read_ppm(*second_dir / ("beat-" + beat + ".ppm")) == whole_frame(beat)) << "beat " << beat;
+}
+
+// What a viewer of the whole show sees of the character screen: the harness's samples of
+// every frame, with the first frame at or after a beat.
+struct ScreenRecord {
+  std::vector<QelTest::ScreenSamples> frames;
+  const std::vector<float> &beats;
+
+  const QelTest::ScreenSamples &at(float beat) const {
+    const auto found = std::lower_bound(beats.begin(), beats.end(), beat);
+    return frames[std::min<std::size_t>(found - beats.begin(), frames.size() - 1)];
+  }
+};
+
+// A section and what it must show, averaged over its frames at whole beats: coverage, the
+// share of the cells' area that differs from the paper, and motion, the share that
+// differs from the frame one beat later. Each threshold lies below what the show measured
+// (in the comment), and above what the sections showed when their effects moved mostly
+// blank cells.
+struct SectionLook {
+  const char *name;
+  float start, end;
+  double coverage, motion;
+};
+const SectionLook section_looks[] = {
+    {"title", 0, 32, 0.15, 0.01},       // measured 0.246, 0.045
+    {"bars", 32, 104, 0.35, 0.15},      // 0.500, 0.320; with blank cells 0.059, 0.048
+    {"sphere", 104, 176, 0.30, 0.08},   // 0.531, 0.233; 0.034, 0.026
+    {"vortex", 176, 248, 0.15, 0.10},   // 0.224, 0.212; 0.064, 0.007
+    {"greetings", 248, 312, 0.12, 0.04},  // 0.161, 0.079; 0.035, 0.048
+    {"pictures", 312, 352, 0.35, 0.03},  // 0.509, 0.055
+    {"ending", 352, 368, 0.05, 0.02},   // 0.107, 0.045
+};
+// Where the title picture stands whole, before the bars' picture turns in.
+constexpr float title_standing[] = {24, 28};
+
+TEST_F(ProductionRun, EverySectionFillsTheScreenAndKeepsItMoving) {
+  ASSERT_TRUE(whole->ended);
+  const ScreenRecord record{QelTest::read_screen_samples(*whole_dir / "screen"), whole->beats};
+  ASSERT_EQ(record.frames.size(), whole->beats.size());
+  std::map<std::string, double> measured;
+  for (const SectionLook &section : section_looks) {
+    double covered = 0, moved = 0;
+    unsigned beats = 0;
+    for (float beat = section.start; beat + 1 <= section.end; ++beat, ++beats) {
+      covered += QelTest::coverage(record.at(beat));
+      moved += QelTest::change(record.at(beat), record.at(beat + 1));
+    }
+    covered /= beats;
+    moved /= beats;
+    measured[section.name] = covered;
+    std::printf("%-10s coverage %.3f motion %.3f\n", section.name, covered, moved);
+    EXPECT_GE(covered, section.coverage) << section.name;
+    EXPECT_GE(moved, section.motion) << section.name;
+  }
+  // The two effects that gather cells into shapes show at least as much as the title
+  // picture (0.067).
+  double title = 0;
+  for (float beat = title_standing[0]; beat < title_standing[1]; ++beat)
+    title += QelTest::coverage(record.at(beat)) / (title_standing[1] - title_standing[0]);
+  EXPECT_GE(measured["vortex"], title);
+  EXPECT_GE(measured["greetings"], title);
+}
+
+// Sections hand over through cascades, fades and effects, so no frame brings or takes
+// away much of what the one before showed: the bars' fastest frame does 0.11 of the
+// cells' area, the sunset's bottom half that once turned up at once 0.38. The ending's
+// waves, which blank the end text in five steps, are the cut the timeline means.
+const float intended_cuts[][2] = {{360, 362.5f}};
+constexpr double largest_jump = 0.15;
+
+TEST_F(ProductionRun, NoFrameJumpsFromTheOneBefore) {
+  ASSERT_TRUE(whole->ended);
+  const std::vector<QelTest::ScreenSamples> samples = QelTest::read_screen_samples(*whole_dir / "screen");
+  ASSERT_EQ(samples.size(), whole->beats.size());
+  double largest = 0;
+  float largest_at = 0;
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    const float beat = whole->beats[i];
+    const bool meant = std::any_of(std::begin(intended_cuts), std::end(intended_cuts),
+                                   [&](const float(&cut)[2]) { return beat >= cut[0] && beat <= cut[1]; });
+    const double step = QelTest::jump(samples[i - 1], samples[i]);
+    if (!meant && step > largest) {
+      largest = step;
+      largest_at = beat;
+    }
+    EXPECT_TRUE(meant || step <= largest_jump) << "beat " << beat << ": " << 100 * step << " % of the cells' area";
+  }
+  std::printf("largest change from one frame to the next: %.3f at beat %g\n", largest, largest_at);
 }
 
 }  // namespace

@@ -8,6 +8,11 @@
 // each is read back into QEL_CAPTURE_DIR/beat-B.ppm (binary PPM, top row first) and logged
 // as "capture B". With QEL_CAPTURE_STOP not empty the program ends after the last of them.
 //
+// QEL_CAPTURE_SCREEN names a file that gets, for every logged frame, the character screen's
+// own picture (its 1920 x 1080 target) sampled every 12 pixels from (6, 6): 160 x 90 RGB
+// samples, top row first. A frame's motion can be measured from them without writing
+// whole frames to disk.
+//
 // Leaks are counted: the GL names alive and the heap bytes in use when the launcher has
 // made its window, context and sound output, and again when the demo, the collection and
 // the framework's own objects are gone, as "gl_names BEFORE AFTER" and
@@ -15,8 +20,10 @@
 #include "demoscene/launcher.h"
 #include "demoscene/sequencer.h"
 #include "gl/backends/opengl/extensions.h"
+#include "gl/core/texture_2d.h"
 #include "production/halvorin.h"
 #include "production/resources.h"
+#include "production/screen.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -86,6 +93,8 @@ public:
       log = std::fopen(path, "w");
     if (const char *dir = std::getenv("QEL_CAPTURE_DIR"))
       capture_dir = dir;
+    if (const char *path = std::getenv("QEL_CAPTURE_SCREEN"))
+      screen_samples = std::fopen(path, "wb");
     capture_beats = listed_beats(std::getenv("QEL_CAPTURE_BEATS"));
     const char *stop = std::getenv("QEL_CAPTURE_STOP");
     stop_after_captures = stop && *stop;
@@ -101,6 +110,8 @@ public:
     resources.reset();
     Qel::DemoScene::Resources::release_instance();
     std::vector<unsigned char>().swap(pixels);
+    std::vector<unsigned char>().swap(screen_pixels);
+    std::vector<unsigned char>().swap(samples);
     const unsigned gl_names_after = live_gl_names();
     const std::size_t heap_bytes_after = heap_bytes();
     if (log) {
@@ -109,6 +120,8 @@ public:
       std::fprintf(log, "gl_errors %u\nend\n", gl_errors);
       std::fclose(log);
     }
+    if (screen_samples)
+      std::fclose(screen_samples);
   }
 
   Qel::DemoScene::Resources &get_resources() override { return *resources; }
@@ -126,6 +139,8 @@ public:
     const float beat = demo->get_sequencer().get_current_beat();
     if (log)
       std::fprintf(log, "frame %.6f\n", beat);
+    if (screen_samples)
+      sample_screen();
     if (next_capture < capture_beats.size() && beat >= std::stof(capture_beats[next_capture])) {
       capture(capture_beats[next_capture]);
       ++next_capture;
@@ -135,6 +150,31 @@ public:
   }
 
 private:
+  static constexpr unsigned screen_width = 1920, screen_height = 1080, sample_step = 12;
+
+  void sample_screen() {
+    const Qel::GL::Texture2D &texture =
+        demo->get_thing<Screen>("main_stage.screen")->get_target().get_target_texture(0u);
+    screen_pixels.resize(std::size_t(screen_width) * screen_height * 4);
+    auto get_image =
+        reinterpret_cast<PFNGLGETTEXTUREIMAGEPROC>(Qel::GL::get_proc_address("glGetTextureImage"));
+    GLint pack_buffer = 0;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_buffer);
+    auto bind_buffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(Qel::GL::get_proc_address("glBindBuffer"));
+    bind_buffer(GL_PIXEL_PACK_BUFFER, 0);
+    get_image(texture.get_id(), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(screen_pixels.size()), screen_pixels.data());
+    bind_buffer(GL_PIXEL_PACK_BUFFER, GLuint(pack_buffer));
+    samples.clear();
+    for (unsigned y = sample_step / 2; y < screen_height; y += sample_step) {
+      const std::size_t row = screen_height - 1 - y;
+      for (unsigned x = sample_step / 2; x < screen_width; x += sample_step) {
+        const unsigned char *pixel = &screen_pixels[(row * screen_width + x) * 4];
+        samples.insert(samples.end(), pixel, pixel + 3);
+      }
+    }
+    std::fwrite(samples.data(), 1, samples.size(), screen_samples);
+  }
+
   // The frame just shown. Mesa's software rasterizer swaps by copying its back buffer to
   // the window and keeps it, so the back buffer holds the frame whatever covers the window
   // (the front buffer would be Mesa's stale copy). The renderer's read state is restored.
@@ -183,6 +223,8 @@ private:
   std::size_t next_capture = 0;
   bool stop_after_captures = false;
   std::vector<unsigned char> pixels;
+  std::FILE *screen_samples = nullptr;
+  std::vector<unsigned char> screen_pixels, samples;
 };
 
 }  // namespace

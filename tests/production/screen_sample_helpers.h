@@ -1,0 +1,32 @@
+#ifndef QEL_TESTS_PRODUCTION_SCREEN_SAMPLE_HELPERS_H
+#define QEL_TESTS_PRODUCTION_SCREEN_SAMPLE_HELPERS_H
+
+#include <string>
+#include <vector>
+
+namespace QelTest {
+
+// The character screen's picture of one frame as the capture harness samples it
+// (QEL_CAPTURE_SCREEN): its 1920 x 1080 target every 12 pixels, 160 x 90 RGB, top row first.
+struct ScreenSamples {
+  static constexpr unsigned columns = 160, rows = 90;
+  std::vector<unsigned char> rgb;
+};
+
+// Every frame of a harness's sample file, in the order it logged them; std::runtime_error
+// naming the file when its size is no whole number of frames.
+std::vector<ScreenSamples> read_screen_samples(const std::string &path);
+
+// What a viewer sees of the 40 x 25 cells, leaving out the border around them.
+// Coverage: the share of the cells' area whose colour differs from the paper's.
+double coverage(const ScreenSamples &frame);
+// The share of the cells' area whose colour differs between two frames.
+double change(const ScreenSamples &a, const ScreenSamples &b);
+// The share of the cells' area that shows, in one frame, a colour the other frame has
+// nowhere within about two cells: content that appeared or vanished rather than moved.
+// The larger of the two ways.
+double jump(const ScreenSamples &a, const ScreenSamples &b);
+
+}  // namespace QelTest
+
+#endif
