@@ -313,13 +313,17 @@ TEST_F(ProductionRun, NoFrameJumpsFromTheOneBefore) {
   ASSERT_TRUE(whole->ended);
   const std::vector<QelTest::ScreenSamples> samples = QelTest::read_screen_samples(*whole_dir / "screen");
   ASSERT_EQ(samples.size(), whole->beats.size());
+  QelTest::ColorNumbering numbering;
+  std::vector<QelTest::ScreenColors> colors;
+  for (const QelTest::ScreenSamples &frame : samples)
+    colors.push_back(numbering.colors_of(frame));
   double largest = 0;
   float largest_at = 0;
   for (std::size_t i = 1; i < samples.size(); ++i) {
     const float beat = whole->beats[i];
     const bool meant = std::any_of(std::begin(intended_cuts), std::end(intended_cuts),
                                    [&](const float(&cut)[2]) { return beat >= cut[0] && beat <= cut[1]; });
-    const double step = QelTest::jump(samples[i - 1], samples[i]);
+    const double step = QelTest::jump(colors[i - 1], colors[i]);
     if (!meant && step > largest) {
       largest = step;
       largest_at = beat;

@@ -3,7 +3,6 @@
 #include "tests/support/scratch_dir.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -14,15 +13,32 @@ namespace screen_sample_helpers {
 // screen.camera frames 28 rows at 16:9 around the cells' centre (20, 12.5).
 constexpr double view_height = 28, view_width = 28 * 16.0 / 9, center_x = 20, center_y = 12.5;
 constexpr unsigned target_width = 1920, target_height = 1080, step = 12;
+constexpr int columns = ScreenSamples::columns, rows = ScreenSamples::rows;
 // The paper under the cells (screen_bg.glsl), in 8 bits.
 constexpr int paper[3] = {41, 36, 140};
 // Colours closer than this are the same: the palette's nearest pair lies 20 apart.
 constexpr int tolerance = 8;
+// Six samples, a little under two cells: more than any cell moves from one frame to the
+// next at the harness's rate.
+constexpr int reach = 6;
 
-bool on_cells(unsigned column, unsigned row) {
+bool on_cells(int column, int row) {
   const double x = (column * step + step / 2.0) / target_width * view_width + center_x - view_width / 2;
   const double y = center_y + view_height / 2 - (row * step + step / 2.0) / target_height * view_height;
   return x > 0 && x < 40 && y > 0 && y < 25;
+}
+
+// The indices of the samples that lie on the cells, not on the border around them.
+const std::vector<int> &cell_samples() {
+  static const std::vector<int> samples = [] {
+    std::vector<int> on;
+    for (int row = 0; row < rows; ++row)
+      for (int column = 0; column < columns; ++column)
+        if (on_cells(column, row))
+          on.push_back(row * columns + column);
+    return on;
+  }();
+  return samples;
 }
 
 bool differs(const unsigned char *a, const int *b) {
@@ -34,53 +50,10 @@ bool differs(const unsigned char *a, const int *b) {
 
 template <typename Counted>
 double share_of_cells(Counted counted) {
-  unsigned on = 0, counted_samples = 0;
-  for (unsigned row = 0; row < ScreenSamples::rows; ++row)
-    for (unsigned column = 0; column < ScreenSamples::columns; ++column)
-      if (on_cells(column, row)) {
-        ++on;
-        counted_samples += counted((row * ScreenSamples::columns + column) * 3);
-      }
-  return double(counted_samples) / on;
-}
-
-// Six samples, a little under two cells: more than any cell moves from one frame to the
-// next at the harness's rate.
-constexpr int reach = 6;
-
-using ColorSet = std::uint64_t;
-
-// Each sample's colour on the cells as a bit of one numbering shared by both frames; the
-// border's shades count as no colour.
-std::vector<ColorSet> color_bits(const ScreenSamples &frame, std::vector<std::uint32_t> &colors) {
-  std::vector<ColorSet> bits(frame.rgb.size() / 3);
-  for (std::size_t i = 0; i < bits.size(); ++i) {
-    if (!on_cells(i % ScreenSamples::columns, i / ScreenSamples::columns))
-      continue;
-    const std::uint32_t color = frame.rgb[3 * i] << 16 | frame.rgb[3 * i + 1] << 8 | frame.rgb[3 * i + 2];
-    const auto found = std::find(colors.begin(), colors.end(), color);
-    if (found == colors.end() && colors.size() == 64)
-      throw std::runtime_error("more than 64 colours on the cells of two frames");
-    bits[i] = ColorSet(1) << (found - colors.begin());
-    if (found == colors.end())
-      colors.push_back(color);
-  }
-  return bits;
-}
-
-// The colours found within `reach` samples of each sample, a row pass then a column pass.
-std::vector<ColorSet> near_colors(const std::vector<ColorSet> &bits) {
-  constexpr int columns = ScreenSamples::columns, rows = ScreenSamples::rows;
-  std::vector<ColorSet> across(bits.size()), near(bits.size());
-  for (int row = 0; row < rows; ++row)
-    for (int column = 0; column < columns; ++column)
-      for (int c = std::max(0, column - reach); c <= std::min(columns - 1, column + reach); ++c)
-        across[row * columns + column] |= bits[row * columns + c];
-  for (int row = 0; row < rows; ++row)
-    for (int column = 0; column < columns; ++column)
-      for (int r = std::max(0, row - reach); r <= std::min(rows - 1, row + reach); ++r)
-        near[row * columns + column] |= across[r * columns + column];
-  return near;
+  unsigned counted_samples = 0;
+  for (int i : cell_samples())
+    counted_samples += counted(i);
+  return double(counted_samples) / double(cell_samples().size());
 }
 
 }  // namespace screen_sample_helpers
@@ -98,22 +71,50 @@ std::vector<ScreenSamples> read_screen_samples(const std::string &path) {
 }
 
 double coverage(const ScreenSamples &frame) {
-  return share_of_cells([&](std::size_t i) { return differs(&frame.rgb[i], paper); });
+  return share_of_cells([&](int i) { return differs(&frame.rgb[3 * i], paper); });
 }
 
 double change(const ScreenSamples &a, const ScreenSamples &b) {
-  return share_of_cells([&](std::size_t i) {
-    const int other[3] = {b.rgb[i], b.rgb[i + 1], b.rgb[i + 2]};
-    return differs(&a.rgb[i], other);
+  return share_of_cells([&](int i) {
+    const int other[3] = {b.rgb[3 * i], b.rgb[3 * i + 1], b.rgb[3 * i + 2]};
+    return differs(&a.rgb[3 * i], other);
   });
 }
 
-double jump(const ScreenSamples &a, const ScreenSamples &b) {
-  std::vector<std::uint32_t> colors;
-  const std::vector<ColorSet> bits_a = color_bits(a, colors), bits_b = color_bits(b, colors);
-  const std::vector<ColorSet> near_a = near_colors(bits_a), near_b = near_colors(bits_b);
-  const double appeared = share_of_cells([&](std::size_t i) { return !(bits_b[i / 3] & near_a[i / 3]); });
-  const double vanished = share_of_cells([&](std::size_t i) { return !(bits_a[i / 3] & near_b[i / 3]); });
+// The border's shades count as no colour; the near colours come from a row pass, then a
+// column pass.
+ScreenColors ColorNumbering::colors_of(const ScreenSamples &frame) {
+  ScreenColors result{std::vector<std::uint64_t>(columns * rows), std::vector<std::uint64_t>(columns * rows)};
+  for (int i : cell_samples()) {
+    const std::uint32_t color = frame.rgb[3 * i] << 16 | frame.rgb[3 * i + 1] << 8 | frame.rgb[3 * i + 2];
+    const auto found = std::find(colors.begin(), colors.end(), color);
+    if (found == colors.end() && colors.size() == 64)
+      throw std::runtime_error("more than 64 colours on the cells of the frames");
+    result.own[i] = std::uint64_t(1) << (found - colors.begin());
+    if (found == colors.end())
+      colors.push_back(color);
+  }
+  std::vector<std::uint64_t> across(columns * rows);
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column) {
+      std::uint64_t bits = 0;
+      for (int c = std::max(0, column - reach); c <= std::min(columns - 1, column + reach); ++c)
+        bits |= result.own[row * columns + c];
+      across[row * columns + column] = bits;
+    }
+  for (int i : cell_samples()) {
+    const int row = i / columns, column = i % columns;
+    std::uint64_t bits = 0;
+    for (int r = std::max(0, row - reach); r <= std::min(rows - 1, row + reach); ++r)
+      bits |= across[r * columns + column];
+    result.near[i] = bits;
+  }
+  return result;
+}
+
+double jump(const ScreenColors &a, const ScreenColors &b) {
+  const double appeared = share_of_cells([&](int i) { return !(b.own[i] & a.near[i]); });
+  const double vanished = share_of_cells([&](int i) { return !(a.own[i] & b.near[i]); });
   return std::max(appeared, vanished);
 }
 

@@ -1,6 +1,7 @@
 #ifndef QEL_TESTS_PRODUCTION_SCREEN_SAMPLE_HELPERS_H
 #define QEL_TESTS_PRODUCTION_SCREEN_SAMPLE_HELPERS_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,26 @@ std::vector<ScreenSamples> read_screen_samples(const std::string &path);
 double coverage(const ScreenSamples &frame);
 // The share of the cells' area whose colour differs between two frames.
 double change(const ScreenSamples &a, const ScreenSamples &b);
+// A frame's colours on the cells, ready to be compared with another frame's: each
+// sample's colour and the colours within about two cells of it, as bits of a numbering
+// that the frames of one show share.
+struct ScreenColors {
+  std::vector<std::uint64_t> own, near;
+};
+
+class ColorNumbering {
+public:
+  // std::runtime_error when the frames numbered show more than 64 colours on their cells.
+  ScreenColors colors_of(const ScreenSamples &frame);
+
+private:
+  std::vector<std::uint32_t> colors;
+};
+
 // The share of the cells' area that shows, in one frame, a colour the other frame has
 // nowhere within about two cells: content that appeared or vanished rather than moved.
 // The larger of the two ways.
-double jump(const ScreenSamples &a, const ScreenSamples &b);
+double jump(const ScreenColors &a, const ScreenColors &b);
 
 }  // namespace QelTest
 
