@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,23 +51,28 @@ const Track &track() {
   return t;
 }
 
-template <typename Decoder>
-void decode_with(benchmark::State &state, const std::string &bytes) {
+template <typename Open>
+void decode_with(benchmark::State &state, const std::string &bytes, Open open) {
   std::vector<char> out(piece);
   std::size_t total = 0;
   for (auto _ : state) {
     Qel::IO::Memory stream(bytes.data(), bytes.size());
-    Decoder decoder(stream);
-    while (std::uint32_t got = decoder.read(out.data(), piece))
+    auto decoder = open(stream);
+    while (std::uint32_t got = decoder->read(out.data(), piece))
       total += got;
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(total));
 }
 
-void BM_DecodeOgg_Qel(benchmark::State &state) { decode_with<Qel::AL::OggDecoder>(state, track().ogg); }
+void BM_DecodeOgg_Qel(benchmark::State &state) {
+  decode_with(state, track().ogg,
+              [](Qel::IO::Memory &stream) { return std::make_unique<Qel::AL::OggDecoder>(stream, "halvorin.ogg"); });
+}
 
-void BM_DecodeMp3_Qel(benchmark::State &state) { decode_with<Qel::AL::Mp3Decoder>(state, track().mp3); }
+void BM_DecodeMp3_Qel(benchmark::State &state) {
+  decode_with(state, track().mp3, [](Qel::IO::Memory &stream) { return std::make_unique<Qel::AL::Mp3Decoder>(stream); });
+}
 
 // vorbisfile over memory with the least callbacks that do.
 struct MemorySource {
