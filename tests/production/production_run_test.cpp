@@ -263,12 +263,12 @@ struct SectionLook {
   double coverage, motion;
 };
 const SectionLook section_looks[] = {
-    {"title", 0, 32, 0.15, 0.01},         // measured 0.246, 0.045
-    {"bars", 32, 104, 0.35, 0.15},        // 0.500, 0.320; with blank cells 0.059, 0.048
+    {"title", 0, 32, 0.15, 0.01},         // measured 0.242, 0.045
+    {"bars", 32, 104, 0.35, 0.15},        // 0.500, 0.321; with blank cells 0.059, 0.048
     {"sphere", 104, 176, 0.30, 0.08},     // 0.531, 0.233; 0.034, 0.026
     {"vortex", 176, 248, 0.15, 0.10},     // 0.224, 0.212; 0.064, 0.007
-    {"greetings", 248, 312, 0.12, 0.04},  // 0.161, 0.079; 0.035, 0.048
-    {"pictures", 312, 352, 0.35, 0.03},   // 0.509, 0.055
+    {"greetings", 248, 312, 0.12, 0.04},  // 0.159, 0.079; 0.035, 0.048
+    {"pictures", 312, 352, 0.35, 0.03},   // 0.508, 0.055
     {"ending", 352, 368, 0.05, 0.02},     // 0.107, 0.045
 };
 // Where the title picture stands whole, before the bars' picture turns in.

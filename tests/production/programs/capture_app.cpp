@@ -9,8 +9,8 @@
 // as "capture B". With QEL_CAPTURE_STOP not empty the program ends after the last of them.
 //
 // QEL_CAPTURE_SCREEN names a file that gets, for every logged frame, the character screen's
-// own picture (its 1920 x 1080 target) sampled every 12 pixels from (6, 6): 160 x 90 RGB
-// samples, top row first. A frame's motion can be measured from them without writing
+// own picture (its 1920 x 1080 target) sampled every 12 pixels from (6, 6) of its bottom
+// left: 160 x 90 RGB samples, top row first. A frame's motion can be measured from them without writing
 // whole frames to disk.
 //
 // Leaks are counted: the GL names alive and the heap bytes in use when the launcher has
@@ -106,12 +106,12 @@ public:
     }
   }
   ~CaptureApp() {
+    delete_samplers();
     delete_demo();
     resources.reset();
     Qel::DemoScene::Resources::release_instance();
     std::vector<unsigned char>().swap(pixels);
-    std::vector<unsigned char>().swap(screen_pixels);
-    std::vector<unsigned char>().swap(samples);
+    std::vector<unsigned char>().swap(bottom_up);
     const unsigned gl_names_after = live_gl_names();
     const std::size_t heap_bytes_after = heap_bytes();
     if (log) {
@@ -150,29 +150,49 @@ public:
   }
 
 private:
-  static constexpr unsigned screen_width = 1920, screen_height = 1080, sample_step = 12;
+  static constexpr GLint screen_width = 1920, screen_height = 1080, sample_columns = 160, sample_rows = 90;
 
+  // A nearest-texel blit onto a 160 x 90 texture takes the texel at the middle of each
+  // 12 x 12 block of the target, so only the samples travel back.
   void sample_screen() {
-    const Qel::GL::Texture2D &texture =
-        demo->get_thing<Screen>("main_stage.screen")->get_target().get_target_texture(0u);
-    screen_pixels.resize(std::size_t(screen_width) * screen_height * 4);
-    auto get_image =
-        reinterpret_cast<PFNGLGETTEXTUREIMAGEPROC>(Qel::GL::get_proc_address("glGetTextureImage"));
-    GLint pack_buffer = 0;
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_buffer);
-    auto bind_buffer = reinterpret_cast<PFNGLBINDBUFFERPROC>(Qel::GL::get_proc_address("glBindBuffer"));
-    bind_buffer(GL_PIXEL_PACK_BUFFER, 0);
-    get_image(texture.get_id(), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(screen_pixels.size()), screen_pixels.data());
-    bind_buffer(GL_PIXEL_PACK_BUFFER, GLuint(pack_buffer));
-    samples.clear();
-    for (unsigned y = sample_step / 2; y < screen_height; y += sample_step) {
-      const std::size_t row = screen_height - 1 - y;
-      for (unsigned x = sample_step / 2; x < screen_width; x += sample_step) {
-        const unsigned char *pixel = &screen_pixels[(row * screen_width + x) * 4];
-        samples.insert(samples.end(), pixel, pixel + 3);
-      }
+    const GLuint screen_framebuffer =
+        demo->get_thing<Screen>("main_stage.screen")->get_target().get_framebuffer().get_id();
+    if (!sample_framebuffer) {
+      proc<PFNGLCREATETEXTURESPROC>("glCreateTextures")(GL_TEXTURE_2D, 1, &sample_texture);
+      proc<PFNGLTEXTURESTORAGE2DPROC>("glTextureStorage2D")(sample_texture, 1, GL_RGB8, sample_columns, sample_rows);
+      proc<PFNGLCREATEFRAMEBUFFERSPROC>("glCreateFramebuffers")(1, &sample_framebuffer);
+      proc<PFNGLNAMEDFRAMEBUFFERTEXTUREPROC>("glNamedFramebufferTexture")(sample_framebuffer, GL_COLOR_ATTACHMENT0,
+                                                                          sample_texture, 0);
     }
-    std::fwrite(samples.data(), 1, samples.size(), screen_samples);
+    proc<PFNGLBLITNAMEDFRAMEBUFFERPROC>("glBlitNamedFramebuffer")(
+        screen_framebuffer, sample_framebuffer, 0, 0, screen_width, screen_height, 0, 0, sample_columns, sample_rows,
+        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    GLint pack_buffer = 0, alignment = 0;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_buffer);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    const auto bind_buffer = proc<PFNGLBINDBUFFERPROC>("glBindBuffer");
+    bind_buffer(GL_PIXEL_PACK_BUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    bottom_up.resize(std::size_t(sample_columns) * sample_rows * 3);
+    proc<PFNGLGETTEXTUREIMAGEPROC>("glGetTextureImage")(sample_texture, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                                                        GLsizei(bottom_up.size()), bottom_up.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    bind_buffer(GL_PIXEL_PACK_BUFFER, GLuint(pack_buffer));
+    const std::size_t row_size = std::size_t(sample_columns) * 3;
+    for (std::size_t row = sample_rows; row-- > 0;)
+      std::fwrite(bottom_up.data() + row * row_size, 1, row_size, screen_samples);
+  }
+
+  void delete_samplers() {
+    if (!sample_framebuffer)
+      return;
+    proc<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers")(1, &sample_framebuffer);
+    glDeleteTextures(1, &sample_texture);
+  }
+
+  template <typename Function>
+  static Function proc(const char *name) {
+    return reinterpret_cast<Function>(Qel::GL::get_proc_address(name));
   }
 
   // The frame just shown. Mesa's software rasterizer swaps by copying its back buffer to
@@ -224,7 +244,8 @@ private:
   bool stop_after_captures = false;
   std::vector<unsigned char> pixels;
   std::FILE *screen_samples = nullptr;
-  std::vector<unsigned char> screen_pixels, samples;
+  GLuint sample_texture = 0, sample_framebuffer = 0;
+  std::vector<unsigned char> bottom_up;
 };
 
 }  // namespace
