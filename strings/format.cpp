@@ -96,60 +96,96 @@ void FormatSpec::parse_range(const char *conversion, const char *end) {
   if (!p || !(p < end && parse_letter(*this, *p)) || p + 1 != end) throw malformed();
 }
 
+namespace {
+
+// Literal text from pos onwards, "%%" as '%', onto out; pos ends just after the '%' of the
+// next conversion, or at size. Literal runs are short: a plain copy beats calls to memchr and
+// memcpy.
+void copy_literal(const char *data, std::size_t &pos, std::size_t size, lexical_detail::TextBuilder &out) {
+  char *o = out.room(size - pos);
+  while (pos < size) {
+    if (data[pos] != '%') {
+      *o++ = data[pos++];
+      continue;
+    }
+    if (pos + 1 == size) throw format_error("Malformed format string");
+    if (data[pos + 1] != '%') {
+      ++pos;
+      break;
+    }
+    *o++ = '%';
+    pos += 2;
+  }
+  out.set_end(o);
+}
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A conversion that is not a flag-width-precision-letter run: it is cut out at its first
+// letter, as the error names the text up to there.
+void cut_conversion(FormatSpec &spec, const char *data, std::size_t &pos, std::size_t size) {
+  std::size_t letter = pos;
+  while (letter < size && !is_letter(data[letter])) ++letter;
+  if (letter == size) throw format_error("Malformed format string");
+  const char *text = data + pos;
+  pos = letter + 1;
+  spec = FormatSpec();
+  spec.parse_range(text, data + pos);
+}
+
+// The conversion at pos, which moves just after its letter.
+FormatSpec read_conversion(const char *data, std::size_t &pos, std::size_t size) {
+  if (pos >= size) throw format_error("Too many arguments for format");
+  FormatSpec spec;
+  const char *p = data + pos;
+  // A letter straight after the '%' has no modifiers to read.
+  if (!is_letter(*p)) p = parse_modifiers(spec, p);
+  if (p && p < data + size && parse_letter(spec, *p))
+    pos = static_cast<std::size_t>(p - data) + 1;
+  else
+    cut_conversion(spec, data, pos, size);
+  return spec;
+}
+
+}  // namespace
+
 FormatState::FormatState(std::string f) : fmt(std::move(f)) {
   result.reserve(fmt.size() + 16);
   advance();
 }
 
 void FormatState::advance() {
-  const std::size_t size = fmt.size();
-  const char *data = fmt.data();
-  while (pos < size) {
-    const void *percent = std::memchr(data + pos, '%', size - pos);
-    const std::size_t at = percent ? static_cast<std::size_t>(static_cast<const char *>(percent) - data) : size;
-    result.append(data + pos, at - pos);
-    if (at == size) {
-      pos = size;
-      return;
-    }
-    if (at + 1 == size) throw format_error("Malformed format string");
-    if (data[at + 1] == '%') {
-      result += '%';
-      pos = at + 2;
-      continue;
-    }
-    pos = at + 1;
-    return;
-  }
+  lexical_detail::TextBuilder text;
+  copy_literal(fmt.data(), pos, fmt.size(), text);
+  result.append(text.data(), text.size());
 }
 
-FormatSpec FormatState::next_spec() {
-  const std::size_t size = fmt.size();
-  if (pos >= size) throw format_error("Too many arguments for format");
-  // A well-formed conversion is read in one pass; anything else is cut out first, as the
-  // error names the text up to its letter.
-  {
-    FormatSpec spec;
-    const char *p = parse_modifiers(spec, fmt.data() + pos);
-    if (p && p < fmt.data() + size && parse_letter(spec, *p)) {
-      pos = static_cast<std::size_t>(p - fmt.data()) + 1;
-      return spec;
-    }
-  }
-  std::size_t end = pos;
-  while (end < size && !((fmt[end] >= 'A' && fmt[end] <= 'Z') || (fmt[end] >= 'a' && fmt[end] <= 'z')))
-    ++end;
-  if (end == size) throw format_error("Malformed format string");
-  const char *text = fmt.data() + pos;
-  pos = end + 1;
-  FormatSpec spec;
-  spec.parse_range(text, fmt.data() + pos);
-  return spec;
-}
+FormatSpec FormatState::next_spec() { return read_conversion(fmt.data(), pos, fmt.size()); }
 
 const std::string &FormatState::get_result() const {
   if (pos < fmt.size()) throw format_error("Too few arguments for format");
   return result;
 }
+
+namespace format_detail {
+
+Formatter::Formatter(const char *fmt, std::size_t length) : data(fmt), size(length) { advance(); }
+
+Formatter::Formatter(const char *fmt) : data(fmt) {
+  if (!fmt) throw std::logic_error("basic_string: construction from null is not valid");
+  size = std::strlen(fmt);
+  advance();
+}
+
+void Formatter::advance() { copy_literal(data, pos, size, text); }
+
+FormatSpec Formatter::next_spec() { return read_conversion(data, pos, size); }
+
+std::string Formatter::finish() const {
+  if (pos < size) throw format_error("Too few arguments for format");
+  return text.str();
+}
+
+}  // namespace format_detail
 
 }  // namespace Qel

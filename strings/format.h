@@ -16,6 +16,50 @@ public:
   ~format_error() override;
 };
 
+namespace format_detail {
+
+// One argument's text under its spec, onto out.
+template <typename T>
+void append_argument(lexical_detail::TextBuilder &out, const FormatSpec &spec, const T &argument) {
+  if constexpr (lexical_detail::appends_directly<T>) {
+    lexical_detail::append_value(out, spec, argument);
+  } else {
+    LexicalBuffer buffer(spec);
+    write_value(buffer, argument);
+    const std::string &text = buffer.get_text();
+    out.append(text.data(), text.size());
+  }
+}
+
+// What a FormatState does for format(), over the caller's format string and composing the
+// text in place: neither the format string nor any argument's text is copied on the way.
+class Formatter {
+public:
+  Formatter(const char *fmt, std::size_t size);
+  // Refuses a null format string as making a std::string of it would.
+  explicit Formatter(const char *fmt);
+
+  template <typename T>
+  void put(const T &argument) {
+    append_argument(text, next_spec(), argument);
+    advance();
+  }
+
+  // Throws format_error "Too few arguments for format" while a conversion is left.
+  std::string finish() const;
+
+private:
+  void advance();
+  FormatSpec next_spec();
+
+  const char *data;
+  std::size_t pos = 0;
+  std::size_t size = 0;
+  lexical_detail::TextBuilder text;
+};
+
+}  // namespace format_detail
+
 // The progress of one format() call: literal text is copied up to the next conversion, each
 // argument is written under the FormatSpec of its own conversion.
 //
@@ -28,13 +72,10 @@ public:
 
   template <typename T>
   FormatState &operator()(const T &argument) {
-    if constexpr (lexical_detail::appends_directly<T>) {
-      lexical_detail::append_value(result, next_spec(), argument);
-    } else {
-      LexicalBuffer buffer(next_spec());
-      write_value(buffer, argument);
-      result += buffer.get_text();
-    }
+    const FormatSpec spec = next_spec();
+    lexical_detail::TextBuilder text;
+    format_detail::append_argument(text, spec, argument);
+    result.append(text.data(), text.size());
     advance();
     return *this;
   }
@@ -49,9 +90,6 @@ public:
   FormatSpec next_spec();
 
 private:
-  template <typename... Args>
-  friend std::string format(std::string fmt, const Args &...args);
-
   std::string fmt;
   std::size_t pos = 0;
   std::string result;
@@ -59,11 +97,18 @@ private:
 
 // printf-style formatting of any values with a text form: format("%s:%d: %.2f", name, line, x).
 template <typename... Args>
-std::string format(std::string fmt, const Args &...args) {
-  FormatState state(std::move(fmt));
-  (state(args), ...);
-  state.get_result();  // throws while a conversion is left
-  return std::move(state.result);
+std::string format(const std::string &fmt, const Args &...args) {
+  format_detail::Formatter formatter(fmt.data(), fmt.size());
+  (formatter.put(args), ...);
+  return formatter.finish();
+}
+
+// The same for a format string that is not a std::string yet, without making it one.
+template <typename... Args>
+std::string format(const char *fmt, const Args &...args) {
+  format_detail::Formatter formatter(fmt);
+  (formatter.put(args), ...);
+  return formatter.finish();
 }
 
 }  // namespace Qel

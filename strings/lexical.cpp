@@ -1,5 +1,6 @@
 #include "strings/lexical.h"
 
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -69,24 +70,43 @@ std::size_t encode_fill(char32_t c, char *out) {
   return 4;
 }
 
+// Writes count fill characters at p; the position after them.
+char *put_fill(char *p, char32_t fill, std::size_t count) {
+  if (fill < 0x80) {
+    std::memset(p, static_cast<int>(fill), count);
+    return p + count;
+  }
+  char code[4];
+  const std::size_t code_length = encode_fill(fill, code);
+  for (std::size_t i = 0; i < count; ++i, p += code_length) std::memcpy(p, code, code_length);
+  return p;
+}
+
+char *put(char *p, const char *text, std::size_t length) {
+  if (length) std::memcpy(p, text, length);
+  return p + length;
+}
+
+// Room for a text of this length padded with missing fill characters of up to four bytes.
+char *room_for(lexical_detail::TextBuilder &out, std::size_t length, std::size_t missing) {
+  return out.room(length + 4 * missing);
+}
+
 }  // namespace
 
 namespace lexical_detail {
 
-void append_padded(std::string &out, const FormatSpec &spec, const char *text, std::size_t length) {
+void append_padded(TextBuilder &out, const FormatSpec &spec, const char *text, std::size_t length) {
   if (length >= spec.width) {
     out.append(text, length);
     return;
   }
   const std::size_t missing = spec.width - length;
-  if (spec.align == FormatSpec::LEFT) out.append(text, length);
-  char code[4];
-  const std::size_t code_length = encode_fill(spec.fill, code);
-  if (code_length == 1)
-    out.append(missing, code[0]);
-  else
-    for (std::size_t i = 0; i < missing; ++i) out.append(code, code_length);
-  if (spec.align != FormatSpec::LEFT) out.append(text, length);
+  char *p = room_for(out, length, missing);
+  if (spec.align == FormatSpec::LEFT) p = put(p, text, length);
+  p = put_fill(p, spec.fill, missing);
+  if (spec.align != FormatSpec::LEFT) p = put(p, text, length);
+  out.set_end(p);
 }
 
 }  // namespace lexical_detail
@@ -95,9 +115,9 @@ void LexicalBuffer::set_text(const std::string &t) { set_text(std::string(t)); }
 
 void LexicalBuffer::set_text(std::string &&t) {
   if (t.size() < spec.width) {
-    std::string padded;
+    lexical_detail::TextBuilder padded;
     lexical_detail::append_padded(padded, spec, t.data(), t.size());
-    t = std::move(padded);
+    t.assign(padded.data(), padded.size());
   }
   text = std::move(t);
   filled = true;
@@ -153,13 +173,44 @@ char *put_digits(char *p, U v, const char *digits, unsigned base) {
   return p;
 }
 
+// How many digits v has in base; at least one.
+template <typename U>
+std::size_t count_digits(U v, unsigned base) {
+  const auto bits = static_cast<std::size_t>(std::bit_width(v));
+  if (bits == 0) return 1;
+  switch (base) {
+  case 16: return (bits + 3) / 4;
+  case 8: return (bits + 2) / 3;
+  case 2: return bits;
+  case 10: {
+    static constexpr std::uint64_t powers[] = {
+        1ULL,           10ULL,           100ULL,           1000ULL,           10000ULL,
+        100000ULL,      1000000ULL,      10000000ULL,      100000000ULL,      1000000000ULL,
+        10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
+        1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
+        10000000000000000000ULL};
+    // bits * log10(2) guesses the count of 2^(bits-1) exactly; one power decides the rest.
+    const std::size_t guess = bits * 1233 >> 12;
+    return guess + (v >= powers[guess] ? 1 : 0);
+  }
+  default: {
+    std::size_t count = 0;
+    do {
+      ++count;
+      v /= base;
+    } while (v);
+    return count;
+  }
+  }
+}
+
 }  // namespace
 
 namespace lexical_detail {
 
-// Built backwards in a scratch array: digits, zero fill, prefix, sign.
+// Padding, sign, prefix, zero fill and digits are each written once, in place.
 template <typename U>
-void append_integer(std::string &out, const FormatSpec &spec, U magnitude, bool negative, unsigned bits) {
+void append_integer(TextBuilder &out, const FormatSpec &spec, U magnitude, bool negative) {
   if (spec.kind == FormatSpec::CHARACTER) {
     char c = static_cast<char>(magnitude & 0xFF);
     if (negative) c = static_cast<char>((~magnitude + 1) & 0xFF);
@@ -170,64 +221,66 @@ void append_integer(std::string &out, const FormatSpec &spec, U magnitude, bool 
   if (base < 2 || base > 16) base = 10;
   const char *digits = spec.uppercase ? "0123456789ABCDEF" : "0123456789abcdef";
 
-  std::size_t scratch_size = bits + 3;
-  if (spec.width > scratch_size) scratch_size = spec.width;
-  char local[67];
-  std::string heap;
-  char *scratch = local;
-  if (scratch_size > sizeof(local)) {
-    heap.resize(scratch_size);
-    scratch = heap.data();
-  }
-  char *end = scratch + scratch_size;
-  char *p = end;
-  // Constant divisors for the usual bases turn the divisions into multiplications.
-  switch (base) {
-  case 10: p = put_decimal(p, magnitude); break;
-  case 16: p = put_digits<16>(p, magnitude, digits); break;
-  case 8: p = put_digits<8>(p, magnitude, digits); break;
-  case 2: p = put_digits<2>(p, magnitude, digits); break;
-  default: p = put_digits(p, magnitude, digits, base); break;
-  }
+  const std::size_t digit_count = count_digits(magnitude, base);
 
-  char sign = negative ? '-' : (spec.showpos ? '+' : 0);
+  const char sign = negative ? '-' : (spec.showpos ? '+' : 0);
+  // The prefix shown: '0', then a letter but for octal.
   std::size_t prefix_length = 0;
-  if (spec.showbase && base != 10) prefix_length = base == 8 ? 1 : 2;
-  if (spec.fill == '0') {
-    std::size_t counted = static_cast<std::size_t>(end - p) + (sign ? 1 : 0) + prefix_length;
-    while (counted < spec.width) {
-      *--p = '0';
-      ++counted;
-    }
-  }
+  char prefix_letter = 0;
   if (spec.showbase && magnitude != 0) {
     if (base == 16) {
-      *--p = spec.uppercase ? 'X' : 'x';
-      *--p = '0';
+      prefix_letter = spec.uppercase ? 'X' : 'x';
+      prefix_length = 2;
     } else if (base == 2) {
-      *--p = spec.uppercase ? 'B' : 'b';
-      *--p = '0';
+      prefix_letter = spec.uppercase ? 'B' : 'b';
+      prefix_length = 2;
     } else if (base == 8) {
-      *--p = '0';
+      prefix_length = 1;
     }
   }
-  if (sign) *--p = sign;
-  append_padded(out, spec, p, static_cast<std::size_t>(end - p));
+  // Zero fill counts a prefix wherever the base has one, even for zero, which shows none.
+  std::size_t zeros = 0;
+  if (spec.fill == '0') {
+    const std::size_t counted_prefix = spec.showbase && base != 10 ? (base == 8 ? 1 : 2) : 0;
+    const std::size_t counted = digit_count + (sign ? 1 : 0) + counted_prefix;
+    if (counted < spec.width) zeros = spec.width - counted;
+  }
+  const std::size_t length = (sign ? 1 : 0) + prefix_length + zeros + digit_count;
+  const std::size_t missing = length < spec.width ? spec.width - length : 0;
+
+  char *p = room_for(out, length, missing);
+  if (missing && spec.align != FormatSpec::LEFT) p = put_fill(p, spec.fill, missing);
+  if (sign) *p++ = sign;
+  if (prefix_length) *p++ = '0';
+  if (prefix_letter) *p++ = prefix_letter;
+  if (zeros) p = put_fill(p, '0', zeros);
+  // Digits are made last first, so they go straight to their place from its end. Constant
+  // divisors for the usual bases turn the divisions into multiplications.
+  switch (base) {
+  case 10: put_decimal(p + digit_count, magnitude); break;
+  case 16: put_digits<16>(p + digit_count, magnitude, digits); break;
+  case 8: put_digits<8>(p + digit_count, magnitude, digits); break;
+  case 2: put_digits<2>(p + digit_count, magnitude, digits); break;
+  default: put_digits(p + digit_count, magnitude, digits, base); break;
+  }
+  p += digit_count;
+  if (missing && spec.align == FormatSpec::LEFT) p = put_fill(p, spec.fill, missing);
+  out.set_end(p);
 }
 
-template void append_integer(std::string &, const FormatSpec &, unsigned char, bool, unsigned);
-template void append_integer(std::string &, const FormatSpec &, unsigned short, bool, unsigned);
-template void append_integer(std::string &, const FormatSpec &, unsigned int, bool, unsigned);
-template void append_integer(std::string &, const FormatSpec &, unsigned long, bool, unsigned);
-template void append_integer(std::string &, const FormatSpec &, unsigned long long, bool, unsigned);
+template void append_integer(TextBuilder &, const FormatSpec &, unsigned char, bool);
+template void append_integer(TextBuilder &, const FormatSpec &, unsigned short, bool);
+template void append_integer(TextBuilder &, const FormatSpec &, unsigned int, bool);
+template void append_integer(TextBuilder &, const FormatSpec &, unsigned long, bool);
+template void append_integer(TextBuilder &, const FormatSpec &, unsigned long long, bool);
 
 }  // namespace lexical_detail
 
 template <typename U>
-void LexicalBuffer::write_integer(U magnitude, bool negative, unsigned bits) {
-  std::string t;
-  lexical_detail::append_integer(t, spec, magnitude, negative, bits);
-  text = std::move(t);
+void LexicalBuffer::write_integer(U magnitude, bool negative) {
+  lexical_detail::TextBuilder t;
+  lexical_detail::append_integer(t, spec, magnitude, negative);
+  text.assign(t.data(), t.size());
   filled = true;
 }
 
@@ -256,7 +309,7 @@ bool is_negative(T value) {
 
 #define QEL_WRITE_INTEGER(T)                                                        \
   void LexicalBuffer::write(T value) {                                                \
-    write_integer(magnitude_of(value), is_negative(value), sizeof(T) * 8);            \
+    write_integer(magnitude_of(value), is_negative(value));            \
   }
 
 QEL_WRITE_INTEGER(short)
@@ -272,7 +325,7 @@ QEL_WRITE_INTEGER(unsigned long long)
 void LexicalBuffer::write(char value) {
   if (spec.kind == FormatSpec::NUMERIC) {
     signed char s = static_cast<signed char>(value);
-    write_integer(magnitude_of(s), s < 0, 8);
+    write_integer(magnitude_of(s), s < 0);
   } else {
     write_text(&value, 1);
   }
@@ -282,14 +335,14 @@ void LexicalBuffer::write(signed char value) {
   if (spec.kind == FormatSpec::CHARACTER)
     write_text(reinterpret_cast<const char *>(&value), 1);
   else
-    write_integer(magnitude_of(value), value < 0, 8);
+    write_integer(magnitude_of(value), value < 0);
 }
 
 void LexicalBuffer::write(unsigned char value) {
   if (spec.kind == FormatSpec::CHARACTER)
     write_text(reinterpret_cast<const char *>(&value), 1);
   else
-    write_integer(value, false, 8);
+    write_integer(value, false);
 }
 
 void LexicalBuffer::write(bool value) {
@@ -327,12 +380,12 @@ void LexicalBuffer::write(const char *value) {
 
 namespace lexical_detail {
 
-void append_string(std::string &out, const FormatSpec &spec, const char *text, std::size_t length) {
+void append_string(TextBuilder &out, const FormatSpec &spec, const char *text, std::size_t length) {
   refuse_numeric(spec);
   append_padded(out, spec, text, length);
 }
 
-void append_c_string(std::string &out, const FormatSpec &spec, const char *text) {
+void append_c_string(TextBuilder &out, const FormatSpec &spec, const char *text) {
   refuse_null(text);
   append_string(out, spec, text, std::strlen(text));
 }
@@ -341,7 +394,7 @@ void append_c_string(std::string &out, const FormatSpec &spec, const char *text)
 
 void LexicalBuffer::write(const void *value) {
   auto address = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(value));
-  write_integer(magnitude_of(address), address < 0, 64);
+  write_integer(magnitude_of(address), address < 0);
 }
 
 }  // namespace Qel

@@ -8,6 +8,8 @@
 #include <string>
 #include <type_traits>
 
+#include "strings/text_builder.h"
+
 namespace Qel {
 
 // A conversion between a value and its text failed: bad text, or no text at all.
@@ -113,7 +115,7 @@ public:
   void read(long double &value) const;
 
 private:
-  template <typename U> void write_integer(U magnitude, bool negative, unsigned bits);
+  template <typename U> void write_integer(U magnitude, bool negative);
   void write_floating(long double value);
   void write_text(const char *text, std::size_t length);
 
@@ -142,13 +144,13 @@ template <typename T>
 void read_text(const std::string &text, const FormatSpec &spec, T &value);
 
 // Appends text to out padded to the spec's width, as LexicalBuffer::set_text stores it.
-void append_padded(std::string &out, const FormatSpec &spec, const char *text, std::size_t length);
+void append_padded(TextBuilder &out, const FormatSpec &spec, const char *text, std::size_t length);
 // Appends an integer's text as LexicalBuffer::write stores it, from its magnitude and sign.
 template <typename U>
-void append_integer(std::string &out, const FormatSpec &spec, U magnitude, bool negative, unsigned bits);
+void append_integer(TextBuilder &out, const FormatSpec &spec, U magnitude, bool negative);
 // Appends a string's text as LexicalBuffer::write stores it, with the same refusals.
-void append_string(std::string &out, const FormatSpec &spec, const char *text, std::size_t length);
-void append_c_string(std::string &out, const FormatSpec &spec, const char *text);
+void append_string(TextBuilder &out, const FormatSpec &spec, const char *text, std::size_t length);
+void append_c_string(TextBuilder &out, const FormatSpec &spec, const char *text);
 
 template <typename T>
 inline constexpr bool is_wide_integer =
@@ -167,13 +169,13 @@ inline constexpr bool appends_directly = is_wide_integer<T> || is_c_string<T> ||
 
 template <typename T>
   requires appends_directly<T>
-void append_value(std::string &out, const FormatSpec &spec, const T &value) {
+void append_value(TextBuilder &out, const FormatSpec &spec, const T &value) {
   if constexpr (is_wide_integer<T>) {
     using U = std::make_unsigned_t<T>;
     // Negating in the unsigned type keeps the most negative value exact.
     const bool negative = std::is_signed_v<T> && value < 0;
     const U magnitude = negative ? static_cast<U>(U(0) - static_cast<U>(value)) : static_cast<U>(value);
-    append_integer(out, spec, magnitude, negative, sizeof(T) * 8);
+    append_integer(out, spec, magnitude, negative);
   } else if constexpr (is_c_string<T>) {
     append_c_string(out, spec, value);
   } else {

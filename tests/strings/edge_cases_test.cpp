@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 #include "strings/format.h"
 #include "strings/lexical.h"
@@ -149,6 +151,21 @@ const OutcomeCase format_cases[] = {
     FMT("a:      b", "%s:%7s", std::string("a"), "b"),
     FMT("format_error: 5%d", "%5%d", 1),
     FMT("format_error: Too many arguments for format", "%d", 1, "x"),
+    // Digits are counted before they are written: every count boundary in every base, and
+    // zero fill that counts a prefix zero never shows.
+    FMT("9 10 999999999 1000000000 9999999999999999999 10000000000000000000",
+        "%d %d %d %d %d %d", 9ull, 10ull, 999999999ull, 1000000000ull, 9999999999999999999ull,
+        10000000000000000000ull),
+    FMT("99999999999 100000000000", "%u %u", 99999999999ll, 100000000000ll),
+    FMT("f 10 ff 100 7 10 77 100 1 10 11 100", "%x %x %x %x %o %o %o %o %b %b %b %b", 15, 16, 255, 256,
+        7, 8, 63, 64, 1, 2, 3, 4),
+    FMT("1777777777777777777777 ffffffffffffffff", "%o %x", std::numeric_limits<std::uint64_t>::max(),
+        std::numeric_limits<std::uint64_t>::max()),
+    FMT("1111111111111111111111111111111111111111111111111111111111111111", "%b",
+        std::numeric_limits<std::uint64_t>::max()),
+    FMT("-10000000000000000000000000000000", "%b", std::numeric_limits<int>::min()),
+    FMT("[00000][00000000][0X00FF][+0042][+42  ]", "[%#05x][%#08o][%#06X][%+05d][%-+5d]", 0, 0, 255, 42, 42),
+    FMT("a%b%%5", "a%%b%%%%%d", 5),
     FMT("42   ", "%-05d", 42),
     FMT("42   ", "%0-5d", 42),
     FMT("+7", "%+d", 7),
@@ -323,6 +340,24 @@ void check(const OutcomeCase *begin, const OutcomeCase *end) {
 
 TEST(EdgeCases, WritingBasicValues) { check(std::begin(lexical_cases), std::end(lexical_cases)); }
 TEST(EdgeCases, FormatStrings) { check(std::begin(format_cases), std::end(format_cases)); }
+// Texts longer than the formatter's own array move to the heap part way through.
+TEST(EdgeCases, FormatTextsOfAnyLength) {
+  const std::string literal(300, 'a');
+  EXPECT_EQ(format(literal + "%d%s", 7, literal), literal + "7" + literal);
+  EXPECT_EQ(format("%4096d", 5), std::string(4095, ' ') + "5");
+  EXPECT_EQ(format("%-4096x|", 255), "ff" + std::string(4094, ' ') + "|");
+  EXPECT_EQ(format("%04096d", -5), "-" + std::string(4094, '0') + "5");
+  FormatSpec dotted;
+  dotted.width = 300;
+  dotted.fill = U'\u00b7';
+  std::string dots;
+  for (int i = 0; i < 299; ++i) dots += "\u00b7";
+  EXPECT_EQ(lexical_cast<std::string>(7, dotted), dots + "7");
+  // A format string holding a NUL goes on past it; a null one is refused as a string refuses it.
+  EXPECT_EQ(format(std::string("a\0%d", 4), 5), std::string("a\0" "5", 3));
+  EXPECT_THROW(format(static_cast<const char *>(nullptr)), std::logic_error);
+}
+
 TEST(EdgeCases, FloatingPointText) { check(std::begin(float_cases), std::end(float_cases)); }
 TEST(EdgeCases, ReadingText) { check(std::begin(read_cases), std::end(read_cases)); }
 
