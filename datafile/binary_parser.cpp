@@ -67,9 +67,9 @@ BinaryParser::FloatLayout::FloatLayout(int bits)
       fraction(bits - exponent - 1) {}
 
 BinaryParser::BinaryParser(Input &input, const std::string &source) : ParserMode(input, source) {
-  keyword_entry(-1) = builtin("__kwd", "iss");
-  keyword_entry(-2) = builtin("__str", "is");
-  keyword_entry(-3) = builtin("__flt", "i");
+  define(-1, builtin("__kwd", "iss"));
+  define(-2, builtin("__str", "is"));
+  define(-3, builtin("__flt", "i"));
 }
 
 BinaryParser::~BinaryParser() = default;
@@ -210,10 +210,10 @@ double BinaryParser::decode_float(const unsigned char *bytes) const {
   return compose_float(split_float(bits, float_layout));
 }
 
-const std::shared_ptr<const KeywordDefinition> &BinaryParser::definition_of(std::int32_t number) const {
+const BinaryParser::Known &BinaryParser::definition_of(std::int32_t number) const {
   if (number >= -3 && number < indexed_keywords) {
     const auto index = static_cast<std::size_t>(number + 3);
-    if (index < indexed.size() && indexed[index])
+    if (index < indexed.size() && indexed[index].definition)
       return indexed[index];
   } else if (auto found = sparse.find(number); found != sparse.end()) {
     return found->second;
@@ -221,14 +221,16 @@ const std::shared_ptr<const KeywordDefinition> &BinaryParser::definition_of(std:
   throw key_error(number);
 }
 
-std::shared_ptr<const KeywordDefinition> &BinaryParser::keyword_entry(std::int32_t number) {
+void BinaryParser::define(std::int32_t number, std::shared_ptr<const KeywordDefinition> definition) {
+  Known known{definition, Keyword(definition->keyword)};
   if (number >= -3 && number < indexed_keywords) {
     const auto index = static_cast<std::size_t>(number + 3);
     if (index >= indexed.size())
       indexed.resize(index + 1);
-    return indexed[index];
+    indexed[index] = std::move(known);
+  } else {
+    sparse[number] = std::move(known);
   }
-  return sparse[number];
 }
 
 template <typename Arguments>
@@ -266,17 +268,18 @@ Statement BinaryParser::parse_statement() { return parse_statement(0); }
 Statement BinaryParser::parse_statement(std::uint32_t depth) {
   // A peeked definition is held until the statement is read; no "__kwd" can replace one
   // meanwhile, as control statements are acted on only once read.
-  const std::shared_ptr<const KeywordDefinition> held = std::move(peeked);
-  peeked.reset();
-  const KeywordDefinition *definition = held.get();
-  if (!definition) {
+  const Known held = std::move(peeked);
+  peeked = Known();
+  const Known *known = &held;
+  if (!known->definition) {
     // Only the top level may end here; inside a block the statement is cut short.
     if (depth == 0 && in->peek() < 0)
       return Statement();
-    definition = definition_of(static_cast<std::int32_t>(static_cast<std::uint64_t>(read_int()))).get();
+    known = &definition_of(static_cast<std::int32_t>(static_cast<std::uint64_t>(read_int())));
   }
+  const KeywordDefinition *definition = known->definition.get();
   Statement statement;
-  statement.keyword = definition->keyword;
+  statement.keyword = known->keyword;
   statement.valid = true;
   statement.source = *src;
   statement.args.reserve(definition->signature.size());
@@ -302,7 +305,7 @@ void BinaryParser::process_control_statement(const Statement &statement) {
       throw bad_definition("__kwd");
     if (signature.find_first_not_of("befis") != std::string::npos)
       throw bad_definition("__kwd");
-    keyword_entry(static_cast<std::int32_t>(number)) = std::make_shared<const KeywordDefinition>(name, signature);
+    define(static_cast<std::int32_t>(number), std::make_shared<const KeywordDefinition>(name, signature));
   } else if (keyword == "__str") {
     const long number = control_argument<long>(statement, 0);
     const std::string &text = control_argument<std::string>(statement, 1);
@@ -327,31 +330,31 @@ const KeywordDefinition *BinaryParser::peek_keyword(std::uint32_t level) {
     // Deeper levels still open: skip what their actions left unread.
     for (std::uint32_t left = levels.back(); left > 0; --left)
       parse_statement(static_cast<std::uint32_t>(levels.size()));
-    peeked.reset();
+    peeked = Known();
     levels.pop_back();
   }
   if (!levels.empty() && levels.back() == 0) {
-    peeked.reset();
+    peeked = Known();
     return nullptr;
   }
-  if (peeked)
-    return peeked.get();
+  if (peeked.definition)
+    return peeked.definition.get();
   if (in->peek() < 0) {
     if (levels.empty())
       return nullptr;
     throw parse_error("");
   }
   peeked = definition_of(static_cast<std::int32_t>(static_cast<std::uint64_t>(read_int())));
-  return peeked.get();
+  return peeked.definition.get();
 }
 
 bool BinaryParser::load_directly(std::uint32_t level, Loader &loader, const LoaderAction &action) {
-  if (!peeked && !peek_keyword(level))
+  if (!peeked.definition && !peek_keyword(level))
     return false;
   if (levels.size() >= max_depth)
     throw nesting_error(format("blocks nested deeper than %d", max_depth));
-  const std::shared_ptr<const KeywordDefinition> definition = std::move(peeked);
-  peeked.reset();
+  const std::shared_ptr<const KeywordDefinition> definition = std::move(peeked.definition);
+  peeked = Known();
   ArgumentStore store(*definition);
   read_arguments(definition->signature, StoreArguments{store});
   if (!levels.empty())

@@ -72,8 +72,13 @@ private:
   std::string read_symbol();
   int read_byte();
   std::int32_t read_count();
-  const std::shared_ptr<const KeywordDefinition> &definition_of(std::int32_t number) const;
-  std::shared_ptr<const KeywordDefinition> &keyword_entry(std::int32_t number);
+  // A definition with its keyword made once, which every statement of it then shares.
+  struct Known {
+    std::shared_ptr<const KeywordDefinition> definition;
+    Keyword keyword;
+  };
+  const Known &definition_of(std::int32_t number) const;
+  void define(std::int32_t number, std::shared_ptr<const KeywordDefinition> definition);
   Statement parse_statement(std::uint32_t depth);
   template <typename Arguments>
   void read_arguments(const std::string &signature, Arguments out);
@@ -83,14 +88,14 @@ private:
   // since writers number their keywords from 1; any others in the map.
   static constexpr std::int32_t indexed_keywords = 4096;
   // Shared so that a definition replaced by "__kwd" outlives a store still laid out by it.
-  std::vector<std::shared_ptr<const KeywordDefinition>> indexed;  // at number + 3
-  std::map<std::int32_t, std::shared_ptr<const KeywordDefinition>> sparse;
+  std::vector<Known> indexed;  // at number + 3
+  std::map<std::int32_t, Known> sparse;
   std::map<std::uint32_t, std::string> strings;
   std::int32_t float_precision = 32;
   // Worked out once per "__flt", not per float read.
   FloatLayout float_layout{32};
   std::size_t float_bytes = 4;
-  std::shared_ptr<const KeywordDefinition> peeked;
+  Known peeked;
   std::vector<std::uint32_t> levels;
 };
 

@@ -48,7 +48,7 @@ public:
   std::size_t read(char *buffer, std::size_t size) {
     // Mostly the stream hands the whole block over at once.
     if (lookahead < 0 && size > 0) {
-      const std::size_t got = stream->do_read(buffer, size);
+      const std::size_t got = memory ? memory->read_bytes(buffer, size) : stream->do_read(buffer, size);
       if (got == size) {
         line += count_lines(buffer, size);
         return size;

@@ -33,17 +33,7 @@ std::size_t Memory::do_write(const char *src, std::size_t n) {
   return n;
 }
 
-std::size_t Memory::do_read(char *dst, std::size_t n) {
-  require_access(READ);
-  if (pos == size) {
-    mark_end();
-    return 0;
-  }
-  n = std::min(n, size - pos);
-  std::memcpy(dst, data + pos, n);
-  pos += n;
-  return n;
-}
+std::size_t Memory::do_read(char *dst, std::size_t n) { return read_bytes(dst, n); }
 
 std::size_t Memory::put(char c) {
   require_access(WRITE);

@@ -3,6 +3,8 @@
 
 #include "io/base.h"
 
+#include <cstring>
+
 namespace Qel::IO {
 
 // A stream over a range of memory that the caller owns.
@@ -31,6 +33,20 @@ public:
       return -1;
     }
     return static_cast<unsigned char>(data[pos++]);
+  }
+  // What do_read() does, inline for the same readers.
+  std::size_t read_bytes(char *buffer, std::size_t n) {
+    if (!(mode & READ))
+      require_access(READ);
+    if (pos == size) {
+      mark_end();
+      return 0;
+    }
+    if (n > size - pos)
+      n = size - pos;
+    std::memcpy(buffer, data + pos, n);
+    pos += n;
+    return n;
   }
   const NativeHandle &get_handle(Mode access) override;
 
