@@ -75,6 +75,28 @@ long hex4(const std::string &text, std::size_t i) {
   return value;
 }
 
+// Bytes of a token gather here and go onto its text in runs: a push_back per byte cost
+// more than reading the byte. Flushed before the text is used.
+class TextRun {
+public:
+  explicit TextRun(std::string &out) : text(out) {}
+  void add(int c) {
+    if (count == sizeof bytes)
+      flush();
+    bytes[count++] = static_cast<char>(c);
+  }
+  std::string &flush() {
+    text.append(bytes, count);
+    count = 0;
+    return text;
+  }
+
+private:
+  std::string &text;
+  char bytes[64];
+  std::size_t count = 0;
+};
+
 bool is_special(const Token &token, char c) {
   return token.kind == Token::SPECIAL && token.text.size() == 1 && token.text[0] == c;
 }
@@ -228,23 +250,25 @@ Token JsonParser::parse_token() {
     // The bytes up to the closing quote; escapes and bytes beyond ASCII need unescape.
     bool plain = true;
     text.clear();
+    TextRun run(text);
     for (;;) {
       int c = in->get();
       if (c < 0)
-        throw parse_error('"' + text);  // a string still open at the end of the input
+        throw parse_error('"' + run.flush());  // a string still open at the end of the input
       if (c == '"')
         break;
       if (c == '\\') {
-        text.push_back('\\');
+        run.add('\\');
         c = in->get();
         if (c < 0)
-          throw parse_error('"' + text);
+          throw parse_error('"' + run.flush());
         plain = false;
       } else if (c >= 0x80) {
         plain = false;
       }
-      text.push_back(static_cast<char>(c));
+      run.add(c);
     }
+    run.flush();
     if (!is_delim(in->peek())) {
       int c = in->get();
       text = '"' + text + '"';
@@ -273,17 +297,19 @@ Token JsonParser::parse_token() {
       throw parse_error(text);
   }
 
+  TextRun run(text);
   while (!(completes(state) && is_delim(in->peek()))) {
     int c = in->get();
     // A number or name cut off by the end of the input.
     if (c < 0)
-      throw parse_error(text);
-    text.push_back(static_cast<char>(c));
+      throw parse_error(run.flush());
+    run.add(c);
     int next = next_state(state, c);
     if (next < 0)
-      throw parse_error(text);
+      throw parse_error(run.flush());
     state = static_cast<TokenState>(next);
   }
+  run.flush();
   token.kind = state == INTEGER ? Token::INTEGER : state == NAME ? Token::IDENTIFIER : Token::FLOAT;
   return token;
 }

@@ -72,6 +72,8 @@ const MappingCase mapping_cases[] = {
     {R"({"a": {"__end": 0, "__src": "p"}, "b": ["__x"]})", R"(a { __end i:0; __src s:"p"; }; b { b[] s:"__x"; };)"},
     {R"({"a": 1, "__end": 0, "b": 2})", "a i:1;"},
     {R"({"__x": 1, "a": 2})", "a i:2;"},
+    // Tokens longer than the run in which their bytes gather.
+    {R"(["abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghij\u00e9abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghij", abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghij, 0.500000000000000000000000000000000000000000000000000000000000000000000])", R"([] s:"abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghij\xC3\xA9abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghij"; [] e:abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghij; [] f:0.5;)"},
 };
 
 TEST(JsonParser, MapsDocumentsOntoStatements) {
@@ -107,6 +109,8 @@ const FailureCase failure_cases[] = {
     {R"(["x"y])", "x.json:1: Qel::DataFile::parse_error (after '\"x\"y')"},
     {"[#]", "x.json:1: Qel::DataFile::parse_error (after '#')"},
     {"[_a]", "x.json:1: Qel::DataFile::parse_error (after '_')"},
+    {"[1234567890123456789012345678901234567890123456789012345678901234567890x]", "x.json:1: Qel::DataFile::parse_error (after '1234567890123456789012345678901234567890123456789012345678901234567890x')"},
+    {"[\"abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghij", "x.json:1: Qel::DataFile::parse_error (after '\"abcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghijabcdefghij')"},
     // Escapes and UTF-8.
     {R"(["\q"])", "x.json:1: std::invalid_argument (JsonParser::unescape)"},
     {R"(["\u12"])", "x.json:1: std::invalid_argument (JsonParser::unescape)"},
