@@ -132,7 +132,9 @@ Statement JsonParser::parse_statement() {
     token = parse_token();
   }
   static const Keyword top_level_element("[]");
-  return parse_statement(std::move(token), state == 1 ? ELEMENT : MEMBER, top_level_element, 0);
+  Statement statement;
+  read_statement(statement, std::move(token), state == 1 ? ELEMENT : MEMBER, top_level_element, 0);
+  return statement;
 }
 
 // Nothing but whitespace may follow the document, so that the input is exhausted once it
@@ -143,8 +145,8 @@ void JsonParser::finish_document() {
     throw syntax_error(token.text);
 }
 
-Statement JsonParser::parse_statement(Token &&first, Kind kind, const Keyword &element_keyword, std::uint32_t depth) {
-  Statement statement;
+void JsonParser::read_statement(Statement &statement, Token &&first, Kind kind, const Keyword &element_keyword,
+                                std::uint32_t depth) {
   statement.valid = true;
   statement.source = *src;
   statement.line = token_line;  // the first token is always the last one read
@@ -185,13 +187,13 @@ Statement JsonParser::parse_statement(Token &&first, Kind kind, const Keyword &e
         throw syntax_error(token.text);
       } else {
         statement.append_from_token(token);
-        return statement;
+        return;
       }
       break;
     case ARRAY_START:
     case OBJECT_START:
       if ((phase == ARRAY_START && c == ']') || (phase == OBJECT_START && c == '}'))
-        return statement;
+        return;
       [[fallthrough]];
     case ARRAY_NEXT:
     case OBJECT_NEXT:
@@ -201,23 +203,23 @@ Statement JsonParser::parse_statement(Token &&first, Kind kind, const Keyword &e
       if (phase == ARRAY_START || phase == ARRAY_NEXT) {
         if (phase == ARRAY_START)
           elements = statement.keyword.str() + "[]";
-        statement.sub.push_back(parse_statement(std::move(token), ELEMENT, elements, depth + 1));
+        read_statement(statement.sub.emplace_back(), std::move(token), ELEMENT, elements, depth + 1);
         phase = ARRAY_SEPARATOR;
       } else {
-        statement.sub.push_back(parse_statement(std::move(token), MEMBER, Keyword(), depth + 1));
+        read_statement(statement.sub.emplace_back(), std::move(token), MEMBER, Keyword(), depth + 1);
         phase = OBJECT_SEPARATOR;
       }
       break;
     case ARRAY_SEPARATOR:
       if (c == ']')
-        return statement;
+        return;
       if (c != ',')
         throw syntax_error(token.text);
       phase = ARRAY_NEXT;
       break;
     case OBJECT_SEPARATOR:
       if (c == '}')
-        return statement;
+        return;
       if (c != ',')
         throw syntax_error(token.text);
       phase = OBJECT_NEXT;

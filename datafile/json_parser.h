@@ -32,7 +32,9 @@ public:
 private:
   enum Kind { ELEMENT = 1, MEMBER = 2 };
 
-  Statement parse_statement(Token &&first, Kind kind, const Keyword &element_keyword, std::uint32_t depth);
+  // Fills a statement in its place, so that sub-statements are built in their list nodes.
+  void read_statement(Statement &statement, Token &&first, Kind kind, const Keyword &element_keyword,
+                      std::uint32_t depth);
   Token parse_token();
   void finish_document();
 
