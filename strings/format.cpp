@@ -28,8 +28,8 @@ bool parse_number(const char *&p, std::uint32_t &out) {
   return true;
 }
 
-// The flags, width and precision at p into spec; the position after them, or null when a
-// width or precision passes the bound.
+// The flags, width and precision at p into the FormatSpec; the position after them, or
+// null when a width or precision passes the bound.
 const char *parse_modifiers(FormatSpec &spec, const char *p) {
   for (;; ++p) {
     if (*p == '#') {
@@ -54,7 +54,7 @@ const char *parse_modifiers(FormatSpec &spec, const char *p) {
   return p;
 }
 
-// The conversion letter into spec; false for a letter that is none.
+// The conversion letter into the FormatSpec; false for a letter that is none.
 bool parse_letter(FormatSpec &spec, char letter) {
   spec.kind = FormatSpec::NUMERIC;
   switch (letter) {

@@ -18,7 +18,7 @@ public:
 
 namespace format_detail {
 
-// One argument's text under its spec, onto out.
+// One argument's text under its FormatSpec, onto out.
 template <typename T>
 void append_argument(lexical_detail::TextBuilder &out, const FormatSpec &spec, const T &argument) {
   if constexpr (lexical_detail::appends_directly<T>) {

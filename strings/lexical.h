@@ -143,7 +143,7 @@ inline constexpr bool is_basic =
 template <typename T>
 void read_text(const std::string &text, const FormatSpec &spec, T &value);
 
-// Appends text to out padded to the spec's width, as LexicalBuffer::set_text stores it.
+// Appends text to out padded to the FormatSpec's width, as LexicalBuffer::set_text stores it.
 void append_padded(TextBuilder &out, const FormatSpec &spec, const char *text, std::size_t length);
 // Appends an integer's text as LexicalBuffer::write stores it, from its magnitude and sign.
 template <typename U>

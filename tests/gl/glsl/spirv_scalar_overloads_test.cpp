@@ -1,7 +1,6 @@
 // The built-in functions whose overloads take a scalar beside vectors, each overload
-// called in a Vulkan module that spirv-val must accept, with the instruction that SPIR-V's
-// own specification names for it; the table holds every such overload of the built-in
-// module.
+// called in a Vulkan module that spirv-val must accept, with the instruction SPIR-V
+// defines for it; the table holds every such overload of the built-in module.
 #include <gtest/gtest.h>
 
 #include <fstream>
