@@ -744,15 +744,8 @@ void ExpressionResolver::construct_from_columns(FunctionCall &call, BasicTypeDec
   resolve(call, &type, false);
 }
 
-// Unused by any variable the blocks know and by the temporaries of this run, whose
-// declarations the next variable pass enters.
 std::string ExpressionResolver::get_temporary_name() {
-  std::string base = "_temp";
-  std::string name = get_unused_variable_name(*insert_block, base);
-  for (unsigned suffix = 1; temporary_names.count(name); ++suffix)
-    name = get_unused_variable_name(*insert_block, base + "_" + std::to_string(suffix));
-  temporary_names.insert(name);
-  return name;
+  return get_unused_variable_name(*insert_block, "_temp");
 }
 
 }  // namespace Qel::GL::SL

@@ -2,7 +2,6 @@
 #define QEL_GL_GLSL_EXPRESSION_RESOLVER_H
 
 #include <list>
-#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -80,8 +79,6 @@ private:
   // Statements made for an expression go in front of insert_point in insert_block.
   Block *insert_block = nullptr;
   StatementPosition insert_point;
-  // Temporaries made in this run, not yet in any block's variables.
-  std::set<std::string> temporary_names;
   bool any_resolved = false;
   bool links_stale = false;
 };

@@ -41,7 +41,8 @@ std::string InlineContentInjector::apply(Stage &stage, FunctionDeclaration &call
   staging_block.visit(*this);
 
   pass = RENAME;
-  staging_block.parent = source_func->body.parent;
+  // A renamed caller declaration takes a name free in the caller and among the copies.
+  staging_block.parent = &caller.body;
   caller.visit(*this);
 
   for (std::size_t i = 0; i < copies.size() && i < call.arguments.size(); ++i) {

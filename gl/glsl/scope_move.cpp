@@ -4,7 +4,6 @@
 
 #include "gl/glsl/traversing_visitor.h"
 #include "gl/glsl/tree_utils.h"
-#include "strings/format.h"
 
 namespace Qel::GL::SL {
 
@@ -26,16 +25,10 @@ private:
 };
 
 bool known_in(const Block &block, const std::string &name) {
-  return get_unused_variable_name(block, name) != name;
-}
-
-// A name that neither the target's scopes nor the moved block know.
-std::string free_name(const Block &to, const Block &from, const std::string &base) {
-  for (unsigned n = 1;; ++n) {
-    std::string candidate = format("%s_%d", base, n);
-    if (!from.variables.count(candidate) && !known_in(to, candidate))
-      return candidate;
-  }
+  for (const Block *b = &block; b; b = b->parent)
+    if (b->variables.count(name))
+      return true;
+  return false;
 }
 
 }  // namespace
@@ -46,7 +39,7 @@ void move_into_scope(Block &from, Block &to, std::list<RefPtr<Statement>>::itera
     if (!variable)
       continue;
     if (known_in(to, variable->name)) {
-      variable->name = free_name(to, from, variable->name);
+      variable->name = get_unused_variable_name(to, variable->name);
       for (RefPtr<Statement> &moved : from.body)
         ReferenceRenamer(*variable).apply(*moved);
     }

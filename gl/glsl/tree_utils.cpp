@@ -1,7 +1,9 @@
 #include "gl/glsl/tree_utils.h"
 
 #include <algorithm>
+#include <set>
 
+#include "gl/glsl/traversing_visitor.h"
 #include "strings/format.h"
 
 namespace Qel::GL::SL {
@@ -16,11 +18,43 @@ const Layout::Qualifier *find_qualifier(const Layout *layout, const std::string 
   return i != layout->qualifiers.end() ? &*i : nullptr;
 }
 
-bool is_declared(const Block &block, const std::string &name) {
-  for (const Block *b = &block; b; b = b->parent)
-    if (b->variables.count(name))
-      return true;
-  return false;
+// The names of every variable declared in a tree of blocks, whether or not resolution
+// has entered it yet: passes insert declarations and move blocks between resolutions.
+class DeclaredNames : private TraversingVisitor {
+public:
+  explicit DeclaredNames(std::set<std::string> &names) : names(names) {}
+  // Only reads; the visitor interface takes nodes to change.
+  void add(const Block &block) { const_cast<Block &>(block).visit(*this); }
+
+private:
+  void visit(RefPtr<Expression> &) override {}
+  void visit(StructDeclaration &) override {}
+  void visit(VariableDeclaration &variable) override { names.insert(variable.name); }
+
+  std::set<std::string> &names;
+};
+
+// The names a new variable of the block must not take: those of the whole function the
+// block lies in, of the block itself (which may not be linked into the tree yet), and of
+// the scopes around the function.
+std::set<std::string> names_in_reach(const Block &block) {
+  std::set<std::string> names;
+  const Block *function = nullptr;
+  for (const Block *b = &block; b; b = b->parent) {
+    for (const auto &entry : b->variables)
+      names.insert(entry.first);
+    if (b->parent && !b->parent->parent)
+      function = b;
+    else if (!b->parent)
+      for (const RefPtr<Statement> &statement : b->body)
+        if (auto variable = exact_cast<const VariableDeclaration>(statement.get()))
+          names.insert(variable->name);
+  }
+  DeclaredNames collector(names);
+  collector.add(block);
+  if (function && function != &block)
+    collector.add(*function);
+  return names;
 }
 
 }  // namespace
@@ -51,8 +85,9 @@ bool is_read_only(const VariableDeclaration &variable, const Block &globals) {
 }
 
 std::string get_unused_variable_name(const Block &block, const std::string &base) {
+  const std::set<std::string> taken = names_in_reach(block);
   std::string name = base;
-  for (unsigned suffix = 1; is_declared(block, name); ++suffix)
+  for (unsigned suffix = 1; taken.count(name); ++suffix)
     name = base + format("_%d", suffix);
   return name;
 }

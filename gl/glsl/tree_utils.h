@@ -18,8 +18,11 @@ std::int32_t get_layout_value(const Layout *layout, const std::string &name,
 // qualifier of the same name stays.
 void add_layout_qualifier(RefPtr<Layout> &layout, const Layout::Qualifier &qualifier);
 
-// The base name, or the first of base_1, base_2, ... that no variable of the block or
-// of any enclosing block has. Only resolved variables count.
+// The base name, or the first of base_1, base_2, ... that no variable has in the whole
+// function the block lies in (every block above and below it, declared or only inserted
+// since the last resolution), in the block itself or in the scopes around the function.
+// A name that passes make this way can be moved anywhere in its function without meeting
+// another variable of that name.
 std::string get_unused_variable_name(const Block &block, const std::string &base);
 
 // Whether the variable holds storage the program may not write: a constant, a uniform or

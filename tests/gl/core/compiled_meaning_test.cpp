@@ -99,6 +99,12 @@ void main()
      {{}}},
     {"inout-swizzle-early-return", from_file,
      {{}}},
+    {"shadowed-array-in-constant-branch", from_file,
+     {}},
+    {"shadowed-array-in-inlined-function", from_file,
+     {}},
+    {"shadowed-array-of-other-type", from_file,
+     {}},
     // A struct taken apart into its members kept its constructor call as a statement: the
     // call ran twice. Found by the differential rendering test.
     {"dismantled-struct-initializer", R"(#pragma QEL stage(vertex)

@@ -40,7 +40,8 @@ TEST(LayoutHelpers, AddCreatesTheLayoutAndAppends) {
   EXPECT_EQ(get_layout_value(layout.get(), "location", -1), 2);
 }
 
-// Blocks nested as outer > middle > inner, with a sibling of middle.
+// Blocks nested as outer > middle > inner, with a sibling of middle: the outer block
+// stands for the globals, middle and sibling for the bodies of two functions.
 struct Scopes {
   Block outer, middle, inner, sibling;
   VariableDeclaration var;
@@ -58,9 +59,61 @@ TEST(UnusedVariableName, CountsUpPastNamesOfEnclosingBlocks) {
   s.sibling.variables["x"] = &s.var;
   EXPECT_EQ(get_unused_variable_name(s.inner, "tmp"), "tmp_2");
   EXPECT_EQ(get_unused_variable_name(s.outer, "tmp"), "tmp_1");
-  // A sibling's names are out of reach.
+  // Another function's names are out of reach.
   EXPECT_EQ(get_unused_variable_name(s.inner, "x"), "x");
   EXPECT_EQ(get_unused_variable_name(s.sibling, "x"), "x_1");
+}
+
+RefPtr<VariableDeclaration> declaration_of(const std::string &name) {
+  RefPtr<VariableDeclaration> variable(new VariableDeclaration);
+  variable->name = name;
+  return variable;
+}
+
+// A function body holding a branch, another function, and a block of statements about
+// to go into the branch; every declaration stands in the tree without being in any
+// block's variables, as after a pass that inserted or moved it.
+struct UnresolvedFunction {
+  Block globals, body, other_body, staged;
+  RefPtr<Conditional> branch{new Conditional};
+  UnresolvedFunction() {
+    body.parent = &globals;
+    other_body.parent = &globals;
+    branch->body.parent = &body;
+    staged.parent = &branch->body;
+    body.body.push_back(branch);
+    body.body.push_back(declaration_of("a_1"));
+    branch->body.body.push_back(declaration_of("a"));
+    staged.body.push_back(declaration_of("s"));
+    other_body.body.push_back(declaration_of("b"));
+    globals.body.push_back(declaration_of("g"));
+  }
+};
+
+TEST(UnusedVariableName, AvoidsEveryNameOfTheWholeFunctionResolvedOrNot) {
+  UnresolvedFunction f;
+  struct Case {
+    const Block *block;
+    const char *base;
+    const char *want;
+  };
+  const Case cases[] = {
+      // Declared in a block nested below, and inserted in front without resolution.
+      {&f.body, "a", "a_2"},
+      // Declared in the block itself, and in the block around it.
+      {&f.branch->body, "a", "a_2"},
+      // From a block not linked into the tree yet: its own names and its function's.
+      {&f.staged, "a", "a_2"},
+      {&f.staged, "s", "s_1"},
+      {&f.body, "s", "s"},
+      // A global declared by a statement alone.
+      {&f.body, "g", "g_1"},
+      // Another function's names are out of reach.
+      {&f.body, "b", "b"},
+      {&f.other_body, "a", "a"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(get_unused_variable_name(*c.block, c.base), c.want) << c.base;
 }
 
 TEST(UltimateBaseType, FollowsEveryBaseTypeLink) {
