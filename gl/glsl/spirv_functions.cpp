@@ -3,6 +3,7 @@
 #include "gl/glsl/dependency_collector.h"
 #include "gl/glsl/except.h"
 #include "gl/glsl/operator.h"
+#include "gl/glsl/overload_selection.h"
 #include "gl/glsl/spirv_codes.h"
 #include "gl/glsl/spirv_generator.h"
 #include "gl/glsl/spirv_scoped.h"
@@ -31,22 +32,27 @@ std::uint32_t SpirVGenerator::get_parameter_type_id(VariableDeclaration &paramet
 }
 
 std::uint32_t SpirVGenerator::get_function_type_id(FunctionDeclaration &function) {
-  std::uint32_t return_type_id = get_type_id(function.return_type_declaration);
-  std::vector<std::uint32_t> parameter_type_ids;
-  for (const RefPtr<VariableDeclaration> &parameter : function.parameters)
-    parameter_type_ids.push_back(get_parameter_type_id(*parameter));
+  // Keyed by the type ids themselves, as SPIR-V compares them: f(inout vec2) takes a
+  // pointer where h(vec2) takes a value, so their types differ though their signatures
+  // read alike. The name marks a pointer parameter with "ptr".
+  std::vector<std::uint32_t> key = {get_type_id(function.return_type_declaration)};
+  std::string name = function.return_type + '(';
+  const std::size_t list_start = name.size();
+  for (const RefPtr<VariableDeclaration> &parameter : function.parameters) {
+    key.push_back(get_parameter_type_id(*parameter));
+    append_listed(name, list_start,
+                  (is_output_parameter(*parameter) ? "ptr " : "") + parameter->type_declaration->name);
+  }
 
-  std::string key = function.return_type + function.signature;
-  auto [i, inserted] = function_type_ids.emplace(key, 0);
+  auto [i, inserted] = function_type_ids.emplace(std::move(key), 0);
   if (inserted) {
     i->second = next_free_id();
     writer.begin_op(content.globals, OP_TYPE_FUNCTION);
     writer.write(i->second);
-    writer.write(return_type_id);
-    for (std::uint32_t id : parameter_type_ids)
+    for (std::uint32_t id : i->first)
       writer.write(id);
     writer.end_op(OP_TYPE_FUNCTION);
-    writer.write_name(i->second, key);
+    writer.write_name(i->second, name + ')');
   }
   return i->second;
 }

@@ -226,7 +226,8 @@ private:
   std::map<std::uint32_t, std::uint32_t> image_type_ids;
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> array_type_ids;
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> pointer_type_ids;
-  std::map<std::string, std::uint32_t> function_type_ids;
+  // Function types by return type id followed by parameter type ids.
+  std::map<std::vector<std::uint32_t>, std::uint32_t> function_type_ids;
   std::map<ConstantKey, std::uint32_t> constant_ids;
   std::map<VariableDeclaration *, std::uint32_t> variable_load_ids;
   // Subscripts of assignment targets evaluated ahead of the target, by subscript.

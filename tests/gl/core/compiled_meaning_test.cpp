@@ -235,6 +235,61 @@ void main()
 }
 )",
      {}},
+    // A function taking a pointer (inout) and one taking a value of the same type shared
+    // one SPIR-V function type, which spirv-val refused and llvmpipe crashed on: in either
+    // order, and for out.
+    {"spirv-function-type-inout", from_file,
+     {}},
+    {"spirv-function-type-value-first", R"(#pragma QEL stage(vertex)
+void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - 1.0, 0.0, 1.0); }
+#pragma QEL stage(fragment)
+out vec4 color;
+float h(vec2 a)
+{
+  float s = 0.0;
+  for (int i = 0; i < 2; i++)
+    s += a.x;
+  return s;
+}
+float f(inout vec2 p)
+{
+  for (int i = 0; i < 2; i++)
+    p.x += 0.125;
+  return p.y;
+}
+void main()
+{
+  vec2 v = gl_FragCoord.xy * 0.03125;
+  float y = f(v);
+  color = vec4(h(v), y, v.x, 1.0);
+}
+)",
+     {}},
+    {"spirv-function-type-out", R"(#pragma QEL stage(vertex)
+void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - 1.0, 0.0, 1.0); }
+#pragma QEL stage(fragment)
+out vec4 color;
+float set(out vec2 p)
+{
+  for (int i = 0; i < 2; i++)
+    p = gl_FragCoord.yx * (0.03125 * float(i + 1));
+  return 0.5;
+}
+float h(vec2 a)
+{
+  float s = 0.0;
+  for (int i = 0; i < 2; i++)
+    s += a.x;
+  return s;
+}
+void main()
+{
+  vec2 v;
+  float k = set(v);
+  color = vec4(h(v), v.y, k, 1.0);
+}
+)",
+     {}},
 };
 
 class CompiledMeaning : public QelTest::GLTest {};

@@ -184,6 +184,27 @@ const ValidityCase validity_cases[] = {
      "float pass(float v) { for (int i = 0; i < 2; i++) set(v); return v; }\n"
      "void main() { color = vec4(pass(gl_FragCoord.x)); }\n",
      {"OpFunction %float", "OpFunctionParameter %float", "OpVariable %_ptr_Function_float", "OpFunctionCall %void"}},
+    // A parameter taken by value and one taken by inout or out are different SPIR-V
+    // types: a pointer in the second case. The function taking a value comes first here.
+    {"#pragma QEL stage(vertex)\n"
+     "void main() { gl_Position = vec4(float(gl_VertexID), 0.0, 0.0, 1.0); }\n"
+     "#pragma QEL stage(fragment)\n"
+     "layout(location=0) out vec4 color;\n"
+     "float h(vec2 a) { float s = 0.0; for (int i = 0; i < 2; i++) s += a.x; return s; }\n"
+     "float f(inout vec2 p) { for (int i = 0; i < 2; i++) p.x += 1.0; return p.y; }\n"
+     "void main() { vec2 v = gl_FragCoord.xy; float y = f(v); color = vec4(h(v), y, v.x, 1.0); }\n",
+     {"%h_vec2_ = OpFunction %float None %float_vec2_", "%f_vec2_ = OpFunction %float None %float_ptr_vec2_"}},
+    // An out parameter is a pointer as well; an explicit in one is a value.
+    {"#pragma QEL stage(vertex)\n"
+     "void main() { gl_Position = vec4(float(gl_VertexID), 0.0, 0.0, 1.0); }\n"
+     "#pragma QEL stage(fragment)\n"
+     "layout(location=0) out vec4 color;\n"
+     "float set(out vec2 p) { for (int i = 0; i < 2; i++) p = vec2(float(i)); return 1.0; }\n"
+     "float h(vec2 a) { float s = 0.0; for (int i = 0; i < 2; i++) s += a.x; return s; }\n"
+     "float f(in vec2 a) { float s = 1.0; for (int i = 0; i < 2; i++) s *= a.y; return s; }\n"
+     "void main() { vec2 v; float k = set(v); color = vec4(h(v), f(v), k, 1.0); }\n",
+     {"%set_vec2_ = OpFunction %float None %float_ptr_vec2_", "%h_vec2_ = OpFunction %float None %float_vec2_",
+      "%f_vec2_ = OpFunction %float None %float_vec2_"}},
     // gl_VertexID counts from the base vertex, as VertexIndex does; Vulkan refuses VertexId.
     {"#pragma QEL stage(vertex)\n"
      "void main() { gl_Position = vec4(float(gl_VertexID), 0.0, 0.0, 1.0); }\n",
@@ -220,6 +241,9 @@ const ValidityCase opengl_fault_cases[] = {
     {"spirv-mod-vector-scalar", {"OpCompositeConstruct %vec2 %", "OpFMod %vec2 %"}},
     // A local constant matrix made by a constructor is a constant composite.
     {"spirv-const-matrix", {"OpConstantComposite %vec2", "OpConstantComposite %mat2", "OpFunction"}},
+    // f takes a pointer, h a value: each has a function type of its own.
+    {"spirv-function-type-inout",
+     {"%f_vec2_ = OpFunction %float None %float_ptr_vec2_", "%h_vec2_ = OpFunction %float None %float_vec2_"}},
 };
 
 TEST(SpirVValidity, FaultModulesPassTheValidatorForOpenGL) {

@@ -284,6 +284,8 @@ const Refusal expected_refusals[] = {
      "Variable gl_VertexID is not supported"},
     {"tests/gl/glsl/faults/spirv-continue-cache.glsl", "SPIR-V",
      "Interface qualifier 'uniform' not allowed on non-opaque variable in global scope"},
+    {"tests/gl/glsl/faults/spirv-function-type-inout.glsl", "GL 2.0, ES 2.0",
+     "Variable gl_VertexID is not supported"},
     {"tests/gl/glsl/faults/spirv-inout-in-loop.glsl", "SPIR-V",
      "Interface qualifier 'uniform' not allowed on non-opaque variable in global scope"},
     {"tests/gl/glsl/faults/spirv-mod-vector-scalar.glsl", "SPIR-V",
