@@ -89,14 +89,9 @@ void LauncherBase::Options::parse_size(const std::string &text, Graphics::Window
   const RegMatch match = size_pattern.match(text);
   if (!match)
     throw std::invalid_argument("Options::parse_size");
-  unsigned width = 0;
-  unsigned height = 0;
-  try {
-    width = lexical_cast<unsigned>(match.group(1).text);
-    height = lexical_cast<unsigned>(match.group(2).text);
-  } catch (const lexical_error &) {
-    throw std::invalid_argument("Options::parse_size");
-  }
+  // A number past 32 bits leaves with the conversion's own message, which names it.
+  const unsigned width = lexical_cast<unsigned>(match.group(1).text);
+  const unsigned height = lexical_cast<unsigned>(match.group(2).text);
   if (width == 0 || height == 0)
     throw std::invalid_argument("Options::parse_size");
   opts.width = width;

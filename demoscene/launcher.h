@@ -48,8 +48,9 @@ public:
     bool fullscreen_size_given = false;
 
     // usage_error for a bad command line or "--help"; std::invalid_argument
-    // "Options::parse_size" for a malformed SIZE. It needs no display, so that help and
-    // usage errors reach the user wherever the program is started.
+    // "Options::parse_size" for a malformed SIZE, lexical_error for a number in it past
+    // 32 bits. It needs no display, so that help and usage errors reach the user
+    // wherever the program is started.
     Options(int argc, char **argv);
 
     // The sizes not given on the command line, and the monitor to go full screen on.

@@ -23,34 +23,42 @@ using Qel::DemoScene::LauncherBase;
 
 struct SizeCase {
   const char *text;
-  unsigned width;  // 0: rejected
+  unsigned width;
   unsigned height;
+  const char *error;  // what a rejected text throws; nullptr when accepted
 };
 
+const char *const malformed = "Options::parse_size";
+
 const SizeCase size_cases[] = {
-    {"1024x768", 1024, 768},
-    {"1x1", 1, 1},
-    {"007x0010", 7, 10},
-    {"4294967295x1", 4294967295u, 1},
-    {"800x600x2", 0, 0},
-    {"800", 0, 0},
-    {"1024X768", 0, 0},
-    {"x768", 0, 0},
-    {" 1024x768", 0, 0},
-    {"1024x768 ", 0, 0},
-    {"-1x768", 0, 0},
-    {"+1x768", 0, 0},
-    {"4294967296x1", 0, 0},
+    {"1024x768", 1024, 768, nullptr},
+    {"1x1", 1, 1, nullptr},
+    {"007x0010", 7, 10, nullptr},
+    {"4294967295x1", 4294967295u, 1, nullptr},
+    {"1x4294967295", 1, 4294967295u, nullptr},
+    {"800x600x2", 0, 0, malformed},
+    {"800", 0, 0, malformed},
+    {"1024X768", 0, 0, malformed},
+    {"x768", 0, 0, malformed},
+    {" 1024x768", 0, 0, malformed},
+    {"1024x768 ", 0, 0, malformed},
+    {"-1x768", 0, 0, malformed},
+    {"+1x768", 0, 0, malformed},
+    {"4294967296x1x2", 0, 0, malformed},
+    // Digits x digits, but a number past 32 bits: the conversion's own message.
+    {"4294967296x1", 0, 0, "conversion of '4294967296' to 32-bit integer"},
+    {"1x4294967296", 0, 0, "conversion of '4294967296' to 32-bit integer"},
+    {"99999999999999999999x1", 0, 0, "conversion of '99999999999999999999' to 32-bit integer"},
     // The X server refuses a window without area.
-    {"0x600", 0, 0},
-    {"600x0", 0, 0},
-    {"0x0", 0, 0},
+    {"0x600", 0, 0, malformed},
+    {"600x0", 0, 0, malformed},
+    {"0x0", 0, 0, malformed},
 };
 
 TEST(LauncherOptions, ParseSizeTakesDigitsXDigits) {
   for (const SizeCase &c : size_cases) {
     Qel::Graphics::WindowOptions opts;
-    if (c.width) {
+    if (!c.error) {
       LauncherBase::Options::parse_size(c.text, opts);
       EXPECT_EQ(opts.width, c.width) << c.text;
       EXPECT_EQ(opts.height, c.height) << c.text;
@@ -58,8 +66,8 @@ TEST(LauncherOptions, ParseSizeTakesDigitsXDigits) {
       try {
         LauncherBase::Options::parse_size(c.text, opts);
         ADD_FAILURE() << c.text << " was accepted";
-      } catch (const std::invalid_argument &e) {
-        EXPECT_STREQ(e.what(), "Options::parse_size") << c.text;
+      } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), c.error) << c.text;
       }
       EXPECT_EQ(opts.width, 640u) << c.text;
       EXPECT_EQ(opts.height, 480u) << c.text;
@@ -214,6 +222,10 @@ const CommandLineCase command_line_cases[] = {
     {{"--windowed=800"}, 124, "An uncaught exception occurred.\n  type:   std::invalid_argument\n  what(): Options::parse_size\n"},
     {{"--windowed=1024X768"}, 124, "An uncaught exception occurred.\n  type:   std::invalid_argument\n  what(): Options::parse_size\n"},
     {{"--windowed=0x600"}, 124, "An uncaught exception occurred.\n  type:   std::invalid_argument\n  what(): Options::parse_size\n"},
+    {{"--windowed=4294967296x1"}, 124, "An uncaught exception occurred.\n  type:   Qel::lexical_error\n  what(): conversion of '4294967296' to 32-bit integer\n"},
+    {{"--windowed=1x4294967296"}, 124, "An uncaught exception occurred.\n  type:   Qel::lexical_error\n  what(): conversion of '4294967296' to 32-bit integer\n"},
+    {{"--fullscreen=4294967296x1"}, 124, "An uncaught exception occurred.\n  type:   Qel::lexical_error\n  what(): conversion of '4294967296' to 32-bit integer\n"},
+    {{"--windowed=4294967296x1x2"}, 124, "An uncaught exception occurred.\n  type:   std::invalid_argument\n  what(): Options::parse_size\n"},
     {{"--help"}, 1, "Help for "},
     {{"--fps", "abc"}, 1, "Invalid argument for --fps (conversion of 'abc' to "},
     {{"--fps", "-5"}, 1, "Invalid argument for --fps (out of range)\nUsage: "},
