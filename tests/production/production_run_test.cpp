@@ -302,6 +302,44 @@ TEST_F(ProductionRun, EverySectionFillsTheScreenAndKeepsItMoving) {
   EXPECT_GE(measured["greetings"], title);
 }
 
+// The sphere bends the flat screen into its ball (104-120) and back (152-164), then holds
+// the flat screen until the cascade at 168. While it shrinks and grows no cell stands past
+// the picture's edge, as a surface scrolled by part of a cell does where it wraps; once it
+// is flat again every cell stands where it stood when the sphere began: the picture's own
+// layout, which the cascade's reset keeps. (In its flight between, the pulse carries the
+// ball's rim past the room its radius leaves it to bounce in.)
+constexpr float sphere_start = 104;
+const float sphere_shrinking_and_growing[][2] = {{104, 120}, {152, 168}};
+const float sphere_flat[] = {164, 168};
+
+TEST_F(ProductionRun, TheSphereStaysInsideThePictureAndPutsEveryCellBack) {
+  ASSERT_TRUE(whole->ended);
+  const ScreenRecord record{QelTest::read_screen_samples(*whole_dir / "screen"), whole->beats};
+  ASSERT_EQ(record.frames.size(), whole->beats.size());
+  const QelTest::ScreenSamples &start = record.at(sphere_start);
+  double overhang = 0, moved = 0;
+  float overhang_at = 0, moved_at = 0;
+  for (std::size_t i = 0; i < record.frames.size(); ++i) {
+    const float beat = whole->beats[i];
+    const bool bending = std::any_of(std::begin(sphere_shrinking_and_growing), std::end(sphere_shrinking_and_growing),
+                                     [&](const float(&span)[2]) { return beat >= span[0] && beat < span[1]; });
+    if (bending && QelTest::overhang(record.frames[i]) > overhang) {
+      overhang = QelTest::overhang(record.frames[i]);
+      overhang_at = beat;
+    }
+    if (beat >= sphere_flat[0] && beat < sphere_flat[1] && QelTest::change(start, record.frames[i]) > moved) {
+      moved = QelTest::change(start, record.frames[i]);
+      moved_at = beat;
+    }
+  }
+  EXPECT_EQ(overhang, 0.0) << "beat " << overhang_at << ": " << 100 * overhang
+                           << " % of the border's first cell around the cells covered";
+  EXPECT_EQ(moved, 0.0) << "beat " << moved_at << ": " << 100 * moved << " % of the cells' area differs from beat "
+                        << sphere_start;
+  std::printf("sphere shrinking and growing: largest overhang %.4f at beat %g; flat: largest change %.4f at beat %g\n",
+              overhang, overhang_at, moved, moved_at);
+}
+
 // Sections hand over through cascades, fades and effects, so no frame brings or takes
 // away much of what the one before showed: the bars' fastest frame brings 0.11 of the
 // cells' area, the sunset's bottom half that once turned up at once 0.38. The ending's

@@ -22,10 +22,20 @@ constexpr int tolerance = 8;
 // next at the harness's rate.
 constexpr int reach = 6;
 
+// Where a sample lies in cell coordinates.
+double cell_x(int column) {
+  return (column * step + step / 2.0) / target_width * view_width + center_x - view_width / 2;
+}
+double cell_y(int row) { return center_y + view_height / 2 - (row * step + step / 2.0) / target_height * view_height; }
+
 bool on_cells(int column, int row) {
-  const double x = (column * step + step / 2.0) / target_width * view_width + center_x - view_width / 2;
-  const double y = center_y + view_height / 2 - (row * step + step / 2.0) / target_height * view_height;
+  const double x = cell_x(column), y = cell_y(row);
   return x > 0 && x < 40 && y > 0 && y < 25;
+}
+
+bool on_margin(int column, int row) {
+  const double x = cell_x(column), y = cell_y(row);
+  return !on_cells(column, row) && x > -1 && x < 41 && y > -1 && y < 26;
 }
 
 // The indices of the samples that lie on the cells, not on the border around them.
@@ -79,6 +89,20 @@ double change(const ScreenSamples &a, const ScreenSamples &b) {
     const int other[3] = {b.rgb[3 * i], b.rgb[3 * i + 1], b.rgb[3 * i + 2]};
     return differs(&a.rgb[3 * i], other);
   });
+}
+
+double overhang(const ScreenSamples &frame) {
+  unsigned margin = 0, covered = 0;
+  for (int row = 0; row < rows; ++row) {
+    const unsigned char *border = &frame.rgb[3 * row * columns];
+    const int shade[3] = {border[0], border[1], border[2]};
+    for (int column = 0; column < columns; ++column)
+      if (on_margin(column, row)) {
+        ++margin;
+        covered += differs(&frame.rgb[3 * (row * columns + column)], shade);
+      }
+  }
+  return double(covered) / double(margin);
 }
 
 // The border's shades count as no colour; the near colours come from a row pass, then a

@@ -23,6 +23,10 @@ std::vector<ScreenSamples> read_screen_samples(const std::string &path);
 double coverage(const ScreenSamples &frame);
 // The share of the cells' area whose colour differs between two frames.
 double change(const ScreenSamples &a, const ScreenSamples &b);
+// The share of the border's first cell around the cells that shows anything but the
+// border: cells drawn past the picture's edge. The border's shade changes only from row to
+// row, so each sample there is compared with its row's first sample, which no cell reaches.
+double overhang(const ScreenSamples &frame);
 // A frame's colours on the cells, ready to be compared with another frame's: each
 // sample's colour and the colours within about two cells of it, as bits of a numbering
 // that the frames of one show share.
