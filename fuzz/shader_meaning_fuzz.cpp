@@ -2,19 +2,23 @@
 // RGBA32F target from their own text handed straight to the driver and from the
 // compiler's PROGRAM output for GLSL 4.50 (and its SPIR-V where the driver takes it): the
 // pixels must agree within the differential test's tolerance. Every generated program is
-// valid GLSL, so a refusal by the compiler or the driver is a finding too. Needs a display
-// (fuzz/run starts Xvfb without one); the GL context is made once per process.
+// valid GLSL, so a refusal by the compiler, the driver or spirv-val is a finding too. Needs
+// a display (fuzz/run starts Xvfb without one); the GL context is made once per process.
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <spirv-tools/libspirv.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "gl/backends/opengl/extension.h"
 #include "gl/core/device.h"
+#include "gl/core/spirv_module.h"
 #include "gl/glsl/except.h"
 #include "graphics/display.h"
 #include "graphics/window.h"
@@ -40,6 +44,18 @@ namespace {
   std::fprintf(stderr, "%s\n---- module ----\n%s\n---- detail ----\n%s\n", what.c_str(), module.c_str(),
                detail.c_str());
   std::abort();
+}
+
+// The compiler writes SPIR-V 1.5.
+std::string validator_errors(const std::vector<std::uint32_t> &words) {
+  spvtools::SpirvTools tools(SPV_ENV_UNIVERSAL_1_5);
+  std::string errors;
+  tools.SetMessageConsumer([&](spv_message_level_t, const char *, const spv_position_t &position, const char *message) {
+    errors += "word " + std::to_string(position.index) + ": " + message + "\n";
+  });
+  if (!tools.Validate(words) && errors.empty())
+    errors = "refused without a message\n";
+  return errors;
 }
 
 void GLAPIENTRY abort_on_gl_error(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar *message,
@@ -95,8 +111,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             drawing.compiled_fragment);
   if (!QelTest::Drawing::spirv_drawable())
     return 0;
+  Qel::GL::SpirVModule spirv;
   try {
-    difference = QelTest::pixel_difference(drawing.source, QelTest::Drawing::draw_spirv(module, uniforms));
+    spirv.set_source(module);
+  } catch (const std::exception &error) {
+    finding("the compiler fails on a generated program's SPIR-V", module, error.what());
+  }
+  // The driver may crash on a module it should refuse.
+  const std::string errors = validator_errors(spirv.get_code());
+  if (!errors.empty())
+    finding("spirv-val refuses the compiler's SPIR-V", module, errors);
+  try {
+    difference = QelTest::pixel_difference(drawing.source, QelTest::Drawing::draw_spirv(spirv, uniforms));
   } catch (const QelTest::drawing_error &error) {
     finding("the driver refuses the compiler's SPIR-V", module, error.what());
   }

@@ -228,10 +228,14 @@ bool spirv_drawable() {
 }
 
 std::vector<float> draw_spirv(const std::string &module, const UniformValues &uniforms) {
-  require_drawing_entry_points();
-  GL::ARB_program_interface_query.require();
   GL::SpirVModule spirv;
   spirv.set_source(module);
+  return draw_spirv(spirv, uniforms);
+}
+
+std::vector<float> draw_spirv(const GL::SpirVModule &spirv, const UniformValues &uniforms) {
+  require_drawing_entry_points();
+  GL::ARB_program_interface_query.require();
   GL::Program program(spirv, {});
   if (!program.is_linked())
     throw drawing_error("the SPIR-V program does not link");

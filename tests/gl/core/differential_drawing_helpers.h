@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace Qel::GL {
+class SpirVModule;
+}
+
 namespace QelTest {
 
 // Values of the uniforms a program may declare, by name: one float per component, ints
@@ -58,6 +62,7 @@ bool spirv_drawable();
 
 // The pixels of the module compiled to SPIR-V, as draw_stages gives them.
 std::vector<float> draw_spirv(const std::string &module, const UniformValues &uniforms);
+std::vector<float> draw_spirv(const Qel::GL::SpirVModule &spirv, const UniformValues &uniforms);
 
 DifferentialDrawing draw_both_ways(const std::string &module, const UniformValues &uniforms);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "gl/core/spirv_module.h"
+#include "tests/gl/core/spirv_helpers.h"
+
 namespace QelTest {
 
 std::vector<float> draw_stages(const std::string &vertex, const std::string &fragment,
@@ -15,8 +18,16 @@ std::vector<float> draw_stages(const std::string &vertex, const std::string &fra
 }
 
 std::vector<float> draw_spirv(const std::string &module, const UniformValues &uniforms) {
+  Qel::GL::SpirVModule spirv;
+  spirv.set_source(module);
+  // The compiler writes SPIR-V 1.5, which the environment "opengl4.5" refuses by its version.
+  std::string errors = validation_errors(spirv, "spv1.5");
+  if (!errors.empty()) {
+    ADD_FAILURE() << "spirv-val: " << errors;
+    return {};
+  }
   try {
-    return Drawing::draw_spirv(module, uniforms);
+    return Drawing::draw_spirv(spirv, uniforms);
   } catch (const drawing_error &error) {
     ADD_FAILURE() << error.what();
     return {};

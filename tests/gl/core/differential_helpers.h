@@ -16,6 +16,8 @@ std::vector<float> draw_stages(const std::string &vertex, const std::string &fra
 
 using Drawing::spirv_drawable;
 
+// The module's SPIR-V is handed to the driver only when spirv-val accepts it: a driver
+// may crash on a module it should refuse. Throws what the compiler throws.
 std::vector<float> draw_spirv(const std::string &module, const UniformValues &uniforms);
 
 // Both drawings of the module; a source the compiler refuses throws invalid_shader_source.

@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
 #include <string>
+#include <vector>
 
-#include "gl/glsl/except.h"
 #include "tests/gl/core/differential_helpers.h"
 #include "tests/gl/core/program_generator_helpers.h"
 #include "tests/gl/support/gl_test.h"
@@ -34,22 +35,31 @@ TEST_P(DifferentialRendering, CompiledProgramsDrawWhatTheirSourceDraws) {
     QelTest::DifferentialDrawing drawing;
     try {
       drawing = QelTest::draw_both_ways(module, QelTest::generated_uniform_values());
-    } catch (const Qel::GL::SL::invalid_shader_source &error) {
+    } catch (const std::exception &error) {
+      // A refusal of the source or a fault of the compiler itself (internal_error).
       ADD_FAILURE() << "seed " << seed << ": " << error.what() << "\n" << module;
       ++failures;
       continue;
     }
     std::string difference = QelTest::pixel_difference(drawing.source, drawing.compiled);
     if (drawing.source.empty() || !difference.empty()) {
-      ADD_FAILURE() << "seed " << seed << ": " << difference << "\n" << module << "\ncompiled:\n"
+      ADD_FAILURE() << "seed " << seed << ": " << (difference.empty() ? "not drawn (see above)" : difference) << "\n"
+                    << module << "\ncompiled:\n"
                     << drawing.compiled_fragment;
       ++failures;
       continue;
     }
     if ((seed - first) % spirv_stride || !QelTest::spirv_drawable())
       continue;
-    difference = QelTest::pixel_difference(drawing.source,
-                                           QelTest::draw_spirv(module, QelTest::generated_uniform_values()));
+    std::vector<float> spirv;
+    try {
+      spirv = QelTest::draw_spirv(module, QelTest::generated_uniform_values());
+    } catch (const std::exception &error) {
+      ADD_FAILURE() << "seed " << seed << " in SPIR-V: " << error.what() << "\n" << module;
+      ++failures;
+      continue;
+    }
+    difference = QelTest::pixel_difference(drawing.source, spirv);
     if (!difference.empty()) {
       ADD_FAILURE() << "seed " << seed << " in SPIR-V: " << difference << "\n" << module;
       ++failures;

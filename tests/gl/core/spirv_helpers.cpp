@@ -35,11 +35,11 @@ std::unique_ptr<Qel::GL::SpirVModule> load_words(const std::vector<std::uint32_t
   return module;
 }
 
-std::string validation_errors(const Qel::GL::SpirVModule &module) {
+std::string validation_errors(const Qel::GL::SpirVModule &module, const char *environment) {
   ScratchDir dir;
   ProgramRun run;
   run.program = "/usr/bin/spirv-val";
-  run.args = {"spirv-val", "--target-env", "opengl4.5", write_code(dir, module)};
+  run.args = {"spirv-val", "--target-env", environment, write_code(dir, module)};
   ProgramResult result = run_program(run);
   return result.exit_code == 0 ? std::string() : result.out + result.err + " (exit " + std::to_string(result.exit_code) + ")";
 }

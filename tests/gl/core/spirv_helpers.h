@@ -13,8 +13,9 @@ namespace QelTest {
 std::unique_ptr<Qel::GL::SpirVModule> load_fixture(const std::string &name);
 std::unique_ptr<Qel::GL::SpirVModule> load_words(const std::vector<std::uint32_t> &words);
 
-// What spirv-val says of the code for OpenGL 4.5; empty when it passes.
-std::string validation_errors(const Qel::GL::SpirVModule &module);
+// What spirv-val says of the code for the environment (OpenGL 4.5 unless given); empty
+// when it passes.
+std::string validation_errors(const Qel::GL::SpirVModule &module, const char *environment = "opengl4.5");
 // The code as spirv-dis writes it, ids named after their OpName where they have one.
 std::string disassemble(const Qel::GL::SpirVModule &module);
 
