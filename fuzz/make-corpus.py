@@ -473,9 +473,12 @@ def generator_choices(seed, length):
     return bytes(rng.randrange(256) for _ in range(length))
 
 
-# Each seed is a program drawn three times under the sanitizers in the replay: a few.
-target("shader_meaning", [b""] + [generator_choices(seed, length)
-                                  for seed, length in ((1, 64), (2, 512), (3, 2048), (4, 4096))])
+# Each seed is a program drawn three times under the sanitizers in the replay: a few. The
+# first choice is whether the program declares names again: 0 keeps the programs these
+# seeds made before there was such a choice, 1 and 2 declare them.
+target("shader_meaning", [b""] + [bytes([kind]) + generator_choices(seed, length)
+                                  for kind, seed, length in ((0, 1, 64), (0, 2, 512), (0, 3, 2048), (0, 4, 4096),
+                                                             (1, 5, 512), (2, 6, 2048))])
 
 
 # ---- SPIR-V modules ----

@@ -20,20 +20,33 @@ std::string joined(std::initializer_list<std::string> parts) {
   return text;
 }
 
-enum Type { FLOAT, INT, UINT, BOOL, VEC2, VEC3, MAT2, VOID };
+// STRUCT is the module's struct S { float f; int n; }.
+enum Type { FLOAT, INT, UINT, BOOL, VEC2, VEC3, MAT2, VOID, STRUCT };
 
-const char *const type_names[] = {"float", "int", "uint", "bool", "vec2", "vec3", "mat2", "void"};
+const char *const type_names[] = {"float", "int", "uint", "bool", "vec2", "vec3", "mat2", "void", "S"};
 
+// A variable of type VOID is one being declared: its name hides outer ones, but nothing
+// reads it yet.
 struct Variable {
   std::string name;
   Type type;
   bool writable;
+  // The element count of an array, 0 for a single value.
+  unsigned count = 0;
 };
+
+bool is_aggregate(const Variable &variable) {
+  return variable.count || variable.type == STRUCT;
+}
 
 struct Parameter {
   const char *qualifier;
   Type type;
 };
+
+bool by_value(const Parameter &parameter) {
+  return std::strcmp(parameter.qualifier, "out") && std::strcmp(parameter.qualifier, "inout");
+}
 
 struct Function {
   std::string name;
@@ -46,6 +59,8 @@ struct Function {
 // so that rounding differences cannot turn a branch. No statement writes, through a call
 // or an assignment inside it, what it has read before: GLSL reads the earlier value, but
 // the driver reads a variable where it builds the whole expression, after the write.
+// The first choice decides whether the program declares names again (see `scoped`); a
+// program without them makes the same choices as before there was such a choice.
 class Generator {
 public:
   explicit Generator(std::uint32_t seed) : random(seed) {}
@@ -63,9 +78,19 @@ public:
            "float g0;\nint gc;\n";
     scopes.push_back({{"u0", FLOAT, false}, {"u1", FLOAT, false}, {"u2", FLOAT, false}, {"i0", INT, false},
                       {"i1", INT, false}, {"w0", UINT, false}, {"g0", FLOAT, true}, {"gc", INT, true}});
-    unsigned function_count = 2 + pick(2);
+    scoped = pick(3) != 0;
+    // The inlined helpers and twins come besides: one function fewer keeps the program's size.
+    unsigned function_count = (scoped ? 1 : 2) + pick(2);
     for (unsigned i = 0; i < function_count; ++i)
       function(i);
+    if (scoped) {
+      unsigned helper_count = pick(3);
+      for (unsigned i = 0; i < helper_count; ++i)
+        inline_helper(function_count++);
+      helpers_callable = true;
+      if (chance(35))
+        twin_functions(function_count);
+    }
     main_function();
     return text;
   }
@@ -117,7 +142,7 @@ private:
   std::vector<const Variable *> variables_of(Type type, bool writable) const {
     std::vector<const Variable *> found;
     for (const Variable *variable : visible_variables())
-      if (variable->type == type && (!writable || variable->writable))
+      if (variable->type == type && !is_aggregate(*variable) && (!writable || variable->writable))
         found.push_back(variable);
     return found;
   }
@@ -156,12 +181,18 @@ private:
     case MAT2:
       return joined({"mat2(", literal(FLOAT), ", ", literal(FLOAT), ", ", literal(FLOAT), ", ", literal(FLOAT), ")"});
     case VOID:
+    case STRUCT:
       break;
     }
     return {};
   }
 
   std::string leaf(Type type) {
+    if (scoped && chance(20)) {
+      std::string part = aggregate_part(type);
+      if (!part.empty())
+        return part;
+    }
     if (type == FLOAT && chance(15))
       return "gl_FragCoord.x";
     if (type == FLOAT && chance(10) && struct_name.size()) {
@@ -227,7 +258,10 @@ private:
         candidates.push_back(&f);
     if (candidates.empty())
       return {};
-    const Function &f = *candidates[pick(static_cast<unsigned>(candidates.size()))];
+    return call_of(*candidates[pick(static_cast<unsigned>(candidates.size()))], depth);
+  }
+
+  std::string call_of(const Function &f, int depth) {
     // Any function may write the globals.
     if (read_in_statement("g0") || read_in_statement("gc"))
       return {};
@@ -235,7 +269,7 @@ private:
     std::string arguments;
     for (const Parameter &parameter : f.parameters) {
       std::string argument;
-      if (!*parameter.qualifier) {
+      if (by_value(parameter)) {
         argument = expression(parameter.type, depth - 1);
       } else {
         argument = writable_argument(parameter.type, used);
@@ -261,9 +295,13 @@ private:
     if (type == FLOAT)
       for (const Variable *variable : variables_of(VEC2, true))
         options.push_back(variable->name + ".y");
+    if (scoped)
+      for (const Variable *variable : aggregates())
+        for (const std::string &part : parts_of(*variable, type))
+          options.push_back(part);
     for (unsigned tries = 0; tries < 4 && !options.empty(); ++tries) {
       const std::string &option = options[pick(static_cast<unsigned>(options.size()))];
-      std::string root = option.substr(0, option.find('.'));
+      std::string root = option.substr(0, option.find_first_of(".["));
       bool taken = read_in_statement(root);
       for (const std::string &u : used)
         taken = taken || u == root;
@@ -279,7 +317,7 @@ private:
     if (depth <= 0 || chance(25))
       return leaf(type);
     if (chance(12)) {
-      std::string called = call(type, depth);
+      std::string called = calls_allowed ? call(type, depth) : std::string();
       if (!called.empty())
         return called;
     }
@@ -325,6 +363,7 @@ private:
       return fill(forms[pick(4)], a, b, operands_call, depth);
     }
     case VOID:
+    case STRUCT:
       break;
     }
     return a;
@@ -380,7 +419,8 @@ private:
     return result;
   }
 
-  void declare(Type type) {
+  // A scalar with a value; with made_looking, named like a variable the compiler makes.
+  void declare(Type type, bool made_looking = false) {
     std::string value = clamped(type, expression(type, 3));
     std::string name = fresh(type == FLOAT ? "f" : type == INT ? "n" : type == UINT ? "k" : type == BOOL ? "b" : "v");
     // Now and then a nested declaration hides an outer one of the same name.
@@ -391,6 +431,11 @@ private:
       bool global = hidden && (hidden->name == "g0" || hidden->name == "gc");
       if (hidden && hidden->writable && !global && !is_in_innermost_scope(hidden->name))
         name = hidden->name;
+    }
+    if (scoped && (made_looking || chance(30))) {
+      std::string made = made_looking_name();
+      if (!made.empty())
+        name = made;
     }
     line(std::string(type_names[type]) + " " + name + " = " + value + ";");
     scopes.back().push_back({name, type, true});
@@ -445,6 +490,7 @@ private:
       line(name + " = " + condition(2) + ";");
       break;
     case VOID:
+    case STRUCT:
       break;
     }
   }
@@ -459,6 +505,10 @@ private:
   }
 
   void statement(int depth, bool in_loop) {
+    if (scoped && chance(15)) {
+      scoped_statement(depth, in_loop);
+      return;
+    }
     unsigned kind = pick(depth > 0 ? 14 : 8);
     switch (kind) {
     case 0:
@@ -564,9 +614,14 @@ private:
     unsigned count = 1 + pick(3);
     for (unsigned i = 0; i < count; ++i)
       f.parameters.push_back({qualifiers[pick(4)], parameter_types[pick(4)]});
+    define(f, false);
+  }
+
+  // Writes the signature and opens the body with the parameters in its scope.
+  void open_function(const Function &f) {
     std::string signature = std::string(type_names[f.result]) + " " + f.name + "(";
     scopes.emplace_back();
-    for (unsigned i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < f.parameters.size(); ++i) {
       std::string name = "p" + std::to_string(i);
       std::string qualifier = f.parameters[i].qualifier;
       signature += (i ? ", " : "") + (qualifier.empty() ? "" : qualifier + " ") + type_names[f.parameters[i].type] +
@@ -576,21 +631,37 @@ private:
     line(signature + ")");
     line("{");
     ++indent;
-    // An out parameter has no value until given one.
-    for (unsigned i = 0; i < count; ++i)
-      if (std::string(f.parameters[i].qualifier) == "out")
-        line("p" + std::to_string(i) + " = " + literal(f.parameters[i].type) + ";");
     in_function = true;
     return_type = f.result;
-    unsigned statements = 2 + pick(3);
-    for (unsigned i = 0; i < statements; ++i)
-      statement(2, false);
-    if (f.result != VOID)
-      line("return " + clamped(f.result, expression(f.result, 2)) + ";");
+  }
+
+  void close_function() {
     in_function = false;
     --indent;
     line("}");
     scopes.pop_back();
+  }
+
+  // A function of random statements. One that keeps its calls ends in a conditional return,
+  // which the compiler does not inline.
+  void define(const Function &f, bool keeps_calls) {
+    open_function(f);
+    // An out parameter has no value until given one.
+    for (std::size_t i = 0; i < f.parameters.size(); ++i)
+      if (std::string(f.parameters[i].qualifier) == "out")
+        line("p" + std::to_string(i) + " = " + literal(f.parameters[i].type) + ";");
+    unsigned statements = 2 + pick(3);
+    for (unsigned i = 0; i < statements; ++i)
+      statement(2, false);
+    if (keeps_calls) {
+      line("if (" + condition(1) + ")");
+      ++indent;
+      line(f.result == VOID ? "return;" : "return " + clamped(f.result, expression(f.result, 2)) + ";");
+      --indent;
+    }
+    if (f.result != VOID)
+      line("return " + clamped(f.result, expression(f.result, 2)) + ";");
+    close_function();
     functions.push_back(f);
   }
 
@@ -610,15 +681,21 @@ private:
     static const Type types[] = {FLOAT, INT, UINT, VEC2, VEC3, BOOL};
     for (Type type : types)
       declare(type);
+    if (scoped)
+      main_aggregates();
     unsigned statements = 4 + pick(6);
     for (unsigned i = 0; i < statements; ++i)
       statement(3, false);
+    if (scoped)
+      call_the_rest();
     std::string floats = "g0 + s0.f + a0[0] + a0[1] + a0[2]";
     std::string ints = "gc + s0.n";
     std::string uints = "0u";
     std::string bools = "0.0";
     for (const Variable &variable : scopes.back()) {
-      if (variable.type == FLOAT)
+      if (is_aggregate(variable))
+        observe(variable, floats, ints);
+      else if (variable.type == FLOAT)
         floats += " + " + variable.name;
       else if (variable.type == VEC2)
         floats += " + " + variable.name + ".x * 0.5 + " + variable.name + ".y * 0.25";
@@ -639,6 +716,387 @@ private:
     line("}");
   }
 
+  // ---- Names declared again ----
+
+  // The arrays and structs a name reaches here.
+  std::vector<const Variable *> aggregates() const {
+    std::vector<const Variable *> found;
+    for (const Variable *variable : visible_variables())
+      if (is_aggregate(*variable))
+        found.push_back(variable);
+    return found;
+  }
+
+  // The parts of a value that have the wanted type: itself, its components or members.
+  static void parts_of_value(const std::string &value, Type type, Type wanted, std::vector<std::string> &parts) {
+    if (type == wanted) {
+      parts.push_back(value);
+    } else if (type == VEC2 && wanted == FLOAT) {
+      parts.push_back(value + ".x");
+      parts.push_back(value + ".y");
+    } else if (type == STRUCT && wanted == FLOAT) {
+      parts.push_back(value + ".f");
+    } else if (type == STRUCT && wanted == INT) {
+      parts.push_back(value + ".n");
+    }
+  }
+
+  // The parts of an aggregate that have the wanted type, by constant subscripts.
+  static std::vector<std::string> parts_of(const Variable &variable, Type wanted) {
+    std::vector<std::string> parts;
+    if (!variable.count)
+      parts_of_value(variable.name, variable.type, wanted, parts);
+    for (unsigned i = 0; i < variable.count; ++i)
+      parts_of_value(variable.name + "[" + std::to_string(i) + "]", variable.type, wanted, parts);
+    return parts;
+  }
+
+  // Adds every float and int part of an aggregate to the sums, each part weighed apart so
+  // that two parts exchanged show.
+  static void observe(const Variable &variable, std::string &floats, std::string &ints) {
+    static const char *const weights[] = {"1.0", "0.5", "0.25", "0.75", "1.5", "0.375"};
+    std::vector<std::string> parts = parts_of(variable, FLOAT);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      floats += " + " + parts[i] + " * " + weights[i % 6];
+    parts = parts_of(variable, INT);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      ints += " + " + parts[i] + " * " + std::to_string(i + 1);
+  }
+
+  // An operand from a visible aggregate; now and then by a subscript the compiler cannot
+  // resolve, which keeps the array whole.
+  std::string aggregate_part(Type type) {
+    std::vector<const Variable *> found;
+    for (const Variable *variable : aggregates())
+      if (!parts_of(*variable, type).empty())
+        found.push_back(variable);
+    if (found.empty())
+      return {};
+    const Variable &variable = *found[pick(static_cast<unsigned>(found.size()))];
+    note_read(variable.name);
+    std::vector<std::string> parts;
+    if (variable.count && chance(10))
+      parts_of_value(variable.name + "[" + any_subscript(variable.count) + "]", variable.type, type, parts);
+    else
+      parts = parts_of(variable, type);
+    return parts[pick(static_cast<unsigned>(parts.size()))];
+  }
+
+  std::string any_subscript(unsigned count) {
+    return "clamp(" + leaf(INT) + ", 0, " + std::to_string(count - 1) + ")";
+  }
+
+  // Names of aggregates: few, so that functions and blocks declare the same ones, some of
+  // them like the compiler's names for an element or a renamed variable.
+  std::string pool_name() {
+    static const char *const bases[] = {"a", "t1", "q"};
+    std::string name = bases[pick(3)];
+    if (chance(30))
+      name += "_" + std::to_string(pick(2));
+    if (chance(20))
+      name += "_1";
+    return name;
+  }
+
+  // The name unless the innermost scope has it already.
+  std::string unused_name(const std::string &name) {
+    return is_in_innermost_scope(name) ? fresh("r") : name;
+  }
+
+  // A name the compiler could make from a visible one: an element or member of an
+  // aggregate split into variables ("t1_1", "q_0_f", "a0_2"), a variable renamed for
+  // uniqueness ("f3_1"), or an aggregate's name. Empty when the innermost scope has it.
+  std::string made_looking_name() {
+    std::vector<std::string> names;
+    for (const Variable *variable : visible_variables()) {
+      names.push_back(variable->name + "_1");
+      for (unsigned i = 0; i < variable->count; ++i) {
+        std::string element = variable->name + "_" + std::to_string(i);
+        names.push_back(element);
+        if (variable->type == STRUCT) {
+          names.push_back(element + "_f");
+          names.push_back(element + "_n");
+        }
+      }
+      if (variable->type == STRUCT && !variable->count) {
+        names.push_back(variable->name + "_f");
+        names.push_back(variable->name + "_n");
+      }
+    }
+    if (struct_name.size()) {
+      names.push_back(struct_name + "_f");
+      names.push_back(struct_name + "_n");
+    }
+    if (array_name.size())
+      for (unsigned i = 0; i < 3; ++i)
+        names.push_back(array_name + "_" + std::to_string(i));
+    names.push_back(pool_name());
+    std::string name = names[pick(static_cast<unsigned>(names.size()))];
+    return is_in_innermost_scope(name) ? std::string() : name;
+  }
+
+  // Declares an array, a struct or an array of structs and gives every part a value before
+  // anything reads it: until then the name only hides outer ones.
+  void aggregate_declaration(const std::string &name) {
+    static const Type types[] = {FLOAT, VEC2, INT, STRUCT, STRUCT};
+    unsigned shape = pick(5);
+    Variable variable{name, types[shape], true, shape == 4 ? 0 : 2 + pick(2)};
+    scopes.back().push_back({name, VOID, false});
+    std::string declared = std::string(type_names[variable.type]) + " " + name;
+    if (!variable.count && chance(50)) {
+      line(joined({declared, " = ", struct_value(), ";"}));
+    } else if (!variable.count) {
+      line(declared + ";");
+      give_value(name, STRUCT, false);
+    } else {
+      line(declared + "[" + std::to_string(variable.count) + "];");
+      for (unsigned i = 0; i < variable.count; ++i)
+        give_value(name + "[" + std::to_string(i) + "]", variable.type, true);
+    }
+    scopes.back().back() = variable;
+  }
+
+  std::string struct_value() {
+    return joined({"S(", clamped(FLOAT, expression(FLOAT, 2)), ", ", expression(INT, 2), ")"});
+  }
+
+  // A whole struct is given by its constructor or member by member.
+  void give_value(const std::string &target, Type type, bool whole) {
+    if (type != STRUCT)
+      line(target + " = " + clamped(type, expression(type, 2)) + ";");
+    else if (whole && chance(50))
+      line(target + " = " + struct_value() + ";");
+    else {
+      line(target + ".f = " + clamped(FLOAT, expression(FLOAT, 2)) + ";");
+      line(target + ".n = " + expression(INT, 2) + ";");
+    }
+  }
+
+  // A new value for a part of a visible aggregate.
+  void part_assignment() {
+    std::vector<const Variable *> found = aggregates();
+    if (found.empty()) {
+      assign();
+      return;
+    }
+    const Variable &variable = *found[pick(static_cast<unsigned>(found.size()))];
+    note_read(variable.name);
+    std::string target = variable.name;
+    if (variable.count)
+      target += "[" + (chance(15) ? any_subscript(variable.count) : std::to_string(pick(variable.count))) + "]";
+    switch (variable.type) {
+    case FLOAT:
+      line(target + (chance(30) ? " += " : " = ") + clamped(FLOAT, expression(FLOAT, 2)) + ";");
+      break;
+    case VEC2:
+      if (chance(40))
+        line(joined({target, chance(50) ? ".x" : ".y", " = ", clamped(FLOAT, expression(FLOAT, 2)), ";"}));
+      else
+        line(target + " = " + clamped(VEC2, expression(VEC2, 2)) + ";");
+      break;
+    case INT:
+      line(joined({target, chance(50) ? " += " : " = ", expression(INT, 2), ";"}));
+      break;
+    default:
+      if (chance(50))
+        line(target + ".f = " + clamped(FLOAT, expression(FLOAT, 2)) + ";");
+      else
+        line(target + ".n += " + expression(INT, 2) + ";");
+      break;
+    }
+  }
+
+  // The shapes that declare names again: arrays and structs, parts of them written,
+  // scalars named like the compiler's variables, calls of inlined helpers, and blocks that
+  // hide outer names.
+  void scoped_statement(int depth, bool in_loop) {
+    static const Type types[] = {FLOAT, INT, VEC2};
+    switch (pick(depth > 0 ? 6 : 4)) {
+    case 0:
+      aggregate_declaration(unused_name(pool_name()));
+      break;
+    case 1:
+      part_assignment();
+      break;
+    case 2:
+      if (!helper_call())
+        declare(types[pick(3)], true);
+      break;
+    case 3:
+      declare(types[pick(3)], true);
+      break;
+    default:
+      hiding_block(depth, in_loop);
+      break;
+    }
+  }
+
+  // A block that first declares a visible name again: under a condition the compiler
+  // resolves (true, or false with an else), under another condition, or as a loop's body.
+  void hiding_block(int depth, bool in_loop) {
+    unsigned form = pick(4);
+    if (form == 3) {
+      std::string counter = fresh("j");
+      line("for (int " + counter + " = 0; " + counter + " < " + std::to_string(1 + pick(3)) + "; ++" + counter + ")");
+      line("{");
+      // The body shares the scope of the loop's own variable.
+      scopes.push_back({{counter, INT, false}});
+      hiding_body(depth - 1, true);
+      line("}");
+      return;
+    }
+    line("if (" + (form == 0 ? std::string("true") : form == 1 ? std::string("false") : condition(2)) + ")");
+    line("{");
+    scopes.emplace_back();
+    hiding_body(depth - 1, in_loop);
+    line("}");
+    if (form == 1 || (form == 2 && chance(40))) {
+      line("else");
+      line("{");
+      scopes.emplace_back();
+      hiding_body(depth - 1, in_loop);
+      line("}");
+    }
+  }
+
+  // The statements of a block whose scope is open; closes it.
+  void hiding_body(int depth, bool in_loop) {
+    ++indent;
+    static const Type types[] = {FLOAT, INT, VEC2};
+    std::vector<const Variable *> found = aggregates();
+    if (!found.empty() && chance(70))
+      aggregate_declaration(unused_name(found[pick(static_cast<unsigned>(found.size()))]->name));
+    else if (chance(50))
+      declare(types[pick(3)], true);
+    else
+      aggregate_declaration(unused_name(pool_name()));
+    unsigned count = 1 + pick(2);
+    for (unsigned i = 0; i < count; ++i)
+      statement(depth, in_loop);
+    --indent;
+    scopes.pop_back();
+  }
+
+  // An inlined helper must not change the globals: what the calling statement reads of
+  // them would be read after the change.
+  void set_globals_writable(bool writable) {
+    for (Variable &variable : scopes.front())
+      if (variable.name == "g0" || variable.name == "gc")
+        variable.writable = writable;
+  }
+
+  // A function without conditions, loops or out parameters, called once, which the
+  // compiler inlines: its arrays and structs take the names its callers use too.
+  void inline_helper(unsigned index) {
+    Function f;
+    f.name = "fn" + std::to_string(index);
+    f.result = FLOAT;
+    unsigned count = 1 + pick(2);
+    for (unsigned i = 0; i < count; ++i)
+      f.parameters.push_back({chance(50) ? "in" : "", chance(50) ? FLOAT : VEC2});
+    open_function(f);
+    calls_allowed = false;
+    set_globals_writable(false);
+    unsigned locals = 1 + pick(2);
+    for (unsigned i = 0; i < locals; ++i) {
+      std::string name = unused_name(pool_name());
+      helper_locals.push_back(name);
+      aggregate_declaration(name);
+    }
+    if (chance(50))
+      declare(chance(50) ? FLOAT : INT, true);
+    std::string floats = expression(FLOAT, 1);
+    std::string ints = "0";
+    for (const Variable &variable : scopes.back()) {
+      if (is_aggregate(variable))
+        observe(variable, floats, ints);
+      else if (variable.type == FLOAT)
+        floats += " + " + variable.name;
+      else if (variable.type == INT)
+        ints += " + " + variable.name;
+    }
+    line("return " + clamped(FLOAT, floats + " + float(" + ints + ")") + ";");
+    set_globals_writable(true);
+    calls_allowed = true;
+    close_function();
+    helpers.push_back(f);
+  }
+
+  // A call of an inlined helper not called yet, its result given to a float; false when
+  // every helper has its call.
+  bool helper_call() {
+    if (!helpers_callable || helpers.empty())
+      return false;
+    std::size_t index = pick(static_cast<unsigned>(helpers.size()));
+    Function f = helpers[index];
+    helpers.erase(helpers.begin() + static_cast<std::ptrdiff_t>(index));
+    std::string target = any_variable(FLOAT, true)->name;
+    bool add = chance(50);
+    if (add)
+      note_read(target);
+    // Operands without effects, which the copied body may run after.
+    std::string arguments;
+    for (const Parameter &parameter : f.parameters)
+      arguments += (arguments.empty() ? "" : ", ") + leaf(parameter.type);
+    line(target + (add ? " += " : " = ") + clamped(FLOAT, f.name + "(" + arguments + ")") + ";");
+    return true;
+  }
+
+  // Functions alike but for how one parameter passes (by value, inout or out), each ending
+  // in a conditional return so that its calls stay: SPIR-V gives a parameter passed by
+  // reference a type of its own.
+  void twin_functions(unsigned index) {
+    static const Type results[] = {FLOAT, VEC2, INT, VOID};
+    static const Type parameter_types[] = {FLOAT, INT, VEC2};
+    static const char *const passes[] = {"", "inout", "out"};
+    Function base;
+    base.result = results[pick(4)];
+    unsigned count = 1 + pick(3);
+    for (unsigned i = 0; i < count; ++i)
+      base.parameters.push_back({chance(50) ? "in" : "", parameter_types[pick(3)]});
+    unsigned varied = pick(count);
+    unsigned first = pick(3);
+    unsigned twin_count = 2 + pick(2);
+    for (unsigned i = 0; i < twin_count; ++i) {
+      Function twin = base;
+      twin.name = "fn" + std::to_string(index + i);
+      unsigned pass = (first + i) % 3;
+      twin.parameters[varied].qualifier = pass == 0 && chance(50) ? "in" : passes[pass];
+      define(twin, true);
+      twins.push_back(twin);
+    }
+  }
+
+  // Arrays and structs of main, often named as an inlined helper's own.
+  void main_aggregates() {
+    unsigned count = 1 + pick(2);
+    for (unsigned i = 0; i < count; ++i) {
+      std::string name = helper_locals.size() && chance(70)
+                             ? helper_locals[pick(static_cast<unsigned>(helper_locals.size()))]
+                             : pool_name();
+      aggregate_declaration(unused_name(name));
+    }
+  }
+
+  // Calls every helper not called yet and every twin once more: the compiler drops a
+  // function without calls unseen.
+  void call_the_rest() {
+    while (helper_call()) {
+    }
+    for (const Function &f : twins) {
+      std::string called = call_of(f, 2);
+      if (called.empty())
+        continue;
+      if (f.result == VOID) {
+        line(called + ";");
+        continue;
+      }
+      std::string name = fresh(f.result == FLOAT ? "f" : f.result == INT ? "n" : "v");
+      line(std::string(type_names[f.result]) + " " + name + " = " + clamped(f.result, called) + ";");
+      scopes.back().push_back({name, f.result, true});
+    }
+  }
+
   void g_start() {
     line("g0 = " + literal(FLOAT) + ";");
     line("gc = " + literal(INT) + ";");
@@ -656,6 +1114,17 @@ private:
   std::string struct_name;
   std::string array_name;
   bool in_function = false;
+  // Whether the program declares names again: arrays and structs named alike in functions
+  // and nested blocks, names like those the compiler makes, inlined helpers and twins.
+  bool scoped = false;
+  // Off in the inlined helpers, whose calls must leave everything else as it was.
+  bool calls_allowed = true;
+  // The inlined helpers not called yet, once they may be.
+  std::vector<Function> helpers;
+  bool helpers_callable = false;
+  // The names of the helpers' arrays and structs.
+  std::vector<std::string> helper_locals;
+  std::vector<Function> twins;
   Type return_type = VOID;
   // The variables the statement being written has read so far, by name.
   std::set<std::string> statement_reads;

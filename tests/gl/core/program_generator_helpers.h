@@ -17,11 +17,19 @@ namespace QelTest {
 // depends on everything it computes: nested conditionals, loops with break and continue,
 // functions with in, out and inout parameters called several times, a struct, arrays,
 // swizzle writes, conditional operators, "&&" and "||" with effects, integer and float
-// arithmetic, shifts and built-in functions.
+// arithmetic, shifts and built-in functions. Two programs in three also declare names
+// again: arrays, structs and arrays of structs under the same few names in functions and
+// in blocks under "if (true)", "if (false) ... else", other conditions and loops, which
+// hide the outer ones; scalars named like the variables the compiler makes ("t1_1",
+// "q_0_f", "f3_1"); functions that the compiler inlines, called once, whose locals have the
+// names of their callers' locals; and functions alike but for one parameter passed by
+// value, inout or out, which keep their calls.
 std::string generate_program(std::uint32_t seed);
 
 // A module whose choices are the bytes given, as far as they reach, and then those of
-// seed 0: a fuzzer's changes to the bytes change single choices of the program.
+// seed 0: a fuzzer's changes to the bytes change single choices of the program. The
+// first byte decides whether names are declared again: with 0 (or another multiple of 3)
+// the bytes after it make the program they made before there was such a choice.
 std::string generate_program(const std::uint8_t *choices, std::size_t size);
 
 // The values of the uniforms every generated program may read.
