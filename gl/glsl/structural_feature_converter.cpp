@@ -62,21 +62,24 @@ void StructuralFeatureConverter::visit(FunctionDeclaration &function) {
   in_builtin = in_builtin || function.source < 0;
   if (!in_builtin)
     check_type(function, function.return_type_declaration);
+  in_function = true;
   TraversingVisitor::visit(function);
+  in_function = false;
   in_builtin = outer;
 }
 
 void StructuralFeatureConverter::visit(VariableDeclaration &variable) {
   if (!in_builtin && variable.source >= 0) {
     check_type(variable, variable.type_declaration);
-    convert_integer_interface(variable);
+    if (!in_function)
+      convert_integer_interface(variable);
     check_image_format(variable);
   }
   if (variable.block_declaration)
     convert_interface_block(variable);
   // gl_FragDepth is an output of its own.
-  if ((variable.interface == "in" || variable.interface == "out") && !supports_unified_interface_syntax() &&
-      stage->type == Stage::FRAGMENT && variable.interface == "out" && variable.name.rfind("gl_", 0) != 0) {
+  if (!in_function && variable.interface == "out" && !supports_unified_interface_syntax() &&
+      stage->type == Stage::FRAGMENT && variable.name.rfind("gl_", 0) != 0) {
     if (!frag_out) {
       frag_out = &variable;
       nodes_to_remove.insert(&variable);

@@ -60,6 +60,8 @@ private:
   TypeDeclaration *r_leading_type = nullptr;
   // The built-in module's declarations need no checks: only what the stage uses of them.
   bool in_builtin = false;
+  // Parameters say "in" and "out" too, but only the stage's own globals are its interface.
+  bool in_function = false;
   std::set<const TypeDeclaration *> checked_types;
   std::set<std::string> reported;
 };

@@ -353,6 +353,38 @@ TEST(StructuralFeatureConverter, RefusesASecondFragmentOutputBefore130) {
   EXPECT_EQ(two.errors, "EXT_gpu_shader4 required for multiple fragment shader outputs\n");
 }
 
+// Parameters say "in" and "out" like the stage's interface, but are no part of it.
+TEST(StructuralFeatureConverter, LeavesParametersOutOfTheStageInterface) {
+  const std::string source = R"(#pragma QEL stage(fragment)
+out vec4 color;
+int twice(in int a, out int b)
+{
+  b = a;
+  return a * 2;
+}
+void set(out float x)
+{
+  x = 1.0;
+}
+void main()
+{
+  int b;
+  float x;
+  set(x);
+  color = vec4(float(twice(2, b)), x, 0.0, 1.0);
+}
+)";
+  Converted current(source, Stage::FRAGMENT, desktop({4, 50}));
+  EXPECT_EQ(current.errors, "");
+  EXPECT_EQ(current.text.find("flat"), std::string::npos) << current.text;
+  for (Features target : {desktop({1, 20}), es({1, 0})}) {
+    Converted old(source, Stage::FRAGMENT, target);
+    EXPECT_EQ(old.errors, "");
+    EXPECT_NE(old.text.find("void set(out float x)"), std::string::npos) << old.text;
+    EXPECT_NE(old.text.find("gl_FragColor = vec4"), std::string::npos) << old.text;
+  }
+}
+
 struct TextureCase {
   // The old lookups with an explicit level exist in vertex stages only.
   Stage::Type stage;
