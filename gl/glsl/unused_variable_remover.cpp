@@ -146,17 +146,20 @@ void UnusedVariableRemover::record_use(const Target &read, Node &node) {
   variables[read.declaration].referenced = true;
   if (assignment_target)
     return;
-  auto found = values.find(read.declaration);
-  if (found == values.end())
-    return;
+  // A read that no write reaches, or a write from before the loop, sees in later rounds
+  // what the previous round left.
+  bool reached = false;
   bool from_outside_loop = false;
-  for (AssignmentInfo *assignment : found->second) {
-    if (!targets_overlap(assignment->target, read))
-      continue;
-    assignment->used_by.push_back(&node);
-    from_outside_loop = from_outside_loop || assignment->in_loop < loop_depth;
+  if (auto found = values.find(read.declaration); found != values.end()) {
+    for (AssignmentInfo *assignment : found->second) {
+      if (!targets_overlap(assignment->target, read))
+        continue;
+      assignment->used_by.push_back(&node);
+      reached = true;
+      from_outside_loop = from_outside_loop || assignment->in_loop < loop_depth;
+    }
   }
-  if (from_outside_loop)
+  if ((from_outside_loop || !reached) && loop_depth > 0)
     loop_uses.push_back(&node);
 }
 
@@ -376,7 +379,12 @@ void UnusedVariableRemover::visit(VariableDeclaration &variable) {
   }
   if (info.output)
     outputs.push_back(&variable);
-  if (variable.init_expression) {
+  if (current_function && !variable.init_expression) {
+    // The value a parameter brings, or the unset one of a local, as a write that stays:
+    // a read in a loop that it reaches sees the previous round's writes too.
+    record_assignment(whole(&variable), variable);
+    assignments.back().used_by.push_back(&variable);
+  } else if (variable.init_expression) {
     info.initialized = true;
     record_assignment(whole(&variable), *variable.init_expression);
     // An initialiser that writes something stays, as a statement of its own if the

@@ -290,6 +290,51 @@ void main()
 }
 )",
      {}},
+    // A parameter written at the end of a loop's body for the next round lost the write:
+    // its value from the caller counted as no write at all. Found by the differential
+    // rendering test.
+    {"parameter-written-for-the-next-round", R"(#pragma QEL stage(vertex)
+void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - 1.0, 0.0, 1.0); }
+#pragma QEL stage(fragment)
+out vec4 color;
+uniform int i0;
+int gc;
+void fn0(int p0)
+{
+  for (int j0 = 0; j0 < i0; ++j0)
+  {
+    gc += p0;
+    p0 = i0;
+  }
+}
+void main()
+{
+  gc = 1;
+  fn0(5);
+  fn0(5);
+  color = vec4(float(gc), 0.0, 0.0, 1.0);
+}
+)",
+     {{"i0", {3.0f}}}},
+    // An integer "in" parameter came out "flat in", which the driver refuses. Found by the
+    // differential rendering test.
+    {"integer-in-parameter", R"(#pragma QEL stage(vertex)
+void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - 1.0, 0.0, 1.0); }
+#pragma QEL stage(fragment)
+out vec4 color;
+uniform int k;
+int f(in int a)
+{
+  if (a > 2)
+    return a;
+  return a * 2;
+}
+void main()
+{
+  color = vec4(float(f(k)), float(f(k + 2)), 0.0, 1.0);
+}
+)",
+     {{"k", {1.0f}}}},
 };
 
 class CompiledMeaning : public QelTest::GLTest {};

@@ -39,6 +39,12 @@ const VariableCase fragment_cases[] = {
     // A value assigned late in a loop body and read at its top in the next round.
     {"out vec4 c; uniform float u;\nvoid main() { float x = 0.0; for (int i = 0; i < 4; ++i) { c = vec4(x); x = u; } }",
      nullptr, nullptr},
+    // The same where the first round reads a value from outside the function: a parameter
+    // and a local the function never gave one.
+    {"out vec4 c; uniform float u;\nfloat h(float p) { float s = 0.0; for (int i = 0; i < 4; ++i) { s += p; p = u; } return s; } void main() { c = vec4(h(1.0)); }",
+     nullptr, nullptr},
+    {"out vec4 c; uniform float u;\nvoid main() { float x; for (int i = 0; i < 4; ++i) { if (i > 0) c = vec4(x); x = u; } }",
+     nullptr, nullptr},
     // The last whole write of an output stays; what it overwrites goes.
     {"out vec4 c; uniform float u;\nvoid main() { c = vec4(1.0); c = vec4(u); }",
      "out vec4 c; uniform float u;\nvoid main() { c = vec4(u); }", nullptr},
