@@ -6,7 +6,6 @@
 // a display (fuzz/run starts Xvfb without one); the GL context is made once per process.
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <spirv-tools/libspirv.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/spirv_validation.h"
 #include "gl/backends/opengl/extension.h"
 #include "gl/core/device.h"
 #include "gl/core/spirv_module.h"
@@ -44,18 +44,6 @@ namespace {
   std::fprintf(stderr, "%s\n---- module ----\n%s\n---- detail ----\n%s\n", what.c_str(), module.c_str(),
                detail.c_str());
   std::abort();
-}
-
-// The compiler writes SPIR-V 1.5.
-std::string validator_errors(const std::vector<std::uint32_t> &words) {
-  spvtools::SpirvTools tools(SPV_ENV_UNIVERSAL_1_5);
-  std::string errors;
-  tools.SetMessageConsumer([&](spv_message_level_t, const char *, const spv_position_t &position, const char *message) {
-    errors += "word " + std::to_string(position.index) + ": " + message + "\n";
-  });
-  if (!tools.Validate(words) && errors.empty())
-    errors = "refused without a message\n";
-  return errors;
 }
 
 void GLAPIENTRY abort_on_gl_error(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar *message,
@@ -118,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     finding("the compiler fails on a generated program's SPIR-V", module, error.what());
   }
   // The driver may crash on a module it should refuse.
-  const std::string errors = validator_errors(spirv.get_code());
+  const std::string errors = QelFuzz::spirv_validator_errors(spirv.get_code(), SPV_ENV_UNIVERSAL_1_5);
   if (!errors.empty())
     finding("spirv-val refuses the compiler's SPIR-V", module, errors);
   try {

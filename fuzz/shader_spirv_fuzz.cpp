@@ -4,10 +4,9 @@
 // well, whose environment also checks block layouts and interface locations. (spirv-val's
 // OpenGL environment knows SPIR-V 1.0 only.)
 #include "fuzz/shader_module.h"
+#include "fuzz/spirv_validation.h"
 #include "gl/glsl/compiler.h"
 #include "gl/glsl/diagnostic.h"
-
-#include <spirv-tools/libspirv.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -45,17 +44,6 @@ bool has_entry_point(const Compiler &compiler) {
   return false;
 }
 
-std::string validator_errors(const std::vector<std::uint32_t> &words, spv_target_env environment) {
-  spvtools::SpirvTools tools(environment);
-  std::string errors;
-  tools.SetMessageConsumer([&](spv_message_level_t, const char *, const spv_position_t &position, const char *message) {
-    errors += "word " + std::to_string(position.index) + ": " + message + "\n";
-  });
-  if (!tools.Validate(words) && errors.empty())
-    errors = "refused without a message\n";
-  return errors;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -80,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (vulkan)
     environments.push_back(SPV_ENV_VULKAN_1_2);
   for (spv_target_env environment : environments) {
-    const std::string errors = validator_errors(words, environment);
+    const std::string errors = QelFuzz::spirv_validator_errors(words, environment);
     if (!errors.empty())
       finding("spirv-val refuses a module the compiler accepted:",
               text + "\n---- spirv-val " + spvTargetEnvDescription(environment) + " ----\n" + errors);
