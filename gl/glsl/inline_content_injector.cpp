@@ -69,9 +69,8 @@ std::string InlineContentInjector::apply(Stage &stage, FunctionDeclaration &call
 bool InlineContentInjector::is_visible(const std::string &name) const {
   if (!visible_from)
     return false;
-  for (const Block *block = visible_from; block; block = block->parent)
-    if (block->variables.count(name))
-      return true;
+  if (is_declared_in_scope(*visible_from, name))
+    return true;
   for (const auto &entry : visible_stage->interface_blocks) {
     VariableDeclaration *instance = entry.second;
     if (instance->name.find(' ') == std::string::npos || !instance->block_declaration)

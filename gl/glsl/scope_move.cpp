@@ -24,13 +24,6 @@ private:
   const VariableDeclaration &variable;
 };
 
-bool known_in(const Block &block, const std::string &name) {
-  for (const Block *b = &block; b; b = b->parent)
-    if (b->variables.count(name))
-      return true;
-  return false;
-}
-
 }  // namespace
 
 void move_into_scope(Block &from, Block &to, std::list<RefPtr<Statement>>::iterator position) {
@@ -38,7 +31,7 @@ void move_into_scope(Block &from, Block &to, std::list<RefPtr<Statement>>::itera
     auto *variable = exact_cast<VariableDeclaration>(statement.get());
     if (!variable)
       continue;
-    if (known_in(to, variable->name)) {
+    if (is_declared_in_scope(to, variable->name)) {
       variable->name = get_unused_variable_name(to, variable->name);
       for (RefPtr<Statement> &moved : from.body)
         ReferenceRenamer(*variable).apply(*moved);

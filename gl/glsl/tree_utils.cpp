@@ -84,6 +84,13 @@ bool is_read_only(const VariableDeclaration &variable, const Block &globals) {
   return global != globals.variables.end() && global->second == &variable;
 }
 
+bool is_declared_in_scope(const Block &block, const std::string &name) {
+  for (const Block *b = &block; b; b = b->parent)
+    if (b->variables.count(name))
+      return true;
+  return false;
+}
+
 std::string get_unused_variable_name(const Block &block, const std::string &base) {
   const std::set<std::string> taken = names_in_reach(block);
   std::string name = base;

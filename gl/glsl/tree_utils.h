@@ -18,6 +18,9 @@ std::int32_t get_layout_value(const Layout *layout, const std::string &name,
 // qualifier of the same name stays.
 void add_layout_qualifier(RefPtr<Layout> &layout, const Layout::Qualifier &qualifier);
 
+// Whether resolution has entered a variable of that name into the block or a block around it.
+bool is_declared_in_scope(const Block &block, const std::string &name);
+
 // The base name, or the first of base_1, base_2, ... that no variable has in the whole
 // function the block lies in (every block above and below it, declared or only inserted
 // since the last resolution), in the block itself or in the scopes around the function.
