@@ -17,7 +17,6 @@ std::string InlineContentInjector::apply(Stage &stage, FunctionDeclaration &call
   pass = REFERENCED;
   target.visit(*this);
   visible_from = &target;
-  visible_stage = &stage;
 
   pass = INLINE;
   staging_block.parent = &target;
@@ -67,19 +66,7 @@ std::string InlineContentInjector::apply(Stage &stage, FunctionDeclaration &call
 }
 
 bool InlineContentInjector::is_visible(const std::string &name) const {
-  if (!visible_from)
-    return false;
-  if (is_declared_in_scope(*visible_from, name))
-    return true;
-  for (const auto &entry : visible_stage->interface_blocks) {
-    VariableDeclaration *instance = entry.second;
-    if (instance->name.find(' ') == std::string::npos || !instance->block_declaration)
-      continue;
-    for (const RefPtr<Statement> &statement : instance->block_declaration->members.body)
-      if (auto member = exact_cast<VariableDeclaration>(statement.get()); member && member->name == name)
-        return true;
-  }
-  return false;
+  return visible_from && is_declared_in_scope(*visible_from, name);
 }
 
 void InlineContentInjector::copy_body() {

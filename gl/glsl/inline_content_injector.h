@@ -29,8 +29,8 @@ private:
   void visit(VariableDeclaration &variable) override;
   void visit(Return &ret) override;
 
-  // Whether the name is declared where the copy goes, or names a member of an anonymous
-  // block; false once the copy stands and only the caller is renamed.
+  // Whether the name is taken where the copy goes, by a variable around it or by a name
+  // the stage declares at its top; false once the copy stands and only the caller is renamed.
   bool is_visible(const std::string &name) const;
   // Copies the statements up to the first return; whatever follows it never ran.
   void copy_body();
@@ -44,7 +44,6 @@ private:
   std::set<std::string> referenced_names;
   // The block the copy goes into, looked up rather than listed: most calls copy few names.
   const Block *visible_from = nullptr;
-  const Stage *visible_stage = nullptr;
   // Caller declarations renamed in the last pass, whose resolved references follow them.
   std::set<VariableDeclaration *> renamed;
   // Holds the returned value; read its name only after renaming, which may change it.

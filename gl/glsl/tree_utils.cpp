@@ -34,22 +34,59 @@ private:
   std::set<std::string> &names;
 };
 
+// The instance of an anonymous block is named after its interface and block name.
+bool is_anonymous_instance(const VariableDeclaration &variable) {
+  return variable.block_declaration && variable.name.find(' ') != std::string::npos;
+}
+
+// Calls back with every name the stage declares at its top, which a local of that name
+// would hide from the statements after it: variables, the members of anonymous blocks
+// (read without their instance), functions and types, blocks also by their block name.
+template <typename Callback>
+void for_each_top_level_name(const Block &root, Callback &&callback) {
+  for (const auto &entry : root.variables)
+    callback(entry.first);
+  for (const RefPtr<Statement> &statement : root.body) {
+    if (auto variable = exact_cast<const VariableDeclaration>(statement.get())) {
+      callback(variable->name);
+      if (is_anonymous_instance(*variable))
+        for (const RefPtr<Statement> &member : variable->block_declaration->members.body)
+          if (auto declaration = exact_cast<const VariableDeclaration>(member.get()))
+            callback(declaration->name);
+    } else if (auto function = exact_cast<const FunctionDeclaration>(statement.get())) {
+      callback(function->name);
+    } else if (auto strct = exact_cast<const StructDeclaration>(statement.get())) {
+      callback(strct->name);
+      if (!strct->block_name.empty())
+        callback(strct->block_name);
+    } else if (auto basic = exact_cast<const BasicTypeDeclaration>(statement.get())) {
+      callback(basic->name);
+    } else if (auto image = exact_cast<const ImageTypeDeclaration>(statement.get())) {
+      callback(image->name);
+    }
+  }
+}
+
+const Block &root_of(const Block &block) {
+  const Block *root = &block;
+  while (root->parent)
+    root = root->parent;
+  return *root;
+}
+
 // The names a new variable of the block must not take: those of the whole function the
-// block lies in, of the block itself (which may not be linked into the tree yet), and of
-// the scopes around the function.
+// block lies in, of the block itself (which may not be linked into the tree yet), and
+// those the stage declares at its top.
 std::set<std::string> names_in_reach(const Block &block) {
   std::set<std::string> names;
   const Block *function = nullptr;
-  for (const Block *b = &block; b; b = b->parent) {
+  for (const Block *b = &block; b->parent; b = b->parent) {
     for (const auto &entry : b->variables)
       names.insert(entry.first);
-    if (b->parent && !b->parent->parent)
+    if (!b->parent->parent)
       function = b;
-    else if (!b->parent)
-      for (const RefPtr<Statement> &statement : b->body)
-        if (auto variable = exact_cast<const VariableDeclaration>(statement.get()))
-          names.insert(variable->name);
   }
+  for_each_top_level_name(root_of(block), [&names](const std::string &name) { names.insert(name); });
   DeclaredNames collector(names);
   collector.add(block);
   if (function && function != &block)
@@ -85,10 +122,12 @@ bool is_read_only(const VariableDeclaration &variable, const Block &globals) {
 }
 
 bool is_declared_in_scope(const Block &block, const std::string &name) {
-  for (const Block *b = &block; b; b = b->parent)
+  for (const Block *b = &block; b->parent; b = b->parent)
     if (b->variables.count(name))
       return true;
-  return false;
+  bool found = false;
+  for_each_top_level_name(root_of(block), [&](const std::string &top) { found = found || top == name; });
+  return found;
 }
 
 std::string get_unused_variable_name(const Block &block, const std::string &base) {

@@ -18,14 +18,16 @@ std::int32_t get_layout_value(const Layout *layout, const std::string &name,
 // qualifier of the same name stays.
 void add_layout_qualifier(RefPtr<Layout> &layout, const Layout::Qualifier &qualifier);
 
-// Whether resolution has entered a variable of that name into the block or a block around it.
+// Whether a local of that name in the block would meet another name: a variable that
+// resolution has entered into the block or a block around it, or a name the stage
+// declares at its top (a variable, a member of an anonymous block, a function or a type).
 bool is_declared_in_scope(const Block &block, const std::string &name);
 
 // The base name, or the first of base_1, base_2, ... that no variable has in the whole
 // function the block lies in (every block above and below it, declared or only inserted
-// since the last resolution), in the block itself or in the scopes around the function.
-// A name that passes make this way can be moved anywhere in its function without meeting
-// another variable of that name.
+// since the last resolution) or in the block itself, and that the stage does not declare
+// at its top as above. A name that passes make this way can be moved anywhere in its
+// function without meeting or hiding another name.
 std::string get_unused_variable_name(const Block &block, const std::string &base);
 
 // Whether the variable holds storage the program may not write: a constant, a uniform or

@@ -20,6 +20,8 @@ struct MeaningCase {
   const char *name;
   const char *module;  // from_file: faults/<name>.glsl, drawn with a covering vertex stage
   QelTest::UniformValues uniforms;
+  // The file's own vertex stage stays: it feeds the fragment stage and covers the target.
+  bool own_vertex_stage = false;
 };
 
 const char *const from_file = nullptr;
@@ -42,7 +44,9 @@ std::string drawable_fault_module(const char *name) {
 }
 
 std::string module_of(const MeaningCase &c) {
-  return c.module ? std::string(c.module) : drawable_fault_module(c.name);
+  if (c.module)
+    return c.module;
+  return c.own_vertex_stage ? QelTest::fault_module(c.name) : drawable_fault_module(c.name);
 }
 
 // The vertex stages of the modules here cover the 8 x 8 target with one triangle.
@@ -104,6 +108,67 @@ void main()
     {"shadowed-array-in-inlined-function", from_file,
      {}},
     {"shadowed-array-of-other-type", from_file,
+     {}},
+    // The names of split elements, inlined copies and moved declarations took the names of
+    // anonymous block members, functions and struct types, which the new locals hid.
+    {"anonymous-block-member-name", from_file,
+     {}, true},
+    {"function-name-taken-by-split", from_file,
+     {}},
+    {"struct-name-taken-by-split", R"(#pragma QEL stage(vertex)
+void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - 1.0, 0.0, 1.0); }
+#pragma QEL stage(fragment)
+out vec4 color;
+struct q_1 { float f; };
+void main()
+{
+  vec2 q[2];
+  q[0] = gl_FragCoord.xy;
+  q[1] = gl_FragCoord.yx * 2.0;
+  q_1 s[2];
+  s[0] = q_1(q[0].x);
+  s[1] = q_1(q[1].y);
+  color = vec4(q[0], s[int(gl_FragCoord.x) & 1].f, q[1].x) * 0.01;
+}
+)",
+     {}},
+    {"function-name-taken-by-inlined-copy", R"(#pragma QEL stage(vertex)
+void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - 1.0, 0.0, 1.0); }
+#pragma QEL stage(fragment)
+out vec4 color;
+float t_1(float x) { if (x > 3.0) return x; return x * 2.0; }
+float h(float a) { float t = a * 3.0; t += a * t; return t + t * 0.5; }
+void main()
+{
+  float t = gl_FragCoord.x;
+  float r = h(t);
+  color = vec4(r, t_1(r), t, t_1(gl_FragCoord.y)) * 0.01;
+}
+)",
+     {}},
+    {"block-member-hidden-by-moved-declaration", R"(#pragma QEL stage(vertex)
+out VS { vec2 q; };
+void main()
+{
+  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  q = p * 3.0 + 0.5;
+  gl_Position = vec4(p * 4.0 - 1.0, 0.0, 1.0);
+}
+#pragma QEL stage(fragment)
+in VS { vec2 q; };
+out vec4 color;
+void main()
+{
+  vec2 c = gl_FragCoord.xy;
+  if (true)
+  {
+    vec2 q = c * 2.0;
+    q += c.yx * q;
+    c += q * q.yx;
+  }
+  color = vec4(c, q) * 0.01;
+}
+)",
      {}},
     // A struct taken apart into its members kept its constructor call as a statement: the
     // call ran twice. Found by the differential rendering test.
@@ -349,7 +414,11 @@ TEST_F(CompiledMeaning, DrawsWhatTheSourceDraws) {
       ADD_FAILURE() << c.name << ": " << error.what();
       continue;
     }
-    ASSERT_FALSE(drawing.source.empty()) << c.name;
+    // Undrawn, as the GL errors above say: the rows after it still draw.
+    if (drawing.source.empty()) {
+      ADD_FAILURE() << c.name << ": not drawn";
+      continue;
+    }
     EXPECT_EQ(QelTest::pixel_difference(drawing.source, drawing.compiled), "")
         << c.name << "\n" << drawing.compiled_fragment;
     if (QelTest::spirv_drawable()) {

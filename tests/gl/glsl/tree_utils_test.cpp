@@ -116,6 +116,57 @@ TEST(UnusedVariableName, AvoidsEveryNameOfTheWholeFunctionResolvedOrNot) {
     EXPECT_EQ(get_unused_variable_name(*c.block, c.base), c.want) << c.base;
 }
 
+// The top of a stage: an anonymous block, a named block, a function and a struct, with a
+// function body below it.
+struct StageTop {
+  Block globals, body;
+  StageTop() {
+    body.parent = &globals;
+    add_block("in", "VS", "in VS", {"u", "u_1"});
+    add_block("uniform", "Lights", "lights", {"count"});
+    RefPtr<FunctionDeclaration> function(new FunctionDeclaration);
+    function->name = "blur_1";
+    globals.body.push_back(function);
+    RefPtr<StructDeclaration> light(new StructDeclaration);
+    light->name = "light_2";
+    light->members.body.push_back(declaration_of("m"));
+    globals.body.push_back(light);
+  }
+
+  void add_block(const char *interface, const char *block_name, const char *instance_name,
+                 const std::vector<std::string> &members) {
+    RefPtr<StructDeclaration> block(new StructDeclaration);
+    block->block_name = block_name;
+    block->name = std::string("_") + interface + "_" + block_name;
+    for (const std::string &member : members)
+      block->members.body.push_back(declaration_of(member));
+    RefPtr<VariableDeclaration> instance = declaration_of(instance_name);
+    instance->interface = interface;
+    instance->block_declaration = block.get();
+    globals.body.push_back(block);
+    globals.body.push_back(instance);
+  }
+};
+
+// A local of such a name would hide the member, the function or the type from the
+// statements after it; members of a named block and of a struct are read through their
+// instance, so their names stay free.
+TEST(UnusedVariableName, AvoidsTheNamesTheStageDeclaresAtItsTop) {
+  StageTop s;
+  struct Case {
+    const char *base;
+    const char *want;
+  };
+  const Case cases[] = {
+      {"u", "u_2"},          {"blur_1", "blur_1_1"}, {"light_2", "light_2_1"}, {"VS", "VS_1"},
+      {"lights", "lights_1"}, {"count", "count"},     {"m", "m"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(get_unused_variable_name(s.body, c.base), c.want) << c.base;
+    EXPECT_EQ(is_declared_in_scope(s.body, c.base), std::string(c.want) != c.base) << c.base;
+  }
+}
+
 TEST(UltimateBaseType, FollowsEveryBaseTypeLink) {
   BasicTypeDeclaration float_type, vec3, alias, alias_of_alias;
   float_type.kind = BasicTypeDeclaration::FLOAT;
