@@ -38,7 +38,7 @@ bool AggregateDismantler::apply(Stage &stage) {
   for (AggregateInfo *info : order) {
     if (info->referenced || !info->members_referenced || info->members.empty())
       continue;
-    dismantle(*info);
+    dismantle(stage, *info);
     changed = true;
   }
   for (AggregateInfo *info : order)
@@ -46,7 +46,7 @@ bool AggregateDismantler::apply(Stage &stage) {
   return changed;
 }
 
-void AggregateDismantler::dismantle(AggregateInfo &info) {
+void AggregateDismantler::dismantle(const Stage &stage, AggregateInfo &info) {
   const VariableDeclaration &whole = *info.declaration;
   for (AggregateMember &member : info.members) {
     std::string base = member.declaration ? format("%s_%s", whole.name, member.declaration->name)
@@ -54,7 +54,7 @@ void AggregateDismantler::dismantle(AggregateInfo &info) {
     RefPtr<VariableDeclaration> part(new VariableDeclaration);
     part->source = whole.source;
     part->line = whole.line;
-    part->name = get_unused_variable_name(*info.decl_scope, base);
+    part->name = get_unused_variable_name(stage, *info.decl_scope, base);
     if (member.declaration) {
       // A member that is an array stays one.
       part->type = member.declaration->type;

@@ -60,7 +60,7 @@ private:
   void find_aggregate();
   // Declares the new variables and points the uses at them; gives the variables of each
   // member its initial value.
-  void dismantle(AggregateInfo &info);
+  void dismantle(const Stage &stage, AggregateInfo &info);
   void initialize(AggregateInfo &info);
 
   Block *statement_block = nullptr;

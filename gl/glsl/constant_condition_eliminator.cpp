@@ -20,9 +20,10 @@ bool is_true(const Literal &literal) { return literal.value.value<bool>(); }
 
 }  // namespace
 
-bool ConstantConditionEliminator::apply(Stage &stage) {
-  stage.content.visit(*this);
-  NodeRemover().apply(stage, nodes_to_remove);
+bool ConstantConditionEliminator::apply(Stage &s) {
+  stage = &s;
+  s.content.visit(*this);
+  NodeRemover().apply(s, nodes_to_remove);
   return !nodes_to_remove.empty();
 }
 
@@ -88,7 +89,7 @@ void ConstantConditionEliminator::visit(FunctionCall &call) {
 }
 
 void ConstantConditionEliminator::move_in_front(Block &branch) {
-  move_into_scope(branch, *current_block, current_statement);
+  move_into_scope(*stage, branch, *current_block, current_statement);
 }
 
 void ConstantConditionEliminator::visit(Conditional &conditional) {

@@ -34,6 +34,7 @@ private:
   // Whether the variable is declared in the current block itself.
   bool is_local(const VariableDeclaration *variable) const;
 
+  const Stage *stage = nullptr;
   std::list<RefPtr<Statement>>::iterator current_statement;
   std::set<Node *> nodes_to_remove;
   RefPtr<Expression> ternary_result;

@@ -745,7 +745,7 @@ void ExpressionResolver::construct_from_columns(FunctionCall &call, BasicTypeDec
 }
 
 std::string ExpressionResolver::get_temporary_name() {
-  return get_unused_variable_name(*insert_block, "_temp");
+  return get_unused_variable_name(*stage, *insert_block, "_temp");
 }
 
 }  // namespace Qel::GL::SL

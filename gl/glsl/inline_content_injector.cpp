@@ -17,6 +17,7 @@ std::string InlineContentInjector::apply(Stage &stage, FunctionDeclaration &call
   pass = REFERENCED;
   target.visit(*this);
   visible_from = &target;
+  visible_stage = &stage;
 
   pass = INLINE;
   staging_block.parent = &target;
@@ -66,7 +67,7 @@ std::string InlineContentInjector::apply(Stage &stage, FunctionDeclaration &call
 }
 
 bool InlineContentInjector::is_visible(const std::string &name) const {
-  return visible_from && is_declared_in_scope(*visible_from, name);
+  return visible_from && is_declared_in_scope(*visible_stage, *visible_from, name);
 }
 
 void InlineContentInjector::copy_body() {
@@ -132,7 +133,7 @@ void InlineContentInjector::visit(VariableDeclaration &variable) {
     staging_block.variables[variable.name] = &variable;
     if (!clash)
       return;
-    std::string name = get_unused_variable_name(staging_block, variable.name);
+    std::string name = get_unused_variable_name(*visible_stage, staging_block, variable.name);
     if (name == variable.name)
       return;
     staging_block.variables[name] = &variable;
@@ -150,7 +151,7 @@ void InlineContentInjector::visit(Return &ret) {
   declaration->source = ret.source;
   declaration->line = ret.line;
   declaration->type = source_func->return_type;
-  declaration->name = get_unused_variable_name(staging_block, "_return");
+  declaration->name = get_unused_variable_name(*visible_stage, staging_block, "_return");
   declaration->init_expression = RefPtr<Expression>(ret.expression->clone());
   result = declaration.get();
   inlined_statement = declaration;

@@ -44,6 +44,8 @@ private:
   std::set<std::string> referenced_names;
   // The block the copy goes into, looked up rather than listed: most calls copy few names.
   const Block *visible_from = nullptr;
+  // The stage the copy goes into, whose top-level names no new name may take.
+  const Stage *visible_stage = nullptr;
   // Caller declarations renamed in the last pass, whose resolved references follow them.
   std::set<VariableDeclaration *> renamed;
   // Holds the returned value; read its name only after renaming, which may change it.

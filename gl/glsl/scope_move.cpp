@@ -26,13 +26,13 @@ private:
 
 }  // namespace
 
-void move_into_scope(Block &from, Block &to, std::list<RefPtr<Statement>>::iterator position) {
+void move_into_scope(const Stage &stage, Block &from, Block &to, std::list<RefPtr<Statement>>::iterator position) {
   for (RefPtr<Statement> &statement : from.body) {
     auto *variable = exact_cast<VariableDeclaration>(statement.get());
     if (!variable)
       continue;
-    if (is_declared_in_scope(to, variable->name)) {
-      variable->name = get_unused_variable_name(to, variable->name);
+    if (is_declared_in_scope(stage, to, variable->name)) {
+      variable->name = get_unused_variable_name(stage, to, variable->name);
       for (RefPtr<Statement> &moved : from.body)
         ReferenceRenamer(*variable).apply(*moved);
     }

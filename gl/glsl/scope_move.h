@@ -4,6 +4,7 @@
 #include <list>
 
 #include "core/refptr.h"
+#include "gl/glsl/module.h"
 #include "gl/glsl/syntax.h"
 
 namespace Qel::GL::SL {
@@ -13,7 +14,7 @@ namespace Qel::GL::SL {
 // function, a type or an anonymous block's member among them) is renamed with its
 // references, so that it neither hides an outer name from the statements after it nor
 // clashes with a declaration of the target.
-void move_into_scope(Block &from, Block &to, std::list<RefPtr<Statement>>::iterator position);
+void move_into_scope(const Stage &stage, Block &from, Block &to, std::list<RefPtr<Statement>>::iterator position);
 
 }  // namespace Qel::GL::SL
 

@@ -18,76 +18,70 @@ const Layout::Qualifier *find_qualifier(const Layout *layout, const std::string 
   return i != layout->qualifiers.end() ? &*i : nullptr;
 }
 
-// The names of every variable declared in a tree of blocks, whether or not resolution
-// has entered it yet: passes insert declarations and move blocks between resolutions.
+bool starts_with(const std::string &name, const std::string &prefix) {
+  return name.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The names beginning with a prefix of every variable declared in a tree of blocks,
+// whether or not resolution has entered it yet: passes insert declarations and move
+// blocks between resolutions. Only the few names a new name could meet are kept.
 class DeclaredNames : private TraversingVisitor {
 public:
-  explicit DeclaredNames(std::set<std::string> &names) : names(names) {}
+  DeclaredNames(const std::string &prefix, std::set<std::string> &names) : prefix(prefix), names(names) {}
   // Only reads; the visitor interface takes nodes to change.
   void add(const Block &block) { const_cast<Block &>(block).visit(*this); }
 
 private:
   void visit(RefPtr<Expression> &) override {}
   void visit(StructDeclaration &) override {}
-  void visit(VariableDeclaration &variable) override { names.insert(variable.name); }
+  void visit(VariableDeclaration &variable) override {
+    if (starts_with(variable.name, prefix))
+      names.insert(variable.name);
+  }
 
+  const std::string &prefix;
   std::set<std::string> &names;
 };
 
 // The instance of an anonymous block is named after its interface and block name.
 bool is_anonymous_instance(const VariableDeclaration &variable) {
-  return variable.block_declaration && variable.name.find(' ') != std::string::npos;
+  return variable.name.find(' ') != std::string::npos;
 }
 
-// Calls back with every name the stage declares at its top, which a local of that name
-// would hide from the statements after it: variables, the members of anonymous blocks
-// (read without their instance), functions and types, blocks also by their block name.
-template <typename Callback>
-void for_each_top_level_name(const Block &root, Callback &&callback) {
-  for (const auto &entry : root.variables)
-    callback(entry.first);
-  for (const RefPtr<Statement> &statement : root.body) {
-    if (auto variable = exact_cast<const VariableDeclaration>(statement.get())) {
-      callback(variable->name);
-      if (is_anonymous_instance(*variable))
-        for (const RefPtr<Statement> &member : variable->block_declaration->members.body)
-          if (auto declaration = exact_cast<const VariableDeclaration>(member.get()))
-            callback(declaration->name);
-    } else if (auto function = exact_cast<const FunctionDeclaration>(statement.get())) {
-      callback(function->name);
-    } else if (auto strct = exact_cast<const StructDeclaration>(statement.get())) {
-      callback(strct->name);
-      if (!strct->block_name.empty())
-        callback(strct->block_name);
-    } else if (auto basic = exact_cast<const BasicTypeDeclaration>(statement.get())) {
-      callback(basic->name);
-    } else if (auto image = exact_cast<const ImageTypeDeclaration>(statement.get())) {
-      callback(image->name);
-    }
+// Whether the stage declares the name at its top, where a local of that name would hide
+// it from the statements after it: a global, a member of an anonymous block (read without
+// its instance), a block's name, a function or a type. Read from the maps resolution
+// keeps, which take a lookup where the stage's statements take a walk of thousands.
+bool is_top_level_name(const Stage &stage, const std::string &name) {
+  if (stage.content.variables.count(name) || stage.types.count(name))
+    return true;
+  // Functions are keyed by name and signature, which starts with "(": below any longer name.
+  auto function = stage.functions.lower_bound(name);
+  if (function != stage.functions.end() && starts_with(function->first, name) &&
+      function->first.size() > name.size() && function->first[name.size()] == '(')
+    return true;
+  for (const auto &entry : stage.interface_blocks) {
+    const StructDeclaration *block = entry.second->block_declaration;
+    if (block && (block->block_name == name ||
+                  (is_anonymous_instance(*entry.second) && block->members.variables.count(name))))
+      return true;
   }
+  return false;
 }
 
-const Block &root_of(const Block &block) {
-  const Block *root = &block;
-  while (root->parent)
-    root = root->parent;
-  return *root;
-}
-
-// The names a new variable of the block must not take: those of the whole function the
-// block lies in, of the block itself (which may not be linked into the tree yet), and
-// those the stage declares at its top.
-std::set<std::string> names_in_reach(const Block &block) {
+// The names beginning with the base that a new variable of the block must not take:
+// those of the whole function the block lies in and of the block itself (which may not be
+// linked into the tree yet). For a global, the whole stage.
+std::set<std::string> names_in_reach(const Block &block, const std::string &base) {
   std::set<std::string> names;
   const Block *function = nullptr;
   for (const Block *b = &block; b->parent; b = b->parent) {
-    for (const auto &entry : b->variables)
-      names.insert(entry.first);
+    for (auto i = b->variables.lower_bound(base); i != b->variables.end() && starts_with(i->first, base); ++i)
+      names.insert(i->first);
     if (!b->parent->parent)
       function = b;
   }
-  for_each_top_level_name(root_of(block), [&names](const std::string &name) { names.insert(name); });
-  DeclaredNames collector(names);
+  DeclaredNames collector(base, names);
   collector.add(block);
   if (function && function != &block)
     collector.add(*function);
@@ -121,19 +115,17 @@ bool is_read_only(const VariableDeclaration &variable, const Block &globals) {
   return global != globals.variables.end() && global->second == &variable;
 }
 
-bool is_declared_in_scope(const Block &block, const std::string &name) {
+bool is_declared_in_scope(const Stage &stage, const Block &block, const std::string &name) {
   for (const Block *b = &block; b->parent; b = b->parent)
     if (b->variables.count(name))
       return true;
-  bool found = false;
-  for_each_top_level_name(root_of(block), [&](const std::string &top) { found = found || top == name; });
-  return found;
+  return is_top_level_name(stage, name);
 }
 
-std::string get_unused_variable_name(const Block &block, const std::string &base) {
-  const std::set<std::string> taken = names_in_reach(block);
+std::string get_unused_variable_name(const Stage &stage, const Block &block, const std::string &base) {
+  const std::set<std::string> taken = names_in_reach(block, base);
   std::string name = base;
-  for (unsigned suffix = 1; taken.count(name); ++suffix)
+  for (unsigned suffix = 1; taken.count(name) || is_top_level_name(stage, name); ++suffix)
     name = base + format("_%d", suffix);
   return name;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/refptr.h"
+#include "gl/glsl/module.h"
 #include "gl/glsl/syntax.h"
 
 namespace Qel::GL::SL {
@@ -20,15 +21,16 @@ void add_layout_qualifier(RefPtr<Layout> &layout, const Layout::Qualifier &quali
 
 // Whether a local of that name in the block would meet another name: a variable that
 // resolution has entered into the block or a block around it, or a name the stage
-// declares at its top (a variable, a member of an anonymous block, a function or a type).
-bool is_declared_in_scope(const Block &block, const std::string &name);
+// declares at its top (a global, a member of an anonymous block, a block's name, a
+// function or a type).
+bool is_declared_in_scope(const Stage &stage, const Block &block, const std::string &name);
 
 // The base name, or the first of base_1, base_2, ... that no variable has in the whole
 // function the block lies in (every block above and below it, declared or only inserted
 // since the last resolution) or in the block itself, and that the stage does not declare
 // at its top as above. A name that passes make this way can be moved anywhere in its
 // function without meeting or hiding another name.
-std::string get_unused_variable_name(const Block &block, const std::string &base);
+std::string get_unused_variable_name(const Stage &stage, const Block &block, const std::string &base);
 
 // Whether the variable holds storage the program may not write: a constant, a uniform or
 // a stage input (a global "in"; an "in" parameter is the function's own copy). The scope

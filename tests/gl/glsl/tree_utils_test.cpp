@@ -40,10 +40,12 @@ TEST(LayoutHelpers, AddCreatesTheLayoutAndAppends) {
   EXPECT_EQ(get_layout_value(layout.get(), "location", -1), 2);
 }
 
-// Blocks nested as outer > middle > inner, with a sibling of middle: the outer block
-// stands for the globals, middle and sibling for the bodies of two functions.
+// Blocks nested as the stage's top > middle > inner, with a sibling of middle: middle and
+// sibling stand for the bodies of two functions.
 struct Scopes {
-  Block outer, middle, inner, sibling;
+  Stage stage{Stage::FRAGMENT};
+  Block &outer = stage.content;
+  Block middle, inner, sibling;
   VariableDeclaration var;
   Scopes() {
     middle.parent = &outer;
@@ -57,11 +59,11 @@ TEST(UnusedVariableName, CountsUpPastNamesOfEnclosingBlocks) {
   s.outer.variables["tmp"] = &s.var;
   s.middle.variables["tmp_1"] = &s.var;
   s.sibling.variables["x"] = &s.var;
-  EXPECT_EQ(get_unused_variable_name(s.inner, "tmp"), "tmp_2");
-  EXPECT_EQ(get_unused_variable_name(s.outer, "tmp"), "tmp_1");
+  EXPECT_EQ(get_unused_variable_name(s.stage, s.inner, "tmp"), "tmp_2");
+  EXPECT_EQ(get_unused_variable_name(s.stage, s.outer, "tmp"), "tmp_1");
   // Another function's names are out of reach.
-  EXPECT_EQ(get_unused_variable_name(s.inner, "x"), "x");
-  EXPECT_EQ(get_unused_variable_name(s.sibling, "x"), "x_1");
+  EXPECT_EQ(get_unused_variable_name(s.stage, s.inner, "x"), "x");
+  EXPECT_EQ(get_unused_variable_name(s.stage, s.sibling, "x"), "x_1");
 }
 
 RefPtr<VariableDeclaration> declaration_of(const std::string &name) {
@@ -74,7 +76,9 @@ RefPtr<VariableDeclaration> declaration_of(const std::string &name) {
 // to go into the branch; every declaration stands in the tree without being in any
 // block's variables, as after a pass that inserted or moved it.
 struct UnresolvedFunction {
-  Block globals, body, other_body, staged;
+  Stage stage{Stage::FRAGMENT};
+  Block &globals = stage.content;
+  Block body, other_body, staged;
   RefPtr<Conditional> branch{new Conditional};
   UnresolvedFunction() {
     body.parent = &globals;
@@ -106,51 +110,52 @@ TEST(UnusedVariableName, AvoidsEveryNameOfTheWholeFunctionResolvedOrNot) {
       {&f.staged, "a", "a_2"},
       {&f.staged, "s", "s_1"},
       {&f.body, "s", "s"},
-      // A global declared by a statement alone.
-      {&f.body, "g", "g_1"},
+      // A new global meets the globals not resolved yet.
+      {&f.globals, "g", "g_1"},
       // Another function's names are out of reach.
       {&f.body, "b", "b"},
       {&f.other_body, "a", "a"},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(get_unused_variable_name(*c.block, c.base), c.want) << c.base;
+    EXPECT_EQ(get_unused_variable_name(f.stage, *c.block, c.base), c.want) << c.base;
 }
 
-// The top of a stage: an anonymous block, a named block, a function and a struct, with a
-// function body below it.
+// The top of a stage as resolution leaves its maps: a global, an anonymous block, a named
+// block, functions and a struct, with a function body below it.
 struct StageTop {
-  Block globals, body;
+  Stage stage{Stage::FRAGMENT};
+  Block body;
+  VariableDeclaration global;
+  StructDeclaration vs, lights, light;
+  VariableDeclaration vs_instance, lights_instance, member;
+  FunctionDeclaration function;
   StageTop() {
-    body.parent = &globals;
-    add_block("in", "VS", "in VS", {"u", "u_1"});
-    add_block("uniform", "Lights", "lights", {"count"});
-    RefPtr<FunctionDeclaration> function(new FunctionDeclaration);
-    function->name = "blur_1";
-    globals.body.push_back(function);
-    RefPtr<StructDeclaration> light(new StructDeclaration);
-    light->name = "light_2";
-    light->members.body.push_back(declaration_of("m"));
-    globals.body.push_back(light);
+    body.parent = &stage.content;
+    stage.content.variables["g"] = &global;
+    add_block(vs, vs_instance, "VS", "in VS", {"u", "u_1"});
+    add_block(lights, lights_instance, "Lights", "lights", {"count"});
+    stage.content.variables["lights"] = &lights_instance;
+    stage.interface_blocks["lights"] = &lights_instance;
+    stage.functions["blur_1(float)"] = &function;
+    stage.functions["f_10(float)"] = &function;
+    stage.types["light_2"] = &light;
+    light.members.variables["m"] = &member;
   }
 
-  void add_block(const char *interface, const char *block_name, const char *instance_name,
-                 const std::vector<std::string> &members) {
-    RefPtr<StructDeclaration> block(new StructDeclaration);
-    block->block_name = block_name;
-    block->name = std::string("_") + interface + "_" + block_name;
-    for (const std::string &member : members)
-      block->members.body.push_back(declaration_of(member));
-    RefPtr<VariableDeclaration> instance = declaration_of(instance_name);
-    instance->interface = interface;
-    instance->block_declaration = block.get();
-    globals.body.push_back(block);
-    globals.body.push_back(instance);
+  void add_block(StructDeclaration &block, VariableDeclaration &instance, const char *block_name,
+                 const char *key, const std::vector<std::string> &members) {
+    block.block_name = block_name;
+    for (const std::string &name : members)
+      block.members.variables[name] = &member;
+    instance.name = key;
+    instance.block_declaration = &block;
+    stage.interface_blocks[key] = &instance;
   }
 };
 
-// A local of such a name would hide the member, the function or the type from the
-// statements after it; members of a named block and of a struct are read through their
-// instance, so their names stay free.
+// A local of such a name would hide the global, the member, the function or the type from
+// the statements after it; members of a named block and of a struct are read through
+// their instance, so their names stay free.
 TEST(UnusedVariableName, AvoidsTheNamesTheStageDeclaresAtItsTop) {
   StageTop s;
   struct Case {
@@ -158,12 +163,13 @@ TEST(UnusedVariableName, AvoidsTheNamesTheStageDeclaresAtItsTop) {
     const char *want;
   };
   const Case cases[] = {
-      {"u", "u_2"},          {"blur_1", "blur_1_1"}, {"light_2", "light_2_1"}, {"VS", "VS_1"},
-      {"lights", "lights_1"}, {"count", "count"},     {"m", "m"},
+      {"g", "g_1"},         {"u", "u_2"},           {"blur_1", "blur_1_1"}, {"light_2", "light_2_1"},
+      {"VS", "VS_1"},       {"lights", "lights_1"}, {"count", "count"},     {"m", "m"},
+      {"blur", "blur"},     {"f_1", "f_1"},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(get_unused_variable_name(s.body, c.base), c.want) << c.base;
-    EXPECT_EQ(is_declared_in_scope(s.body, c.base), std::string(c.want) != c.base) << c.base;
+    EXPECT_EQ(get_unused_variable_name(s.stage, s.body, c.base), c.want) << c.base;
+    EXPECT_EQ(is_declared_in_scope(s.stage, s.body, c.base), std::string(c.want) != c.base) << c.base;
   }
 }
 
