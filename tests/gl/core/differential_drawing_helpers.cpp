@@ -25,6 +25,8 @@ void require_drawing_entry_points() {
   GL::ARB_texture_storage.require();
   GL::EXT_framebuffer_object.require();
   GL::EXT_gpu_shader4.require();
+  GL::ARB_vertex_buffer_object.require();
+  GL::ARB_uniform_buffer_object.require();
 }
 
 GLuint compile_stage(GLenum stage, const std::string &text) {
@@ -92,6 +94,11 @@ void set_uniforms(GLuint program, const UniformValues &uniforms) {
     GLint size = 0;
     GLenum type = 0;
     GL::glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name), nullptr, &size, &type, name);
+    GLuint index = static_cast<GLuint>(i);
+    GLint block = -1;
+    GL::glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+    if (block != -1)
+      continue;
     auto found = uniforms.find(name);
     if (found == uniforms.end())
       throw drawing_error(std::string("no value for the uniform ") + name);
@@ -106,9 +113,11 @@ void set_spirv_uniforms(const GL::Program &program, const UniformValues &uniform
   GLint count = 0;
   GL::glGetProgramInterfaceiv(id, GL_UNIFORM, GL_ACTIVE_RESOURCES, &count);
   for (GLint i = 0; i < count; ++i) {
-    const GLenum properties[] = {GL_TYPE, GL_LOCATION};
-    GLint values[2] = {};
-    GL::glGetProgramResourceiv(id, GL_UNIFORM, static_cast<GLuint>(i), 2, properties, 2, nullptr, values);
+    const GLenum properties[] = {GL_TYPE, GL_LOCATION, GL_BLOCK_INDEX};
+    GLint values[3] = {};
+    GL::glGetProgramResourceiv(id, GL_UNIFORM, static_cast<GLuint>(i), 3, properties, 3, nullptr, values);
+    if (values[2] != -1)
+      continue;
     bool set = false;
     for (const auto &[name, value] : uniforms)
       if (!set && program.get_uniform_location(name) == values[1]) {
@@ -135,6 +144,18 @@ std::string section(const std::string &module, const char *stage) {
   return module.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
+GLuint make_drawn_buffer() {
+  std::vector<float> values(drawn_buffer_size);
+  for (unsigned i = 0; i < drawn_buffer_size; ++i)
+    values[i] = drawn_buffer_value(i);
+  GLuint buffer = 0;
+  GL::glGenBuffers(1, &buffer);
+  GL::glBindBufferBase(GL_UNIFORM_BUFFER, drawn_buffer_binding, buffer);
+  GL::glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(values.size() * sizeof(float)), values.data(),
+                   GL_STATIC_DRAW);
+  return buffer;
+}
+
 template <typename SetUniforms>
 std::vector<float> draw_program(GLuint program, SetUniforms give_uniforms) {
   GLuint texture = 0;
@@ -147,7 +168,10 @@ std::vector<float> draw_program(GLuint program, SetUniforms give_uniforms) {
   GL::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
   GLuint vertex_array = 0;
   GL::glGenVertexArrays(1, &vertex_array);
+  GLuint buffer = make_drawn_buffer();
   auto release = [&] {
+    GL::glBindBufferBase(GL_UNIFORM_BUFFER, drawn_buffer_binding, 0);
+    GL::glDeleteBuffers(1, &buffer);
     GL::glUseProgram(0);
     GL::glBindVertexArray(0);
     GL::glDeleteVertexArrays(1, &vertex_array);
@@ -176,6 +200,10 @@ std::vector<float> draw_program(GLuint program, SetUniforms give_uniforms) {
 }
 
 }  // namespace
+
+float drawn_buffer_value(unsigned index) {
+  return static_cast<float>(index * 7 % 17) * 0.25f - 2.0f;
+}
 
 std::string plain_stage(const std::string &module, const char *stage) {
   return "#version 450\n" + section(module, nullptr) + section(module, stage);

@@ -18,8 +18,15 @@ class SpirVModule;
 namespace QelTest {
 
 // Values of the uniforms a program may declare, by name: one float per component, ints
-// and uints as their value.
+// and uints as their value. Members of uniform blocks take theirs from the drawn buffer.
 using UniformValues = std::map<std::string, std::vector<float>>;
+
+// Every drawing binds the same uniform buffer here, so that a program may read a block
+// declared "layout(std140, binding=3)": drawn_buffer_size floats, the one at index i
+// holding drawn_buffer_value(i). Not binding 0, which a block gets when its own is lost.
+constexpr unsigned drawn_buffer_binding = 3;
+constexpr unsigned drawn_buffer_size = 64;
+float drawn_buffer_value(unsigned index);
 
 // A stage the driver refuses, a program it does not link, a uniform without a value or
 // setter, a target it cannot draw into.
