@@ -84,6 +84,23 @@ TEST(ProgramGenerator, TakesItsFirstChoicesFromTheBytesGiven) {
   EXPECT_NE(QelTest::generate_program(bytes, sizeof(bytes)), QelTest::generate_program(changed, sizeof(changed)));
 }
 
+// The first byte's remainder by 9 below 3 keeps the programs made before globals took the
+// compiler's names; from 3 on, the next byte picks their shapes: 1 a block between the
+// stages, 2 a uniform block on the drawn buffer.
+TEST(ProgramGenerator, NamesGlobalsLikeTheCompilersVariablesFromAFirstChoiceOf3) {
+  for (std::uint8_t first : {0, 1, 2, 9, 10, 11}) {
+    const std::uint8_t bytes[] = {first, 1, 0};
+    std::string program = QelTest::generate_program(bytes, sizeof(bytes));
+    EXPECT_EQ(program.find("Varyings"), std::string::npos) << int(first);
+    EXPECT_EQ(program.find("uniform Constants"), std::string::npos) << int(first);
+  }
+  const std::uint8_t passed[] = {3, 0};
+  const std::uint8_t uniform[] = {12, 1};
+  EXPECT_NE(QelTest::generate_program(passed, sizeof(passed)).find("\nout Varyings {"), std::string::npos);
+  EXPECT_NE(QelTest::generate_program(uniform, sizeof(uniform)).find("\nlayout(std140, binding=3) uniform Constants {"),
+            std::string::npos);
+}
+
 }  // namespace
 
 }  // namespace differential_test

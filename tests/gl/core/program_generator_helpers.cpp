@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <random>
 #include <set>
 #include <vector>
+
+#include "tests/gl/core/program_generator_globals_helpers.h"
 
 namespace QelTest {
 
@@ -59,26 +62,35 @@ struct Function {
 // so that rounding differences cannot turn a branch. No statement writes, through a call
 // or an assignment inside it, what it has read before: GLSL reads the earlier value, but
 // the driver reads a variable where it builds the whole expression, after the write.
-// The first choice decides whether the program declares names again (see `scoped`); a
-// program without them makes the same choices as before there was such a choice.
+// The first choice decides whether the program declares names again (see `scoped`) and
+// whether globals take the compiler's names (see `globals`); a program without either makes
+// the same choices as before there were such choices.
 class Generator {
 public:
   explicit Generator(std::uint32_t seed) : random(seed) {}
   Generator(const std::uint8_t *choices, std::size_t size) : random(0), given(choices), given_size(size) {}
 
   std::string program() {
-    text = "#pragma QEL stage(vertex)\n"
-           "void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - 1.0, "
-           "0.0, 1.0); }\n"
-           "#pragma QEL stage(fragment)\n"
-           "layout(location=0) out vec4 color;\n"
-           "uniform float u0;\nuniform float u1;\nuniform float u2;\nuniform int i0;\nuniform int i1;\n"
-           "uniform uint w0;\n"
-           "struct S { float f; int n; };\n"
-           "float g0;\nint gc;\n";
+    // A remainder by 3 of 0 leaves names declared once; below 3, no global takes a made name.
+    unsigned first = pick(9);
+    scoped = first % 3 != 0;
+    if (first >= 3)
+      globals.emplace([this](unsigned n) { return pick(n); }, scoped);
+    text = globals && !globals->vertex_stage().empty()
+               ? globals->vertex_stage()
+               : "#pragma QEL stage(vertex)\n"
+                 "void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - "
+                 "1.0, 0.0, 1.0); }\n";
+    text += "#pragma QEL stage(fragment)\n"
+            "layout(location=0) out vec4 color;\n"
+            "uniform float u0;\nuniform float u1;\nuniform float u2;\nuniform int i0;\nuniform int i1;\n"
+            "uniform uint w0;\n"
+            "struct S { float f; int n; };\n"
+            "float g0;\nint gc;\n";
     scopes.push_back({{"u0", FLOAT, false}, {"u1", FLOAT, false}, {"u2", FLOAT, false}, {"i0", INT, false},
                       {"i1", INT, false}, {"w0", UINT, false}, {"g0", FLOAT, true}, {"gc", INT, true}});
-    scoped = pick(3) != 0;
+    if (globals)
+      declare_globals();
     // The inlined helpers and twins come besides: one function fewer keeps the program's size.
     unsigned function_count = (scoped ? 1 : 2) + pick(2);
     for (unsigned i = 0; i < function_count; ++i)
@@ -130,6 +142,14 @@ private:
           found.push_back(&variable);
       }
     return found;
+  }
+
+  // A variable hides a function or a struct type of its name.
+  bool names_a_variable(const std::string &name) const {
+    for (const Variable *variable : visible_variables())
+      if (variable->name == name)
+        return true;
+    return false;
   }
 
   bool is_in_innermost_scope(const std::string &name) const {
@@ -254,7 +274,7 @@ private:
   std::string call(Type type, int depth) {
     std::vector<const Function *> candidates;
     for (const Function &f : functions)
-      if (f.result == type)
+      if (f.result == type && !names_a_variable(f.name))
         candidates.push_back(&f);
     if (candidates.empty())
       return {};
@@ -505,6 +525,10 @@ private:
   }
 
   void statement(int depth, bool in_loop) {
+    if (globals && chance(10)) {
+      global_use();
+      return;
+    }
     if (scoped && chance(15)) {
       scoped_statement(depth, in_loop);
       return;
@@ -688,6 +712,8 @@ private:
       statement(3, false);
     if (scoped)
       call_the_rest();
+    if (globals)
+      use_every_global();
     std::string floats = "g0 + s0.f + a0[0] + a0[1] + a0[2]";
     std::string ints = "gc + s0.n";
     std::string uints = "0u";
@@ -1097,6 +1123,131 @@ private:
     }
   }
 
+  // ---- Globals named like the compiler's variables ----
+
+  static Type type_named(const std::string &name) {
+    Type type = FLOAT;
+    for (Type t : {FLOAT, VEC2, VEC3})
+      if (name == type_names[t])
+        type = t;
+    return type;
+  }
+
+  void declare_globals() {
+    text += globals->fragment_declarations();
+    for (const GlobalValue &input : globals->inputs())
+      scopes.front().push_back({input.name, type_named(input.type), false});
+    for (const GlobalFunction &global : globals->functions()) {
+      Function f{global.name, type_named(global.result), {}};
+      for (const std::string &parameter : global.parameters)
+        f.parameters.push_back({"", type_named(parameter)});
+      functions.push_back(f);
+      global_functions.push_back(f);
+    }
+  }
+
+  // A variable of a global struct type, a call of a global function or a copy of a block's
+  // member, where the compiler may have made a variable of the same name.
+  void global_use() {
+    switch (pick(3)) {
+    case 0:
+      if (global_struct_declaration())
+        return;
+      break;
+    case 1:
+      if (global_call())
+        return;
+      break;
+    default:
+      if (input_copy())
+        return;
+      break;
+    }
+    assign();
+  }
+
+  bool global_struct_declaration() {
+    std::vector<std::string> found;
+    for (const std::string &type : globals->struct_types())
+      if (!names_a_variable(type))
+        found.push_back(type);
+    if (found.empty())
+      return false;
+    const std::string &type = found[pick(static_cast<unsigned>(found.size()))];
+    std::string name = fresh("r");
+    line(joined({type, " ", name, " = ", type, "(", clamped(FLOAT, expression(FLOAT, 2)), ", ", expression(INT, 2),
+                 ");"}));
+    scopes.back().push_back({name, STRUCT, true});
+    return true;
+  }
+
+  bool global_call() {
+    std::vector<const Function *> found;
+    for (const Function &f : global_functions)
+      if (!names_a_variable(f.name))
+        found.push_back(&f);
+    if (found.empty())
+      return false;
+    const Function &f = *found[pick(static_cast<unsigned>(found.size()))];
+    std::string called = call_of(f, 2);
+    if (called.empty())
+      return false;
+    declare_value(f.result, called);
+    return true;
+  }
+
+  // A copy of a block's member that no variable hides.
+  bool input_copy() {
+    std::vector<const Variable *> found;
+    for (const Variable *variable : visible_variables())
+      if (is_input(*variable))
+        found.push_back(variable);
+    if (found.empty())
+      return false;
+    const Variable &input = *found[pick(static_cast<unsigned>(found.size()))];
+    note_read(input.name);
+    declare_value(input.type, joined({input.name, " * ", literal(FLOAT), " + ", expression(input.type, 2)}));
+    return true;
+  }
+
+  bool is_input(const Variable &variable) const {
+    for (const Variable &global : scopes.front())
+      if (&global == &variable)
+        for (const GlobalValue &input : globals->inputs())
+          if (input.name == variable.name)
+            return true;
+    return false;
+  }
+
+  void declare_value(Type type, const std::string &value) {
+    std::string name = fresh(type == FLOAT ? "f" : "v");
+    line(std::string(type_names[type]) + " " + name + " = " + clamped(type, value) + ";");
+    scopes.back().push_back({name, type, true});
+  }
+
+  // At the end of main, beside the arrays and structs it split, every global that no
+  // variable hides: the final sum observes what these declare.
+  void use_every_global() {
+    for (const std::string &type : globals->struct_types())
+      if (!names_a_variable(type)) {
+        std::string name = fresh("r");
+        line(joined({type, " ", name, " = ", type, "(", literal(FLOAT), ", ", literal(INT), ");"}));
+        scopes.back().push_back({name, STRUCT, true});
+      }
+    for (const Function &f : global_functions)
+      if (!names_a_variable(f.name)) {
+        std::string called = call_of(f, 2);
+        if (!called.empty())
+          declare_value(f.result, called);
+      }
+    std::vector<const Variable *> inputs;
+    for (const Variable *variable : visible_variables())
+      if (is_input(*variable))
+        inputs.push_back(variable);
+    for (const Variable *input : inputs)
+      declare_value(input->type, input->name);
+  }
+
   void g_start() {
     line("g0 = " + literal(FLOAT) + ";");
     line("gc = " + literal(INT) + ";");
@@ -1125,6 +1276,9 @@ private:
   // The names of the helpers' arrays and structs.
   std::vector<std::string> helper_locals;
   std::vector<Function> twins;
+  // Globals under names the compiler makes, and among `functions` those they define.
+  std::optional<MadeNameGlobals> globals;
+  std::vector<Function> global_functions;
   Type return_type = VOID;
   // The variables the statement being written has read so far, by name.
   std::set<std::string> statement_reads;

@@ -23,13 +23,20 @@ namespace QelTest {
 // hide the outer ones; scalars named like the variables the compiler makes ("t1_1",
 // "q_0_f", "f3_1"); functions that the compiler inlines, called once, whose locals have the
 // names of their callers' locals; and functions alike but for one parameter passed by
-// value, inout or out, which keep their calls.
+// value, inout or out, which keep their calls. Independently of that, two programs in three
+// have globals named like the variables the compiler makes ("q_0", "s0_f", "_return"; see
+// program_generator_globals_helpers.h): members of an anonymous block from the vertex stage,
+// which may write "q_0" from a local "q[2]" that the compiler splits, members of an anonymous
+// uniform block on the drawn buffer, functions and struct types; the fragment stage reads,
+// calls and declares them in blocks and at the end of main.
 std::string generate_program(std::uint32_t seed);
 
 // A module whose choices are the bytes given, as far as they reach, and then those of
 // seed 0: a fuzzer's changes to the bytes change single choices of the program. The
-// first byte decides whether names are declared again: with 0 (or another multiple of 3)
-// the bytes after it make the program they made before there was such a choice.
+// first byte decides, by its remainder by 3, whether names are declared again (not with
+// 0), and by its remainder by 9 whether globals take made names (from 3 on). With a
+// remainder by 9 of 0 the bytes after it make the program they made before there were
+// such choices; with 1 or 2, the one they made before there were such globals.
 std::string generate_program(const std::uint8_t *choices, std::size_t size);
 
 // The values of the uniforms every generated program may read.
