@@ -475,10 +475,11 @@ def generator_choices(seed, length):
 
 # Each seed is a program drawn three times under the sanitizers in the replay: a few. The
 # first choice is whether the program declares names again: 0 keeps the programs these
-# seeds made before there was such a choice, 1 and 2 declare them.
+# seeds made before there was such a choice, 1 and 2 declare them; 3 and 4 give globals
+# the compiler's names as well, the one without, the other with names declared again.
 target("shader_meaning", [b""] + [bytes([kind]) + generator_choices(seed, length)
                                   for kind, seed, length in ((0, 1, 64), (0, 2, 512), (0, 3, 2048), (0, 4, 4096),
-                                                             (1, 5, 512), (2, 6, 2048))])
+                                                             (1, 5, 512), (2, 6, 2048), (3, 9, 512), (4, 7, 512))])
 
 
 # ---- SPIR-V modules ----
