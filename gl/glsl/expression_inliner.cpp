@@ -167,12 +167,24 @@ bool ExpressionInliner::use_blocked(const ExpressionInfo &info) const {
 }
 
 bool ExpressionInliner::name_taken_at_use(const VariableDeclaration &read) const {
-  for (const Block *scope = current_block; scope; scope = scope->parent) {
-    auto found = scope->variables.find(read.name);
-    if (found != scope->variables.end())
-      return found->second != &read;
+  // Its members are read by their own names, which no block declares.
+  if (is_anonymous_block_name(read.name) && read.block_declaration) {
+    for (const auto &member : read.block_declaration->members.variables)
+      if (declaration_at_use(member.first))
+        return true;
+    return false;
   }
-  return false;
+  const VariableDeclaration *found = declaration_at_use(read.name);
+  return found && found != &read;
+}
+
+const VariableDeclaration *ExpressionInliner::declaration_at_use(const std::string &name) const {
+  for (const Block *scope = current_block; scope; scope = scope->parent) {
+    auto found = scope->variables.find(name);
+    if (found != scope->variables.end())
+      return found->second;
+  }
+  return nullptr;
 }
 
 void ExpressionInliner::visit(RefPtr<Expression> &expression) {

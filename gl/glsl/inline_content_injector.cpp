@@ -117,6 +117,15 @@ void InlineContentInjector::visit(VariableReference &reference) {
   }
 }
 
+void InlineContentInjector::visit(MemberAccess &access) {
+  // A member of an anonymous block is read by its own name, which a local of that name hides.
+  if (pass == REFERENCED)
+    if (auto instance = exact_cast<VariableReference>(access.left.get());
+        instance && is_anonymous_block_name(instance->name))
+      referenced_names.insert(access.member);
+  TraversingVisitor::visit(access);
+}
+
 void InlineContentInjector::visit(FunctionCall &call) {
   if (pass == REFERENCED)
     referenced_names.insert(call.name);

@@ -25,6 +25,7 @@ public:
 
 private:
   void visit(VariableReference &reference) override;
+  void visit(MemberAccess &access) override;
   void visit(FunctionCall &call) override;
   void visit(VariableDeclaration &variable) override;
   void visit(Return &ret) override;

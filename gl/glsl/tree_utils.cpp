@@ -43,11 +43,6 @@ private:
   std::set<std::string> &names;
 };
 
-// The instance of an anonymous block is named after its interface and block name.
-bool is_anonymous_instance(const VariableDeclaration &variable) {
-  return variable.name.find(' ') != std::string::npos;
-}
-
 // Whether the stage declares the name at its top, where a local of that name would hide
 // it from the statements after it: a global, a member of an anonymous block (read without
 // its instance), a block's name, a function or a type. Read from the maps resolution
@@ -63,7 +58,7 @@ bool is_top_level_name(const Stage &stage, const std::string &name) {
   for (const auto &entry : stage.interface_blocks) {
     const StructDeclaration *block = entry.second->block_declaration;
     if (block && (block->block_name == name ||
-                  (is_anonymous_instance(*entry.second) && block->members.variables.count(name))))
+                  (is_anonymous_block_name(entry.second->name) && block->members.variables.count(name))))
       return true;
   }
   return false;
@@ -113,6 +108,10 @@ bool is_read_only(const VariableDeclaration &variable, const Block &globals) {
     return false;
   auto global = globals.variables.find(variable.name);
   return global != globals.variables.end() && global->second == &variable;
+}
+
+bool is_anonymous_block_name(const std::string &name) {
+  return name.find(' ') != std::string::npos;
 }
 
 bool is_declared_in_scope(const Stage &stage, const Block &block, const std::string &name) {

@@ -19,6 +19,11 @@ std::int32_t get_layout_value(const Layout *layout, const std::string &name,
 // qualifier of the same name stays.
 void add_layout_qualifier(RefPtr<Layout> &layout, const Layout::Qualifier &qualifier);
 
+// Whether the name is that of the instance of a block declared without one, whose members
+// are read by their own names: such an instance is named after its interface and block
+// name ("in VS"), which no identifier can be.
+bool is_anonymous_block_name(const std::string &name);
+
 // Whether a local of that name in the block would meet another name: a variable that
 // resolution has entered into the block or a block around it, or a name the stage
 // declares at its top (a global, a member of an anonymous block, a block's name, a

@@ -13,11 +13,6 @@ bool is_top_level(const Block *block) {
   return block && !block->parent;
 }
 
-// The instance of an anonymous block is named after its interface and block name.
-bool is_anonymous_instance(const VariableDeclaration &instance) {
-  return instance.name.find(' ') != std::string::npos;
-}
-
 VariableDeclaration *find_member(const StructDeclaration &strct, const std::string &name) {
   auto found = strct.members.variables.find(name);
   return found != strct.members.variables.end() ? found->second : nullptr;
@@ -116,7 +111,7 @@ void VariableResolver::record_target_variable(VariableDeclaration *declaration) 
 
 VariableDeclaration *VariableResolver::find_anonymous_block_with(const std::string &member, std::string *key) {
   for (auto &[name, instance] : stage->interface_blocks)
-    if (is_anonymous_instance(*instance) && instance->block_declaration &&
+    if (is_anonymous_block_name(instance->name) && instance->block_declaration &&
         find_member(*instance->block_declaration, member)) {
       if (key)
         *key = name;
@@ -283,7 +278,7 @@ void VariableResolver::visit(VariableDeclaration &variable) {
   variable_maps.emplace(current_block->variables, variable.name, &variable);
   if (variable.block_declaration) {
     stage->interface_blocks.emplace(variable.interface + " " + variable.block_declaration->block_name, &variable);
-    if (!is_anonymous_instance(variable))
+    if (!is_anonymous_block_name(variable.name))
       stage->interface_blocks.emplace(variable.name, &variable);
   }
 }

@@ -170,6 +170,51 @@ void main()
 }
 )",
      {}},
+    // A local hid a member of an anonymous block that code moved in after it read: a value
+    // copied to its one use past the local, and an inlined body whose caller's local kept
+    // its name. Found by the differential rendering test.
+    {"member-read-moved-past-hiding-local", R"(#pragma QEL stage(vertex)
+out VS { float k; };
+void main()
+{
+  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  k = p.x * 3.0;
+  gl_Position = vec4(p * 4.0 - 1.0, 0.0, 1.0);
+}
+#pragma QEL stage(fragment)
+layout(location=0) out vec4 color;
+in VS { float k; };
+layout(std140, binding=3) uniform Constants { float c; };
+void main()
+{
+  float a = k * 2.0 + gl_FragCoord.x;
+  float b = c * 2.0 + gl_FragCoord.y;
+  float k = gl_FragCoord.y;
+  float c = gl_FragCoord.x;
+  if (gl_FragCoord.x > 3.0)
+  {
+    k = k * 3.0 + 1.0;
+    c = c * 2.0;
+  }
+  color = vec4(a, k, b, c);
+}
+)",
+     {}},
+    {"member-read-inlined-under-hiding-local", R"(#pragma QEL stage(vertex)
+void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - 1.0, 0.0, 1.0); }
+#pragma QEL stage(fragment)
+layout(location=0) out vec4 color;
+layout(std140, binding=3) uniform Constants { float q_1; };
+float h(float x) { return x * 2.0 + q_1; }
+void main()
+{
+  float q_1 = gl_FragCoord.x;
+  if (gl_FragCoord.y > 2.0)
+    q_1 = h(q_1);
+  color = vec4(q_1, 0.0, 0.0, 1.0);
+}
+)",
+     {}},
     // A struct taken apart into its members kept its constructor call as a statement: the
     // call ran twice. Found by the differential rendering test.
     {"dismantled-struct-initializer", R"(#pragma QEL stage(vertex)
