@@ -1,5 +1,7 @@
 #include "gl/glsl/parser.h"
 
+#include <algorithm>
+
 #include "gl/glsl/except.h"
 #include "gl/glsl/module_cache.h"
 #include "io/base.h"
@@ -141,6 +143,7 @@ void Parser::skip_failed_construct() {
 template <typename T>
 void Parser::parse_block(Block &block, bool require_braces, Operation<T> operation) {
   NestingGuard guard(*this);
+  HiddenTypeScope scope(*this);
   if (!require_braces && tokenizer.peek_token(0) != "{") {
     block.body.push_back((this->*operation)());
     block.use_braces = block.body.size() != 1;
@@ -191,7 +194,13 @@ bool Parser::is_identifier(const std::string &token) {
 }
 
 bool Parser::is_type(const std::string &token) const {
-  return global_types.count(token) || stage_types.count(token);
+  return (global_types.count(token) || stage_types.count(token)) &&
+         std::find(hidden_types.begin(), hidden_types.end(), token) == hidden_types.end();
+}
+
+void Parser::hide_type(const std::string &name) {
+  if (is_type(name))
+    hidden_types.push_back(name);
 }
 
 bool Parser::check(const std::string &token) {
@@ -420,6 +429,9 @@ RefPtr<Statement> Parser::parse_function_declaration() {
   const std::string &next = tokenizer.peek_token(0);
   if (next == "{") {
     function->definition = function.get();
+    HiddenTypeScope scope(*this);
+    for (const RefPtr<VariableDeclaration> &parameter : function->parameters)
+      hide_type(parameter->name);
     parse_block(function->body, true, &Parser::parse_statement);
   } else if (next == ";")
     tokenizer.parse_token();
@@ -446,8 +458,11 @@ RefPtr<Statement> Parser::parse_statement() {
     tokenizer.expect(";");
     return jump;
   }
-  if (is_qualifier(token) || is_type(token))
-    return parse_variable_declaration();
+  if (is_qualifier(token) || is_type(token)) {
+    RefPtr<VariableDeclaration> variable = parse_variable_declaration();
+    hide_type(variable->name);
+    return variable;
+  }
   if (token == ";") {
     tokenizer.parse_token();
     throw invalid_shader_source(tokenizer.get_location(), "Empty statement not allowed");
@@ -474,6 +489,8 @@ RefPtr<Statement> Parser::parse_conditional() {
 
 RefPtr<Statement> Parser::parse_for() {
   RefPtr<Iteration> loop = create_node<Iteration>();
+  // The loop's own declaration ends with the loop.
+  HiddenTypeScope scope(*this);
   tokenizer.expect("for");
   tokenizer.expect("(");
   if (is_type(tokenizer.peek_token(0)))

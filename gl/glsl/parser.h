@@ -53,6 +53,18 @@ private:
   private:
     Parser &parser;
   };
+  // The type names a local variable or parameter hides end with the scope it is declared in.
+  class HiddenTypeScope {
+  public:
+    explicit HiddenTypeScope(Parser &parser) : parser(parser), count(parser.hidden_types.size()) {}
+    ~HiddenTypeScope() { parser.hidden_types.resize(count); }
+    HiddenTypeScope(const HiddenTypeScope &) = delete;
+    HiddenTypeScope &operator=(const HiddenTypeScope &) = delete;
+
+  private:
+    Parser &parser;
+    std::size_t count;
+  };
 
   template <typename T>
   using Operation = RefPtr<T> (Parser::*)();
@@ -70,7 +82,10 @@ private:
   static bool is_precision_qualifier(const std::string &token);
   static bool is_qualifier(const std::string &token);
   static bool is_identifier(const std::string &token);
+  // A type name, unless a variable of that name hides it here.
   bool is_type(const std::string &token) const;
+  // A local variable or parameter of a type's name hides the type from the statements after it.
+  void hide_type(const std::string &name);
 
   bool check(const std::string &token);
   std::string expect_identifier();
@@ -132,6 +147,8 @@ private:
   Stage *current_stage = nullptr;
   std::set<std::string> global_types;
   std::set<std::string> stage_types;
+  // Innermost last; almost always empty.
+  std::vector<std::string> hidden_types;
   std::vector<std::string> errors;
   RefPtr<Statement> pending_statement;
   unsigned nesting = 0;

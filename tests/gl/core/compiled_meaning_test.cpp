@@ -215,6 +215,22 @@ void main()
 }
 )",
      {}},
+    // A local named like a struct type: the parser took the statements after it for
+    // declarations of the type. Found by the differential rendering test.
+    {"variable-named-like-struct-type", R"(#pragma QEL stage(vertex)
+void main() { gl_Position = vec4(vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 4.0 - 1.0, 0.0, 1.0); }
+#pragma QEL stage(fragment)
+layout(location=0) out vec4 color;
+struct a_1 { float f; int n; };
+void main()
+{
+  vec2 a_1[2];
+  a_1[0] = gl_FragCoord.xy;
+  a_1[1] = gl_FragCoord.yx;
+  color = vec4(a_1[0], a_1[1]);
+}
+)",
+     {}},
     // A struct taken apart into its members kept its constructor call as a statement: the
     // call ran twice. Found by the differential rendering test.
     {"dismantled-struct-initializer", R"(#pragma QEL stage(vertex)

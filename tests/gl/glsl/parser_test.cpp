@@ -427,6 +427,24 @@ TEST(Parser, ReadsStatementsInFunctionBodies) {
     EXPECT_EQ(body_dump(c.source), c.want) << c.source;
 }
 
+// A local variable or parameter named like a type hides the type until its scope ends, so
+// that a statement starting with the name is an expression.
+TEST(Parser, TakesATypeNameAsTheVariableThatHidesIt) {
+  const std::string type = "struct T { float f; };\n";
+  const char *const valid[] = {
+      "void f() { vec2 T[2]; T[0] = vec2(1.0); T[1] = T[0]; }",
+      "void f(float T) { T = 1.0; }",
+      "void f(float T) { T = 1.0; }\nvoid g() { T x; }",
+      "void f() { if (true) { float T; T = 1.0; } T x; }",
+      "void f() { for (int T = 0; T < 2; T++) T += 1; T x; }",
+      "struct U { float T; T t; };",
+  };
+  for (const char *source : valid)
+    EXPECT_EQ(parse_dump(type + source).rfind("error: ", 0), std::string::npos) << source;
+  EXPECT_EQ(parse_dump(type + "void f() { float T; T x; }"),
+            "error: x.glsl:2: Parse error at 'x': expected an operator");
+}
+
 const ParseCase error_cases[] = {
     {"; vec4 c;", "x.glsl:1: Parse error at ';': expected a global declaration"},
     {"buffer vec4 data;", "x.glsl:1: Parse error at 'buffer': expected buffer block declaration"},
