@@ -64,6 +64,12 @@ std::array<unsigned char, 4> draw_centre(const Program &program) {
   glBindVertexArray(vertex_array);
   glUseProgram(program.get_id());
   glViewport(0, 0, 64, 64);
+  // Whatever the last pipeline state left (a depth test, say) would hide the triangle.
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   std::array<unsigned char, 4> pixel{};
   glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
