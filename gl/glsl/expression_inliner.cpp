@@ -167,24 +167,22 @@ bool ExpressionInliner::use_blocked(const ExpressionInfo &info) const {
 }
 
 bool ExpressionInliner::name_taken_at_use(const VariableDeclaration &read) const {
-  // Its members are read by their own names, which no block declares.
+  // Its members are read by their own names, which only a local can take: the few locals
+  // in reach are looked up among the members.
   if (is_anonymous_block_name(read.name) && read.block_declaration) {
-    for (const auto &member : read.block_declaration->members.variables)
-      if (declaration_at_use(member.first))
-        return true;
+    const auto &members = read.block_declaration->members.variables;
+    for (const Block *scope = current_block; scope && scope->parent; scope = scope->parent)
+      for (const auto &local : scope->variables)
+        if (members.count(local.first))
+          return true;
     return false;
   }
-  const VariableDeclaration *found = declaration_at_use(read.name);
-  return found && found != &read;
-}
-
-const VariableDeclaration *ExpressionInliner::declaration_at_use(const std::string &name) const {
   for (const Block *scope = current_block; scope; scope = scope->parent) {
-    auto found = scope->variables.find(name);
+    auto found = scope->variables.find(read.name);
     if (found != scope->variables.end())
-      return found->second;
+      return found->second != &read;
   }
-  return nullptr;
+  return false;
 }
 
 void ExpressionInliner::visit(RefPtr<Expression> &expression) {

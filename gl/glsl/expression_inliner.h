@@ -79,8 +79,6 @@ private:
   // Whether the name of a variable the value reads stands for another declaration here;
   // for an anonymous block, the name of any of its members.
   bool name_taken_at_use(const VariableDeclaration &read) const;
-  // The declaration a name finds where the copy would stand; null where none does.
-  const VariableDeclaration *declaration_at_use(const std::string &name) const;
   // Whether the read lies inside a value that this run copies elsewhere.
   bool inside_moved_value(const ExpressionUse &use, const std::set<const Expression *> &moved) const;
 

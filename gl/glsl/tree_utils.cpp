@@ -110,10 +110,6 @@ bool is_read_only(const VariableDeclaration &variable, const Block &globals) {
   return global != globals.variables.end() && global->second == &variable;
 }
 
-bool is_anonymous_block_name(const std::string &name) {
-  return name.find(' ') != std::string::npos;
-}
-
 bool is_declared_in_scope(const Stage &stage, const Block &block, const std::string &name) {
   for (const Block *b = &block; b->parent; b = b->parent)
     if (b->variables.count(name))

@@ -22,7 +22,9 @@ void add_layout_qualifier(RefPtr<Layout> &layout, const Layout::Qualifier &quali
 // Whether the name is that of the instance of a block declared without one, whose members
 // are read by their own names: such an instance is named after its interface and block
 // name ("in VS"), which no identifier can be.
-bool is_anonymous_block_name(const std::string &name);
+inline bool is_anonymous_block_name(const std::string &name) {
+  return name.find(' ') != std::string::npos;
+}
 
 // Whether a local of that name in the block would meet another name: a variable that
 // resolution has entered into the block or a block around it, or a name the stage
