@@ -169,7 +169,7 @@ bool ExpressionInliner::use_blocked(const ExpressionInfo &info) const {
 bool ExpressionInliner::name_taken_at_use(const VariableDeclaration &read) const {
   // Its members are read by their own names, which only a local can take: the few locals
   // in reach are looked up among the members.
-  if (is_anonymous_block_name(read.name) && read.block_declaration) {
+  if (read.block_declaration && is_anonymous_block_name(read.name)) {
     const auto &members = read.block_declaration->members.variables;
     for (const Block *scope = current_block; scope && scope->parent; scope = scope->parent)
       for (const auto &local : scope->variables)
