@@ -18,10 +18,6 @@ const Layout::Qualifier *find_qualifier(const Layout *layout, const std::string 
   return i != layout->qualifiers.end() ? &*i : nullptr;
 }
 
-bool starts_with(const std::string &name, const std::string &prefix) {
-  return name.compare(0, prefix.size(), prefix) == 0;
-}
-
 // The names beginning with a prefix of every variable declared in a tree of blocks,
 // whether or not resolution has entered it yet: passes insert declarations and move
 // blocks between resolutions. Only the few names a new name could meet are kept.
@@ -35,7 +31,7 @@ private:
   void visit(RefPtr<Expression> &) override {}
   void visit(StructDeclaration &) override {}
   void visit(VariableDeclaration &variable) override {
-    if (starts_with(variable.name, prefix))
+    if (variable.name.starts_with(prefix))
       names.insert(variable.name);
   }
 
@@ -52,15 +48,14 @@ bool is_top_level_name(const Stage &stage, const std::string &name) {
     return true;
   // Functions are keyed by name and signature, which starts with "(": below any longer name.
   auto function = stage.functions.lower_bound(name);
-  if (function != stage.functions.end() && starts_with(function->first, name) &&
+  if (function != stage.functions.end() && function->first.starts_with(name) &&
       function->first.size() > name.size() && function->first[name.size()] == '(')
     return true;
-  for (const auto &entry : stage.interface_blocks) {
-    const StructDeclaration *block = entry.second->block_declaration;
-    if (block && (block->block_name == name ||
-                  (is_anonymous_block_name(entry.second->name) && block->members.variables.count(name))))
+  if (find_anonymous_block_with(stage, name))
+    return true;
+  for (const auto &entry : stage.interface_blocks)
+    if (entry.second->block_declaration && entry.second->block_declaration->block_name == name)
       return true;
-  }
   return false;
 }
 
@@ -71,7 +66,7 @@ std::set<std::string> names_in_reach(const Block &block, const std::string &base
   std::set<std::string> names;
   const Block *function = nullptr;
   for (const Block *b = &block; b->parent; b = b->parent) {
-    for (auto i = b->variables.lower_bound(base); i != b->variables.end() && starts_with(i->first, base); ++i)
+    for (auto i = b->variables.lower_bound(base); i != b->variables.end() && i->first.starts_with(base); ++i)
       names.insert(i->first);
     if (!b->parent->parent)
       function = b;
@@ -108,6 +103,17 @@ bool is_read_only(const VariableDeclaration &variable, const Block &globals) {
     return false;
   auto global = globals.variables.find(variable.name);
   return global != globals.variables.end() && global->second == &variable;
+}
+
+VariableDeclaration *find_anonymous_block_with(const Stage &stage, const std::string &member, std::string *key) {
+  for (const auto &[name, instance] : stage.interface_blocks)
+    if (is_anonymous_block_name(instance->name) && instance->block_declaration &&
+        instance->block_declaration->members.variables.count(member)) {
+      if (key)
+        *key = name;
+      return instance;
+    }
+  return nullptr;
 }
 
 bool is_declared_in_scope(const Stage &stage, const Block &block, const std::string &name) {

@@ -26,6 +26,11 @@ inline bool is_anonymous_block_name(const std::string &name) {
   return name.find(' ') != std::string::npos;
 }
 
+// The stage's anonymous block that has a member of that name, or null; the key gets the
+// name it stands under in the stage's interface blocks, which a reference to it takes.
+VariableDeclaration *find_anonymous_block_with(const Stage &stage, const std::string &member,
+                                               std::string *key = nullptr);
+
 // Whether a local of that name in the block would meet another name: a variable that
 // resolution has entered into the block or a block around it, or a name the stage
 // declares at its top (a global, a member of an anonymous block, a block's name, a

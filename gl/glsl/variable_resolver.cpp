@@ -109,17 +109,6 @@ void VariableResolver::record_target_variable(VariableDeclaration *declaration) 
   }
 }
 
-VariableDeclaration *VariableResolver::find_anonymous_block_with(const std::string &member, std::string *key) {
-  for (auto &[name, instance] : stage->interface_blocks)
-    if (is_anonymous_block_name(instance->name) && instance->block_declaration &&
-        find_member(*instance->block_declaration, member)) {
-      if (key)
-        *key = name;
-      return instance;
-    }
-  return nullptr;
-}
-
 void VariableResolver::visit(VariableReference &reference) {
   VariableDeclaration *declaration = nullptr;
   for (Block *block = current_block; block && !declaration; block = block->parent) {
@@ -138,7 +127,7 @@ void VariableResolver::visit(VariableReference &reference) {
   }
 
   std::string key;
-  if (VariableDeclaration *instance = find_anonymous_block_with(reference.name, &key)) {
+  if (VariableDeclaration *instance = find_anonymous_block_with(*stage, reference.name, &key)) {
     RefPtr<VariableReference> block_reference(new VariableReference);
     block_reference->source = reference.source;
     block_reference->line = reference.line;
@@ -268,7 +257,7 @@ void VariableResolver::visit(VariableDeclaration &variable) {
     return;
   }
   if (is_top_level(current_block)) {
-    if (VariableDeclaration *instance = find_anonymous_block_with(variable.name, nullptr)) {
+    if (VariableDeclaration *instance = find_anonymous_block_with(*stage, variable.name)) {
       VariableDeclaration &member = *find_member(*instance->block_declaration, variable.name);
       check_redeclaration(variable, member, instance->interface, instance);
       return;

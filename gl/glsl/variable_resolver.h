@@ -43,7 +43,6 @@ private:
 
   void record_target_variable(VariableDeclaration *declaration);
   void type_expression(Expression &expression, TypeDeclaration *type, bool lvalue);
-  VariableDeclaration *find_anonymous_block_with(const std::string &member, std::string *key);
   void check_redeclaration(VariableDeclaration &variable, VariableDeclaration &existing,
                            const std::string &interface, VariableDeclaration *anonymous_block);
   void redeclare_block(VariableDeclaration &variable, VariableDeclaration &existing);
